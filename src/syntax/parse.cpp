@@ -1,0 +1,291 @@
+#include "syntax/parse.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vexil {
+
+namespace {
+
+constexpr std::array<std::string_view, 52> reserved_words = {
+    "_",       "abstract", "as",     "async",  "await",  "become", "box",    "break",   "const",
+    "continue", "crate",   "do",     "dyn",    "else",   "enum",   "extern", "false",   "final",
+    "fn",      "for",      "if",     "impl",   "in",     "let",    "loop",   "macro",   "match",
+    "mod",     "move",     "mut",    "override", "priv", "pub",    "ref",    "return",  "Self",
+    "self",    "static",   "struct", "super",  "trait",  "true",   "try",    "type",    "typeof",
+    "unsafe",  "unsized",  "use",    "virtual", "where", "while",  "yield",
+};
+
+bool is_string_literal_text(std::string_view t) {
+    if (t.empty()) return false;
+    if (t[0] == '"') return true;
+    return t[0] == 'r' && t.size() > 1 && (t[1] == '"' || t[1] == '#');
+}
+
+bool is_integer_literal_text(std::string_view t) {
+    if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+    if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) return true;
+    size_t i = 0;
+    while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '_')) ++i;
+    if (i == t.size()) return true;
+    char c = t[i];
+    return c != '.' && c != 'e' && c != 'E' && c != 'f';
+}
+
+std::string_view group_message(Delimiter d) {
+    switch (d) {
+        case Delimiter::Parenthesis: return "expected parentheses";
+        case Delimiter::Brace: return "expected curly braces";
+        case Delimiter::Bracket: return "expected square brackets";
+        case Delimiter::None: return "expected invisible group";
+    }
+    return "expected group";
+}
+
+}  // namespace
+
+bool is_reserved_word(std::string_view text) {
+    return std::find(reserved_words.begin(), reserved_words.end(), text) != reserved_words.end();
+}
+
+ParseStream::ParseStream(const TokenStream& tokens, Span scope)
+    : buffer_(tokens.buffer()),
+      pos_(tokens.begin_index()),
+      end_(tokens.end_index()),
+      scope_(scope),
+      shared_(std::make_shared<Shared>()) {}
+
+ParseStream::ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
+                         std::shared_ptr<Shared> shared, bool records_leftovers)
+    : buffer_(std::move(buffer)),
+      pos_(pos),
+      end_(end),
+      scope_(scope),
+      delimiter_(delimiter),
+      shared_(std::move(shared)),
+      records_leftovers_(records_leftovers) {}
+
+ParseStream::ParseStream(ParseStream&& o) noexcept
+    : buffer_(std::move(o.buffer_)),
+      pos_(o.pos_),
+      end_(o.end_),
+      scope_(o.scope_),
+      delimiter_(o.delimiter_),
+      shared_(std::move(o.shared_)),
+      records_leftovers_(std::exchange(o.records_leftovers_, false)),
+      speculative_(o.speculative_) {}
+
+ParseStream::~ParseStream() {
+    if (records_leftovers_ && pos_ != end_ && shared_ && !shared_->unexpected)
+        shared_->unexpected = Unexpected{current_span(), delimiter_};
+}
+
+uint32_t ParseStream::index_ahead(size_t n) const {
+    uint32_t i = pos_;
+    while (n > 0 && i < end_) {
+        const TokenEntry& e = buffer_->entries[i];
+        i += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
+        --n;
+    }
+    return i;
+}
+
+TokenTree ParseStream::peek_tree(size_t n) const {
+    uint32_t i = index_ahead(n);
+    if (i >= end_) return TokenTree();
+    return TokenTree(buffer_, i);
+}
+
+const TokenEntry* ParseStream::peek_entry(size_t n) const {
+    uint32_t i = index_ahead(n);
+    return i < end_ ? &buffer_->entries[i] : nullptr;
+}
+
+bool ParseStream::peek_punct(std::string_view op, size_t n) const {
+    uint32_t i = index_ahead(n);
+    for (size_t k = 0; k < op.size(); ++k, ++i) {
+        if (i >= end_) return false;
+        const TokenEntry& e = buffer_->entries[i];
+        if (e.kind != TokenKind::Punct || e.ch != op[k]) return false;
+        if (k + 1 < op.size() && e.spacing != Spacing::Joint) return false;
+    }
+    return true;
+}
+
+bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
+}
+
+bool ParseStream::peek_ident(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Ident;
+}
+
+bool ParseStream::peek_non_reserved_ident(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Ident && !is_reserved_word(buffer_->text_of(*e));
+}
+
+bool ParseStream::peek_lifetime(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    if (!e || e->kind != TokenKind::Punct || e->ch != '\'' || e->spacing != Spacing::Joint) return false;
+    const TokenEntry* next = peek_entry(n + 1);
+    return next && next->kind == TokenKind::Ident;
+}
+
+bool ParseStream::peek_literal(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Literal;
+}
+
+bool ParseStream::peek_string_literal(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Literal && is_string_literal_text(buffer_->text_of(*e));
+}
+
+bool ParseStream::peek_integer_literal(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Literal && is_integer_literal_text(buffer_->text_of(*e));
+}
+
+bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Group && e->delimiter == delimiter;
+}
+
+TokenTree ParseStream::bump() {
+    TokenTree t(buffer_, pos_);
+    pos_ = index_ahead(1);
+    return t;
+}
+
+void ParseStream::bump_punct(std::string_view op, std::vector<TokenTree>& out) {
+    for (size_t k = 0; k < op.size(); ++k) out.push_back(bump());
+}
+
+ParseStream ParseStream::fork() const {
+    ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
+    f.speculative_ = true;
+    return f;
+}
+
+void ParseStream::advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
+
+Result<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
+    if (!peek_group(delimiter)) return error(group_message(delimiter));
+    TokenTree tree = bump();
+    ParseStream contents = nested(tree);
+    return ParsedGroup{std::move(tree), std::move(contents)};
+}
+
+ParseStream ParseStream::nested(const TokenTree& group) const {
+    TokenStream inner = group.contents();
+    // A stream nested in a fork never reports leftovers: the fork may be abandoned.
+    ParseStream s(inner.buffer(), inner.begin_index(), inner.end_index(), group.span_close(), group.delimiter(),
+                  shared_, /*records_leftovers=*/!speculative_);
+    s.speculative_ = speculative_;
+    return s;
+}
+
+Span ParseStream::current_span() const {
+    if (pos_ >= end_) return scope_;
+    const TokenEntry& e = buffer_->entries[pos_];
+    return e.kind == TokenKind::Group ? Span{e.a} : e.span;
+}
+
+SyntaxError ParseStream::error(std::string_view message) const {
+    if (pos_ >= end_) return SyntaxError(scope_, "unexpected end of input, " + std::string(message));
+    return SyntaxError(current_span(), std::string(message));
+}
+
+Status ParseStream::enter_nesting() {
+    if (shared_->depth >= max_nesting) return error("this code is nested too deeply to be parsed");
+    ++shared_->depth;
+    return success();
+}
+
+void ParseStream::leave_nesting() { --shared_->depth; }
+
+TokenStream ParseStream::remaining() const { return TokenStream(buffer_, pos_, end_); }
+
+std::optional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
+
+bool Lookahead::test(bool matched, std::string_view description) {
+    if (!matched) tried_.emplace_back(description);
+    return matched;
+}
+
+bool Lookahead::peek_keyword(std::string_view word) {
+    return test(input_.peek_keyword(word), "`" + std::string(word) + "`");
+}
+bool Lookahead::peek_punct(std::string_view op) { return test(input_.peek_punct(op), "`" + std::string(op) + "`"); }
+bool Lookahead::peek_string_literal() { return test(input_.peek_string_literal(), "string literal"); }
+bool Lookahead::peek_integer_literal() { return test(input_.peek_integer_literal(), "integer literal"); }
+bool Lookahead::peek_ident() { return test(input_.peek_non_reserved_ident(), "identifier"); }
+bool Lookahead::peek_lifetime() { return test(input_.peek_lifetime(), "lifetime"); }
+
+SyntaxError Lookahead::error() const {
+    std::string message;
+    if (tried_.empty()) {
+        message = "unexpected token";
+    } else if (tried_.size() == 1) {
+        message = "expected " + tried_[0];
+    } else if (tried_.size() == 2) {
+        message = "expected " + tried_[0] + " or " + tried_[1];
+    } else {
+        message = "expected one of: ";
+        for (size_t i = 0; i < tried_.size(); ++i) {
+            if (i) message += ", ";
+            message += tried_[i];
+        }
+    }
+    if (tried_.empty() && !input_.is_empty()) return SyntaxError(input_.current_span(), message);
+    return input_.error(message);
+}
+
+Result<TokenTree> parse_punct(ParseStream& input, char ch) {
+    if (!input.peek_punct(std::string_view(&ch, 1))) return input.error("expected `" + std::string(1, ch) + "`");
+    return input.bump();
+}
+
+Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
+    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
+    return input.bump();
+}
+
+Result<TokenTree> parse_ident(ParseStream& input) {
+    if (!input.peek_ident()) return input.error("expected identifier");
+    TokenTree t = input.peek_tree();
+    if (is_reserved_word(t.text())) return input.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
+    return input.bump();
+}
+
+Result<TokenTree> parse_any_ident(ParseStream& input) {
+    if (!input.peek_ident()) return input.error("expected identifier");
+    return input.bump();
+}
+
+Result<TokenTree> parse_string_literal(ParseStream& input) {
+    if (!input.peek_string_literal()) return input.error("expected string literal");
+    return input.bump();
+}
+
+Result<TokenTree> parse_integer_literal(ParseStream& input) {
+    if (!input.peek_integer_literal()) return input.error("expected integer literal");
+    return input.bump();
+}
+
+Status expect_punct(ParseStream& input, Node& node, std::string_view op) {
+    if (!input.peek_punct(op)) return input.error("expected `" + std::string(op) + "`");
+    for (size_t k = 0; k < op.size(); ++k) node.add(input.bump());
+    return success();
+}
+
+Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
+    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
+    node.add(input.bump());
+    return success();
+}
+
+}  // namespace vexil

@@ -1,0 +1,257 @@
+#include "syntax/tree.h"
+
+#include <string>
+#include <tuple>
+
+namespace vexil {
+
+namespace {
+
+struct KindInfo {
+    std::string_view name;
+    NodeCategory category;
+};
+
+constexpr KindInfo kind_info[] = {
+#define VX_NODE(name, category) {#name, NodeCategory::category},
+#include "syntax/node_kinds.def"
+#undef VX_NODE
+};
+
+// Frees a subtree without recursion: children are moved onto an explicit stack.
+void destroy_tree(Node* root) {
+    std::vector<Node*> pending{root};
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        for (Element& e : n->children)
+            if (e.is_node()) pending.push_back(e.node_box().release());
+        delete n;
+    }
+}
+
+bool same_leaf(const TokenTree& a, const TokenTree& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case TokenKind::Group:
+            return a.delimiter() == b.delimiter() && same_tokens(a.contents(), b.contents());
+        case TokenKind::Punct: return a.ch() == b.ch() && a.spacing() == b.spacing();
+        default: return a.text() == b.text();
+    }
+}
+
+}  // namespace
+
+std::string_view node_kind_name(NodeKind kind) { return kind_info[size_t(kind)].name; }
+NodeCategory node_category(NodeKind kind) { return kind_info[size_t(kind)].category; }
+
+NodeBox& NodeBox::operator=(NodeBox&& o) noexcept {
+    if (this != &o) {
+        if (p_) destroy_tree(p_);
+        p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+}
+
+NodeBox::~NodeBox() {
+    if (p_) destroy_tree(p_);
+}
+
+NodeBox make_node(NodeKind kind) { return NodeBox(new Node(kind)); }
+
+Node& Node::add(TokenTree token, TokenRole role) {
+    children.emplace_back(std::move(token), role);
+    return *this;
+}
+
+Node& Node::add(NodeBox child) {
+    children.emplace_back(std::move(child));
+    return *this;
+}
+
+void Node::set_group(const TokenTree& g) {
+    is_group = true;
+    group = GroupInfo{g.delimiter(), g.span(), g.span_open(), g.span_close()};
+}
+
+const Node* Node::child(NodeKind k, size_t nth) const {
+    for (const Element& e : children)
+        if (e.is_node() && e.node().kind == k && nth-- == 0) return &e.node();
+    return nullptr;
+}
+
+Node* Node::child(NodeKind k, size_t nth) {
+    return const_cast<Node*>(static_cast<const Node*>(this)->child(k, nth));
+}
+
+std::vector<const Node*> Node::child_nodes() const {
+    std::vector<const Node*> out;
+    for (const Element& e : children)
+        if (e.is_node()) out.push_back(&e.node());
+    return out;
+}
+
+const TokenTree* Node::token(std::string_view text) const {
+    for (const Element& e : children) {
+        if (!e.is_token()) continue;
+        const TokenTree& t = e.token();
+        if (t.is_ident() && t.text() == text) return &t;
+        if (t.is_punct() && text.size() == 1 && t.ch() == text[0]) return &t;
+    }
+    return nullptr;
+}
+
+const TokenTree* Node::name_token() const {
+    for (const Element& e : children)
+        if (e.is_token() && e.role() == TokenRole::Name) return &e.token();
+    return nullptr;
+}
+
+Span Node::first_span() const {
+    const Node* n = this;
+    while (true) {
+        if (n->is_group || n->children.empty()) return n->is_group ? n->group.span : Span::call_site();
+        const Element& e = n->children.front();
+        if (e.is_token()) return e.token().span();
+        n = &e.node();
+    }
+}
+
+Span Node::last_span() const {
+    const Node* n = this;
+    while (true) {
+        if (n->is_group || n->children.empty()) return n->is_group ? n->group.span : Span::call_site();
+        const Element& e = n->children.back();
+        if (e.is_token()) return e.token().span();
+        n = &e.node();
+    }
+}
+
+Span Node::span() const { return join_spans(first_span(), last_span()); }
+
+NodeBox deep_copy(const Node& root) {
+    NodeBox result = make_node(root.kind);
+    std::vector<std::pair<const Node*, Node*>> pending{{&root, result.get()}};
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        to->is_group = from->is_group;
+        to->group = from->group;
+        to->children.reserve(from->children.size());
+        for (const Element& e : from->children) {
+            if (e.is_token()) {
+                to->children.emplace_back(e.token(), e.role());
+            } else {
+                to->children.emplace_back(make_node(e.node().kind));
+                pending.push_back({&e.node(), &to->children.back().node()});
+            }
+        }
+    }
+    return result;
+}
+
+bool structurally_equal(const Node& a, const Node& b) {
+    std::vector<std::pair<const Node*, const Node*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->kind != y->kind || x->is_group != y->is_group || x->children.size() != y->children.size())
+            return false;
+        if (x->is_group && x->group.delimiter != y->group.delimiter) return false;
+        for (size_t i = 0; i < x->children.size(); ++i) {
+            const Element& ex = x->children[i];
+            const Element& ey = y->children[i];
+            if (ex.is_node() != ey.is_node()) return false;
+            if (ex.is_node())
+                pending.push_back({&ex.node(), &ey.node()});
+            else if (!same_leaf(ex.token(), ey.token()))
+                return false;
+        }
+    }
+    return true;
+}
+
+void print(const Node& root, TokenStreamBuilder& out) {
+    // Each frame: a node and the index of its next child to print.
+    std::vector<std::pair<const Node*, size_t>> stack{{&root, 0}};
+    if (root.is_group) out.open_group(root.group.delimiter, root.group.span, root.group.open, root.group.close);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node->children.size()) {
+            if (node->is_group) out.close_group();
+            stack.pop_back();
+            continue;
+        }
+        const Element& e = node->children[next++];
+        if (e.is_token()) {
+            out.append(e.token());
+            continue;
+        }
+        const Node& child = e.node();
+        if (child.is_group) out.open_group(child.group.delimiter, child.group.span, child.group.open, child.group.close);
+        stack.push_back({&child, 0});
+    }
+}
+
+TokenStream to_tokens(const Node& node) {
+    TokenStreamBuilder out;
+    print(node, out);
+    return out.finish();
+}
+
+void walk_mut(Element& root, MutVisitor& visitor) {
+    std::vector<Element*> pending{&root};
+    while (!pending.empty()) {
+        Element* e = pending.back();
+        pending.pop_back();
+        if (e->is_token()) {
+            if (e->role() == TokenRole::Name) visitor.visit_ident(*e);
+            continue;
+        }
+        if (is_type_kind(e->node().kind) && visitor.visit_type(*e) == MutVisitor::Walk::Skip) continue;
+        if (e->is_token()) {  // the hook replaced the type by a token
+            if (e->role() == TokenRole::Name) visitor.visit_ident(*e);
+            continue;
+        }
+        auto& children = e->node().children;
+        for (size_t i = children.size(); i-- > 0;) pending.push_back(&children[i]);
+    }
+}
+
+void walk_mut(NodeBox& root, MutVisitor& visitor) {
+    Element holder(std::move(root));
+    walk_mut(holder, visitor);
+    root = std::move(holder.node_box());
+}
+
+std::string debug_dump(const Node& root) {
+    std::string out;
+    auto line = [&](int depth) { out.append(size_t(depth) * 2, ' '); };
+    // Pre-order over nodes and tokens with an explicit stack of (node, next child).
+    std::vector<std::tuple<const Node*, size_t, int>> stack{{&root, 0, 0}};
+    line(0);
+    out.append(node_kind_name(root.kind));
+    out.push_back('\n');
+    while (!stack.empty()) {
+        auto& [node, next, depth] = stack.back();
+        if (next == node->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Element& e = node->children[next++];
+        int d = depth + 1;
+        line(d);
+        if (e.is_token()) {
+            out.append(to_string(e.token()));
+            if (e.role() == TokenRole::Name) out.append("  (name)");
+            out.push_back('\n');
+        } else {
+            out.append(node_kind_name(e.node().kind));
+            out.push_back('\n');
+            stack.emplace_back(&e.node(), 0, d);
+        }
+    }
+    return out;
+}
+
+}  // namespace vexil
