@@ -1,6 +1,8 @@
 // Paths: `a::b`, `::std::vec::Vec::<T>`, `<T as Trait>::f`, `Fn(A) -> B`.
 #pragma once
 
+#include <string>
+
 #include "syntax/parse.h"
 
 namespace vexil {

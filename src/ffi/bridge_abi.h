@@ -1,0 +1,110 @@
+/* The C ABI between the rustc plug-in (the Rust crate in bridge/) and the engine.
+ *
+ * A token stream crosses as a flat array of records in depth-first order: a group's
+ * record is followed by the records of its contents, and `count` says how many there
+ * are (nested ones included), so neither side needs recursion. Identifier and literal
+ * texts are byte ranges of one UTF-8 text buffer.
+ *
+ * Spans are ids into a table that only the Rust side holds: id 0 is the call site,
+ * and every token, and every group's whole, opening and closing span, has an id of
+ * its own. The engine copies ids onto the tokens it re-emits and gives generated
+ * tokens id 0; the Rust side maps the ids of the result back to compiler spans.
+ *
+ * The Rust side declares these items by hand; keep both in step. */
+#ifndef VEXIL_FFI_BRIDGE_ABI_H
+#define VEXIL_FFI_BRIDGE_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define VEXIL_NOEXCEPT noexcept
+extern "C" {
+#else
+#define VEXIL_NOEXCEPT
+#endif
+
+/* VexilTokenRecord.kind */
+enum {
+    VEXIL_TOKEN_GROUP = 0,
+    VEXIL_TOKEN_IDENT = 1,
+    VEXIL_TOKEN_PUNCT = 2,
+    VEXIL_TOKEN_LITERAL = 3
+};
+
+/* VexilTokenRecord.delimiter (groups) */
+enum {
+    VEXIL_DELIMITER_PARENTHESIS = 0,
+    VEXIL_DELIMITER_BRACE = 1,
+    VEXIL_DELIMITER_BRACKET = 2,
+    VEXIL_DELIMITER_NONE = 3
+};
+
+/* VexilTokenRecord.spacing (punctuation) */
+enum {
+    VEXIL_SPACING_ALONE = 0,
+    VEXIL_SPACING_JOINT = 1
+};
+
+/* Results of vexil_expand */
+enum {
+    VEXIL_STATUS_OK = 0,
+    VEXIL_STATUS_MALFORMED_INPUT = 1,
+    VEXIL_STATUS_OUT_OF_MEMORY = 2,
+    VEXIL_STATUS_INTERNAL_ERROR = 3
+};
+
+/* One token, or the head of a group. Fields that do not apply to a kind are 0. */
+typedef struct VexilTokenRecord {
+    uint32_t span;        /* the token, or the whole group */
+    uint32_t span_open;   /* groups: the opening delimiter */
+    uint32_t span_close;  /* groups: the closing delimiter */
+    uint32_t text_offset; /* identifiers and literals: bytes into the text buffer */
+    uint32_t text_len;
+    uint32_t count;       /* groups: records of the contents, nested ones included */
+    uint8_t kind;
+    uint8_t delimiter;
+    uint8_t spacing;
+    uint8_t ch;           /* punctuation: one ASCII character */
+} VexilTokenRecord;
+
+/* A token stream: `record_count` records whose texts lie in the request's buffer. */
+typedef struct VexilTokens {
+    const VexilTokenRecord* records;
+    size_t record_count;
+} VexilTokens;
+
+/* The two inputs of the attribute, sharing one text buffer and one span table. */
+typedef struct VexilExpandInput {
+    VexilTokens args;
+    VexilTokens item;
+    const uint8_t* text;
+    size_t text_len;
+    uint32_t span_count; /* every span id is below this */
+} VexilExpandInput;
+
+/* The result, allocated by the engine and released with vexil_expand_output_free.
+ * On success `records`/`text` hold the output stream (texts are ranges of `text`);
+ * on failure they are empty and `message` says what went wrong (UTF-8, not
+ * NUL-terminated; may be empty when even the message could not be allocated). */
+typedef struct VexilExpandOutput {
+    VexilTokenRecord* records;
+    size_t record_count;
+    uint8_t* text;
+    size_t text_len;
+    uint8_t* message;
+    size_t message_len;
+} VexilExpandOutput;
+
+/* Runs the attribute on `input` and fills `*output`, which the caller zeroes first.
+ * Returns a VEXIL_STATUS_* value; never throws, never aborts. */
+int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput* output) VEXIL_NOEXCEPT;
+
+/* Releases what vexil_expand put into `*output` and zeroes it. Accepts a zeroed output. */
+void vexil_expand_output_free(VexilExpandOutput* output) VEXIL_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEXIL_FFI_BRIDGE_ABI_H */
