@@ -48,6 +48,8 @@
 
 namespace vexil {
 
+class Expansion;
+
 // What a placeholder can stand for.
 class Value {
 public:
@@ -83,7 +85,7 @@ public:
     static Value list(std::vector<Value> items);
 
 private:
-    friend class Template;
+    friend class Expansion;
     struct IdentText { std::string text; };
     struct LiteralText { std::string text; };
     using List = std::vector<Value>;

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quote/quote.h"
+
+namespace vexil {
+namespace {
+
+// A stream of fixed tokens, all with `span`.
+TokenStream tokens(std::string_view text, Span span = Span::call_site()) {
+    auto t = Template::try_parse(text);
+    EXPECT_TRUE(t.ok()) << text;
+    return t.ok() ? t->expand(span) : TokenStream();
+}
+
+std::string expand_text(std::string_view text, std::span<const Binding> bindings) {
+    auto t = Template::try_parse(text);
+    if (!t) return "parse error: " + t.error().first_text();
+    auto out = t->try_expand(Span::call_site(), bindings);
+    if (!out) return "expansion error: " + out.error().first_text();
+    return to_string(*out);
+}
+
+// Every span of a stream, in entry order; a group contributes its whole, opening and
+// closing spans.
+std::vector<uint32_t> spans_of(const TokenStream& s) {
+    std::vector<uint32_t> out;
+    if (s.empty()) return out;
+    const TokenBuffer& buffer = *s.buffer().get();
+    for (uint32_t i = s.begin_index(); i < s.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        out.push_back(e.span.id);
+        if (e.kind == TokenKind::Group) {
+            out.push_back(e.a);
+            out.push_back(e.b);
+        }
+    }
+    return out;
+}
+
+// Punctuation of a stream as characters, each followed by `j` (joint) or `a` (alone).
+std::string spacing_of(const TokenStream& s) {
+    std::string out;
+    const TokenBuffer& buffer = *s.buffer().get();
+    for (uint32_t i = s.begin_index(); i < s.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind != TokenKind::Punct) continue;
+        out.push_back(e.ch);
+        out.push_back(e.spacing == Spacing::Joint ? 'j' : 'a');
+    }
+    return out;
+}
+
+struct TextCase {
+    const char* tmpl;
+    const char* expected;
+};
+
+TEST(Template, FixedTokensToCanonicalText) {
+    const TextCase cases[] = {
+        {"", ""},
+        {"fn f() {}", "fn f () {}"},
+        {"::vexil::span!(target: x,)", ":: vexil :: span ! ( target : x , )"},
+        {"#[allow(unused)] #![doc = \"x\"]", "# [ allow ( unused ) ] #! [ doc = \"x\" ]"},
+        {"## x", "# x"},
+        {"a => b -> c ..= d <<= e && f", "a => b -> c ..= d <<= e && f"},
+        {"move || x", "move || x"},
+        {"&'a str", "& 'a str"},
+        {"'outer: loop { break 'outer; }", "'outer : loop { break 'outer ; }"},
+        {"r#type r#fn _", "r#type r#fn _"},
+        {"x.await?;", "x . await ?;"},
+        {"[({})]", "[ ( {} ) ]"},
+        {"{ ( [ a ] ) }", "{ ( [ a ] ) }"},
+        {"1 0x1F_u8 1.5 1e-3f64 7usize x.0", "1 0x1F_u8 1.5 1e-3f64 7usize x . 0"},
+        {"0..10", "0 .. 10"},
+        {R"("a \"q\" \\" "")", R"("a \"q\" \\" "")"},
+        {R"-(r"raw" r##"a "# b"## br#"x"# b"y" c"z" cr"w")-", R"-(r"raw" r##"a "# b"## br#"x"# b"y" c"z" cr"w")-"},
+        {R"('a' '\n' '\'' b'x' '\u{1F600}' '€')", R"('a' '\n' '\'' b'x' '\u{1F600}' '€')"},
+        {"\"#not_a_placeholder\"", "\"#not_a_placeholder\""},
+        {"x\n\t\r\ny", "x y"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(expand_text(c.tmpl, {}), c.expected) << c.tmpl;
+}
+
+TEST(Template, SpacingFollowsRustc) {
+    // Joint exactly when another punctuation character follows without a space; a
+    // lifetime is one token to rustc, so punctuation before its `'` stays alone.
+    const TextCase cases[] = {
+        {"::a", ":j:a"},
+        {": :", ":a:a"},
+        {"#![x]", "#j!a"},
+        {"#[x]", "#a"},
+        {"##[x]", "#a"},
+        {"###!", "#j#j!a"},
+        {"a+=b", "+j=a"},
+        {"x!(y)", "!a"},
+        {"&'a T", "&a'j"},
+        {"&&x", "&j&a"},
+        {"x, y;", ",a;a"},
+        {"x,;", ",j;a"},
+        {"-#n", "-a"},
+        {"#n-", "-a"},
+    };
+    for (const TextCase& c : cases) {
+        auto t = Template::try_parse(c.tmpl);
+        ASSERT_TRUE(t.ok()) << c.tmpl;
+        std::vector<Binding> bindings;
+        if (!t->names().empty()) bindings.push_back({"n", 1});
+        auto out = t->try_expand(Span::call_site(), bindings);
+        ASSERT_TRUE(out.ok()) << c.tmpl;
+        EXPECT_EQ(spacing_of(*out), c.expected) << c.tmpl;
+    }
+}
+
+struct ValueCase {
+    const char* name;
+    Value value;
+    const char* expected;
+};
+
+TEST(Template, InterpolatesEveryKindOfValue) {
+    TokenStream stream = tokens("a + b");
+    const ValueCase cases[] = {
+        {"stream", stream, "( a + b )"},
+        {"empty stream", TokenStream(), "()"},
+        {"group tree", TokenTree::group(Delimiter::Bracket, stream, Span{}), "( [ a + b ] )"},
+        {"ident tree", ident("x"), "( x )"},
+        {"punct tree", TokenTree::punct('?', Spacing::Alone, Span{}), "( ? )"},
+        {"literal tree", integer_literal(18446744073709551615u), "( 18446744073709551615 )"},
+        {"ident from text", Value::ident("__vexil_attr_span"), "( __vexil_attr_span )"},
+        {"raw ident from text", Value::ident("r#type"), "( r#type )"},
+        {"string", "f", "( \"f\" )"},
+        {"std::string", std::string("a b"), "( \"a b\" )"},
+        {"int", 42, "( 42 )"},
+        {"negative int", -7, "( -7 )"},
+        {"unsigned 64", uint64_t(1) << 63, "( 9223372036854775808 )"},
+        {"true", true, "( true )"},
+        {"false", false, "( false )"},
+    };
+    static const Template t = Template::parse("(#v)");
+    for (const ValueCase& c : cases) {
+        auto out = t.try_expand(Span::call_site(), {{"v", c.value}});
+        ASSERT_TRUE(out.ok()) << c.name;
+        EXPECT_EQ(to_string(*out), c.expected) << c.name;
+    }
+}
+
+TEST(Template, StringValuesAreEscaped) {
+    const TextCase cases[] = {
+        {"plain", "\"plain\""},
+        {"", "\"\""},
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"C:\\dir", R"("C:\\dir")"},
+        {"a\nb\tc\rd", R"("a\nb\tc\rd")"},
+        {"bell\x07 del\x7F esc\x1B", R"("bell\u{07} del\u{7f} esc\u{1b}")"},
+        {"#x {y}", "\"#x {y}\""},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+        {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(escape_string_literal(c.tmpl), c.expected) << c.tmpl;
+        EXPECT_EQ(string_literal(c.tmpl).text(), c.expected) << c.tmpl;
+    }
+    // A NUL inside the value is part of it, not its end.
+    EXPECT_EQ(escape_string_literal(std::string_view("a\0b", 3)), R"("a\0b")");
+}
+
+TEST(Template, TemplateTokensTakeTheGivenSpanAndInterpolationsKeepTheirOwn) {
+    static const Template t = Template::parse("f(#a, [#b]) { #s #i; }");
+    TokenStream a = tokens("x.y", Span{7});
+    TokenTree b = ident("z", Span{8});
+    TokenStream out = t.expand(Span{3}, {{"a", a}, {"b", b}, {"s", "text"}, {"i", Value::ident("v")}});
+    ASSERT_EQ(to_string(out), "f ( x . y , [ z ] ) { \"text\" v ; }");
+    // f, ( whole/open/close, x . y, `,`, [ whole/open/close, z, { whole/open/close, "text", v, ;
+    std::vector<uint32_t> expected = {3, 3, 3, 3, 7, 7, 7, 3, 3, 3, 3, 8, 3, 3, 3, 3, 3, 3};
+    EXPECT_EQ(spans_of(out), expected);
+
+    // Without a span every template token is at the call site.
+    std::vector<uint32_t> call_site(spans_of(t.expand({{"a", a}, {"b", b}, {"s", "t"}, {"i", 1}})));
+    EXPECT_EQ(call_site[0], 0u);
+    EXPECT_EQ(call_site[4], 7u);
+}
+
+struct RepetitionCase {
+    const char* name;
+    const char* tmpl;
+    std::vector<Binding> bindings;
+    const char* expected;
+};
+
+TEST(Template, Repetitions) {
+    std::vector<TokenStream> none;
+    std::vector<TokenStream> one = {tokens("x")};
+    std::vector<TokenStream> three = {tokens("x"), tokens("y"), tokens("::a::b")};
+    std::vector<std::string> keys = {"k1", "k2", "k3"};
+    std::vector<std::vector<TokenStream>> rows = {{tokens("a"), tokens("b")}, {}, {tokens("c")}};
+    const RepetitionCase cases[] = {
+        {"each then a comma", "#(#f ,)*", {{"f", three}}, "x , y , :: a :: b ,"},
+        {"separator", "#(#f),*", {{"f", three}}, "x , y , :: a :: b"},
+        {"separator after a space", "#(#f) ,*", {{"f", three}}, "x , y , :: a :: b"},
+        {"multi-character separator", "#(#f)=>*", {{"f", three}}, "x => y => :: a :: b"},
+        {"separator then text", "#(#f),*;", {{"f", three}}, "x , y , :: a :: b ;"},
+        {"one element, no separator", "#(#f),*", {{"f", one}}, "x"},
+        {"empty list", "a #(#f),* b", {{"f", none}}, "a b"},
+        {"empty list, whole template", "#(#f)*", {{"f", none}}, ""},
+        {"inside a group", "call(#(#f),*)", {{"f", three}}, "call ( x , y , :: a :: b )"},
+        {"empty inside a group", "call(#(#f),*)", {{"f", none}}, "call ()"},
+        {"lists in lockstep", "#(#k = #f),*", {{"k", keys}, {"f", three}}, "\"k1\" = x , \"k2\" = y , \"k3\" = :: a :: b"},
+        {"a scalar repeats with the list", "#(#f: #t);*", {{"f", three}, {"t", tokens("u8")}}, "x : u8 ; y : u8 ; :: a :: b : u8"},
+        {"groups inside the repetition", "#([#f] {}),*", {{"f", one}}, "[ x ] {}"},
+        {"nested repetitions", "#(<#(#r),*>);*", {{"r", rows}}, "< a , b > ; < > ; < c >"},
+        {"optional present", "x, #(parent: #p,)* y", {{"p", std::optional<TokenStream>(tokens("None"))}}, "x , parent : None , y"},
+        {"optional absent", "x, #(parent: #p,)* y", {{"p", std::optional<TokenStream>()}}, "x , y"},
+        {"list of values", "#(#v)*", {{"v", Value::list({1, "s", true, Value::ident("i")})}}, "1 \"s\" true i"},
+        {"list and its own scalar", "#(#f)* #g", {{"f", one}, {"g", "t"}}, "x \"t\""},
+    };
+    for (const RepetitionCase& c : cases) EXPECT_EQ(expand_text(c.tmpl, c.bindings), c.expected) << c.name;
+}
+
+TEST(Template, RepetitionSeparatorsTakeTheGivenSpan) {
+    static const Template t = Template::parse("#(#f)::*");
+    std::vector<TokenStream> parts = {tokens("a", Span{5}), tokens("b", Span{6})};
+    TokenStream out = t.expand(Span{2}, {{"f", parts}});
+    EXPECT_EQ(to_string(out), "a :: b");
+    EXPECT_EQ(spans_of(out), (std::vector<uint32_t>{5, 2, 2, 6}));
+    EXPECT_EQ(spacing_of(out), ":j:a");
+}
+
+struct ErrorCase {
+    const char* tmpl;
+    const char* message;
+};
+
+TEST(Template, MalformedTemplatesFailAtPreparation) {
+    const ErrorCase cases[] = {
+        {"# x", "template 1:1: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
+        {"a #", "template 1:3: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
+        {"x\n  #{}", "template 2:3: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
+        {"#(#a)", "template 1:1: expected `*` after the repetition `#( ... )`"},
+        {"#(#a),", "template 1:1: expected `*` after the repetition `#( ... )`"},
+        {"#(a)*", "template 1:1: repetition without a placeholder to repeat over"},
+        {"(a", "template 1:1: unclosed delimiter"},
+        {"f { #(#a)* ", "template 1:3: unclosed delimiter"},
+        {"a)", "template 1:2: unexpected closing delimiter `)`"},
+        {"(a]", "template 1:3: mismatched closing delimiter `]`"},
+        {"\"abc", "template 1:1: unterminated string literal"},
+        {"r#\"abc\"", "template 1:1: unterminated raw string literal"},
+        {"r##x", "template 1:1: expected `\"` in a raw string literal"},
+        {"'", "template 1:1: expected a lifetime or a character literal after `'`"},
+        {"'\\n", "template 1:1: unterminated character literal"},
+        {"a // note", "template 1:3: comments are not allowed in a template"},
+        {"a /* note */", "template 1:3: comments are not allowed in a template"},
+        {"é `x`", "template 1:1: unexpected character in a template"},
+        {"a\n\tb `x`", "template 2:4: unexpected character in a template"},
+        {"a \\ b", "template 1:3: unexpected character in a template"},
+    };
+    for (const ErrorCase& c : cases) {
+        auto t = Template::try_parse(c.tmpl);
+        ASSERT_FALSE(t.ok()) << c.tmpl;
+        EXPECT_EQ(t.error().first_text(), c.message) << c.tmpl;
+    }
+}
+
+TEST(Template, BadBindingsFailAtExpansion) {
+    std::vector<TokenStream> two = {tokens("a"), tokens("b")};
+    std::vector<TokenStream> three = {tokens("a"), tokens("b"), tokens("c")};
+    const RepetitionCase cases[] = {
+        {"missing", "#a #b", {{"a", 1}}, "expansion error: no value bound to `#b`"},
+        {"unused", "#a", {{"a", 1}, {"c", 2}}, "expansion error: `#c` is not used by the template"},
+        {"twice", "#a", {{"a", 1}, {"a", 2}}, "expansion error: `#a` is bound twice"},
+        {"list outside a repetition", "#a", {{"a", two}}, "expansion error: `#a` is a list or optional value: use it inside `#( ... )*`"},
+        {"optional outside a repetition", "#a", {{"a", std::optional<int>(1)}}, "expansion error: `#a` is a list or optional value: use it inside `#( ... )*`"},
+        {"different lengths", "#(#a #b)*", {{"a", two}, {"b", three}}, "expansion error: lists of different lengths in one repetition: `#b` has 3 elements, another 2"},
+        {"nothing to repeat over", "#(#a)*", {{"a", 1}}, "expansion error: repetition over no list or optional value"},
+        {"a list element that is a list", "#(#a)*", {{"a", Value::list({Value::list({})})}}, "expansion error: `#a` is a list or optional value: use it inside `#( ... )*`"},
+    };
+    for (const RepetitionCase& c : cases) EXPECT_EQ(expand_text(c.tmpl, c.bindings), c.expected) << c.name;
+}
+
+TEST(Template, FaultsBecomeCompileErrorsAndLeaveTheBuilderBalanced) {
+    // A malformed template still expands, to a compile error that names the fault.
+    Template broken = Template::parse("f(");
+    EXPECT_FALSE(broken.ok());
+    EXPECT_EQ(to_string(broken.expand(Span{4})),
+              ":: core :: compile_error ! { \"internal error: malformed template: template 1:2: unclosed delimiter\" }");
+    EXPECT_EQ(spans_of(broken.expand(Span{4}))[0], 4u);
+
+    // A fault inside open groups: the error stands there and the groups are closed.
+    static const Template t = Template::parse("outer { inner(#(#a),*) }");
+    TokenStreamBuilder out;
+    out.open_group(Delimiter::Bracket, Span{});
+    Status status = t.expand_into(out, Span::call_site(), std::vector<Binding>{{"a", 5}});
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(out.open_groups(), 1u);
+    out.close_group();
+    EXPECT_EQ(to_string(out.finish()),
+              "[ outer { inner ( :: core :: compile_error ! { \"internal error: repetition over no list or "
+              "optional value\" } ) } ]");
+}
+
+TEST(Template, IsPreparedOnceAndOwnsItsText) {
+    std::string text = "let #name: #ty = #(#v)+*;";
+    Template t = Template::parse(text);
+    text.assign(text.size(), '?');  // the template keeps no reference to its source
+    EXPECT_EQ(t.names(), (std::vector<std::string>{"name", "ty", "v"}));
+    Template copy = t;
+    std::vector<int> v = {1, 2};
+    EXPECT_EQ(to_string(copy.expand({{"ty", tokens("u8")}, {"v", v}, {"name", Value::ident("x")}})),
+              "let x : u8 = 1 + 2 ;");
+}
+
+TEST(Template, ExpandsIntoAnExistingBuilder) {
+    static const Template field = Template::parse("#k = #v,");
+    TokenStreamBuilder out;
+    out.ident("span", Span{});
+    out.open_group(Delimiter::Parenthesis, Span{});
+    for (int i = 0; i < 3; ++i) {
+        std::string key = "f" + std::to_string(i);
+        Binding bindings[] = {{"k", Value::ident(key)}, {"v", i}};
+        ASSERT_TRUE(field.expand_into(out, Span{}, bindings).ok());
+    }
+    out.close_group();
+    EXPECT_EQ(to_string(out.finish()), "span ( f0 = 0 , f1 = 1 , f2 = 2 , )");
+}
+
+TEST(Join, SeparatesStreamsWithPunctuation) {
+    std::vector<TokenStream> parts = {tokens("a", Span{5}), tokens("b c", Span{6}), TokenStream(), tokens("d", Span{7})};
+    struct Case {
+        size_t count;
+        const char* separator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, ",", ""},
+        {1, ",", "a"},
+        {2, ",", "a , b c"},
+        {2, "::", "a :: b c"},
+        {4, ",", "a , b c , , d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(to_string(join(std::span(parts).first(c.count), c.separator)), c.expected) << c.count << c.separator;
+    TokenStream joined = join(std::span(parts).first(2), "::", Span{9});
+    EXPECT_EQ(spans_of(joined), (std::vector<uint32_t>{5, 9, 9, 6, 6}));
+}
+
+// ---- Realistic templates ----------------------------------------------------------
+
+// The warning item: one deprecated constant, used at once, all at the span of the
+// unrecognised input.
+TEST(Template, WarningItem) {
+    static const Template item = Template::parse(R"(
+        #[warn(deprecated)]
+        {
+            #[deprecated(since = "not actually deprecated", note = #note)]
+            const VEXIL_INSTRUMENT_WARNING: () = ();
+            let _ = VEXIL_INSTRUMENT_WARNING;
+        }
+    )");
+    Span at{12};
+    std::string message = "expected one of: `name`, string literal, `target`, `,`";
+    TokenStream out = item.expand(at, {{"note", string_literal("found unrecognized input, " + message, at)}});
+    EXPECT_EQ(to_string(out),
+              "# [ warn ( deprecated ) ] { # [ deprecated ( since = \"not actually deprecated\" , note = "
+              "\"found unrecognized input, expected one of: `name`, string literal, `target`, `,`\" ) ] "
+              "const VEXIL_INSTRUMENT_WARNING : () = () ; let _ = VEXIL_INSTRUMENT_WARNING ; }");
+    for (uint32_t span : spans_of(out)) EXPECT_EQ(span, at.id);
+}
+
+// The fake-return shim, its lint paths given as a list.
+TEST(Template, FakeReturnShim) {
+    static const Template shim = Template::parse(R"(
+        #[allow(#(#lints),*)]
+        if false {
+            let __vexil_attr_fake_return: #ty = loop {};
+            return __vexil_attr_fake_return;
+        }
+    )");
+    std::vector<TokenStream> lints = {tokens("unknown_lints", Span{5}), tokens("clippy::empty_loop", Span{5})};
+    Span name_span{21};
+    TokenStream out = shim.expand(name_span, {{"lints", lints}, {"ty", TokenTree::group(Delimiter::Parenthesis, {}, Span{})}});
+    EXPECT_EQ(to_string(out),
+              "# [ allow ( unknown_lints , clippy :: empty_loop ) ] if false { let __vexil_attr_fake_return : () = "
+              "loop {} ; return __vexil_attr_fake_return ; }");
+    std::vector<uint32_t> spans = spans_of(out);
+    // `#`, `[` (3 spans), `allow`, `(` (3 spans), then the first lint and the separator.
+    EXPECT_EQ(spans[0], name_span.id);
+    EXPECT_EQ(spans[4], name_span.id);
+    EXPECT_EQ(spans[8], 5u);  // the lint paths keep their own spans
+    EXPECT_EQ(spans[9], name_span.id);
+}
+
+// The synchronous body without events of a function `f` with no parameters: span
+// statements at the call site inside a shape at the block span.
+TEST(Template, SynchronousBodyWithoutEvents) {
+    static const Template span_expression = Template::parse(R"(
+        ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #(#fields,)* #custom)
+    )");
+    static const Template span_statements = Template::parse(R"(
+        let __vexil_attr_span;
+        let __vexil_attr_guard;
+        if ::vexil::level_enabled!(#level) || ::vexil::if_log_enabled!(#level, { true } else { false }) {
+            __vexil_attr_span = #span;
+            #follows_from
+            __vexil_attr_guard = __vexil_attr_span.enter();
+        }
+    )");
+    static const Template no_events = Template::parse(R"(
+        #[allow(clippy::suspicious_else_formatting)]
+        {
+            #statements
+            #[warn(clippy::suspicious_else_formatting)]
+            #block
+        }
+    )");
+
+    TokenStream level = tokens("::vexil::Level::INFO");
+    TokenStream span = span_expression.expand({
+        {"target", tokens("module_path!()")},
+        {"parent", std::optional<TokenStream>()},
+        {"level", level},
+        {"name", "f"},
+        {"fields", std::vector<TokenStream>()},
+        {"custom", TokenStream()},
+    });
+    EXPECT_EQ(to_string(span), ":: vexil :: span ! ( target : module_path ! () , :: vexil :: Level :: INFO , \"f\" , )");
+
+    TokenStream statements = span_statements.expand({{"level", level}, {"span", span}, {"follows_from", TokenStream()}});
+    TokenStream block = tokens("{ body() }", Span{7});
+    Span block_span{9};
+    TokenStream body = no_events.expand(block_span, {{"statements", statements}, {"block", block}});
+    EXPECT_EQ(to_string(body),
+              "# [ allow ( clippy :: suspicious_else_formatting ) ] { let __vexil_attr_span ; let __vexil_attr_guard ; "
+              "if :: vexil :: level_enabled ! ( :: vexil :: Level :: INFO ) || :: vexil :: if_log_enabled ! ( :: vexil "
+              ":: Level :: INFO , { true } else { false } ) { __vexil_attr_span = :: vexil :: span ! ( target : "
+              "module_path ! () , :: vexil :: Level :: INFO , \"f\" , ) ; __vexil_attr_guard = __vexil_attr_span . "
+              "enter () ; } # [ warn ( clippy :: suspicious_else_formatting ) ] { body () } }");
+
+    // Shape tokens at the block span, span statements at the call site, the block as given.
+    std::vector<uint32_t> spans = spans_of(body);
+    std::vector<uint32_t> statement_spans = spans_of(statements);
+    std::vector<uint32_t> block_spans = spans_of(block);
+    // `#[allow(clippy::suspicious_else_formatting)]` has 12 spans, the brace group 3,
+    // the inner attribute 12.
+    const size_t n = statement_spans.size();
+    ASSERT_EQ(spans.size(), 15 + n + 12 + block_spans.size());
+    for (size_t i = 0; i < 15; ++i) EXPECT_EQ(spans[i], block_span.id) << i;
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(spans[15 + i], 0u) << i;
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(spans[15 + n + i], block_span.id) << i;
+    for (size_t i = 0; i < block_spans.size(); ++i) EXPECT_EQ(spans[27 + n + i], 7u) << i;
+}
+
+}  // namespace
+}  // namespace vexil
