@@ -119,32 +119,40 @@ struct ValueCase {
     const char* name;
     Value value;
     const char* expected;
+    std::optional<TokenKind> first_kind;  // of the first interpolated token
 };
 
 TEST(Template, InterpolatesEveryKindOfValue) {
+    using enum TokenKind;
     TokenStream stream = tokens("a + b");
     const ValueCase cases[] = {
-        {"stream", stream, "( a + b )"},
-        {"empty stream", TokenStream(), "()"},
-        {"group tree", TokenTree::group(Delimiter::Bracket, stream, Span{}), "( [ a + b ] )"},
-        {"ident tree", ident("x"), "( x )"},
-        {"punct tree", TokenTree::punct('?', Spacing::Alone, Span{}), "( ? )"},
-        {"literal tree", integer_literal(18446744073709551615u), "( 18446744073709551615 )"},
-        {"ident from text", Value::ident("__vexil_attr_span"), "( __vexil_attr_span )"},
-        {"raw ident from text", Value::ident("r#type"), "( r#type )"},
-        {"string", "f", "( \"f\" )"},
-        {"std::string", std::string("a b"), "( \"a b\" )"},
-        {"int", 42, "( 42 )"},
-        {"negative int", -7, "( -7 )"},
-        {"unsigned 64", uint64_t(1) << 63, "( 9223372036854775808 )"},
-        {"true", true, "( true )"},
-        {"false", false, "( false )"},
+        {"stream", stream, "( a + b )", Ident},
+        {"empty stream", TokenStream(), "()", std::nullopt},
+        {"group tree", TokenTree::group(Delimiter::Bracket, stream, Span{}), "( [ a + b ] )", Group},
+        {"ident tree", ident("x"), "( x )", Ident},
+        {"punct tree", TokenTree::punct('?', Spacing::Alone, Span{}), "( ? )", Punct},
+        {"literal tree", integer_literal(18446744073709551615u), "( 18446744073709551615 )", Literal},
+        {"ident from text", Value::ident("__vexil_attr_span"), "( __vexil_attr_span )", Ident},
+        {"raw ident from text", Value::ident("r#type"), "( r#type )", Ident},
+        {"string", "f", "( \"f\" )", Literal},
+        {"std::string", std::string("a b"), "( \"a b\" )", Literal},
+        {"int", 42, "( 42 )", Literal},
+        {"negative int", -7, "( -7 )", Literal},
+        {"unsigned 64", uint64_t(1) << 63, "( 9223372036854775808 )", Literal},
+        // Rust's `true` and `false` are identifiers to a procedural macro, not literals.
+        {"true", true, "( true )", Ident},
+        {"false", false, "( false )", Ident},
     };
     static const Template t = Template::parse("(#v)");
     for (const ValueCase& c : cases) {
         auto out = t.try_expand(Span::call_site(), {{"v", c.value}});
         ASSERT_TRUE(out.ok()) << c.name;
         EXPECT_EQ(to_string(*out), c.expected) << c.name;
+        TokenStream inside = (*out->begin()).contents();
+        ASSERT_EQ(inside.empty(), !c.first_kind) << c.name;
+        if (c.first_kind) {
+            EXPECT_EQ((*inside.begin()).kind(), *c.first_kind) << c.name;
+        }
     }
 }
 
