@@ -1,0 +1,261 @@
+//! Spans: named periods of work, entered while their work runs.
+
+use std::cell::RefCell;
+use std::fmt;
+use std::marker::PhantomData;
+use std::num::NonZeroU64;
+use std::sync::Arc;
+
+use crate::collector::{self, Dispatch, EventAttrs, SpanAttrs};
+use crate::field::FieldSet;
+use crate::Level;
+
+/// Identifies a span within its collector.
+#[derive(Clone, Copy, PartialEq, Eq, Hash, PartialOrd, Ord)]
+pub struct Id(NonZeroU64);
+
+impl Id {
+    /// The id numbered `n`; `None` for zero.
+    pub fn from_u64(n: u64) -> Option<Id> {
+        NonZeroU64::new(n).map(Id)
+    }
+
+    /// The id numbered `index + 1`: collectors that count their spans give out 1, 2, 3...
+    pub fn nth(index: usize) -> Id {
+        Id(NonZeroU64::MIN.saturating_add(index as u64))
+    }
+
+    pub fn into_u64(self) -> u64 {
+        self.0.get()
+    }
+}
+
+impl fmt::Debug for Id {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "Id({})", self.0)
+    }
+}
+
+// One live span: dropped with its last `Span` handle, which closes the span.
+struct Handle {
+    id: Id,
+    dispatch: Dispatch,
+}
+
+impl Drop for Handle {
+    fn drop(&mut self) {
+        self.dispatch.collector().close(self.id);
+    }
+}
+
+/// A span, or a disabled one that records nothing. Clones are handles to the same span.
+#[derive(Clone)]
+pub struct Span {
+    handle: Option<Arc<Handle>>,
+}
+
+thread_local! {
+    // The spans entered on this thread, innermost last.
+    static ENTERED: RefCell<Vec<Arc<Handle>>> = const { RefCell::new(Vec::new()) };
+}
+
+impl Span {
+    /// A disabled span.
+    pub const fn none() -> Span {
+        Span { handle: None }
+    }
+
+    /// The innermost span entered on this thread for the collector in force, or a disabled
+    /// span.
+    pub fn current() -> Span {
+        let handle = collector::current().and_then(|dispatch| innermost_entered(&dispatch));
+        Span { handle }
+    }
+
+    /// `true` when the span records nothing.
+    pub fn is_disabled(&self) -> bool {
+        self.handle.is_none()
+    }
+
+    /// The span's id; `None` when disabled.
+    pub fn id(&self) -> Option<Id> {
+        self.handle.as_ref().map(|handle| handle.id)
+    }
+
+    /// Enters the span on this thread until the guard is dropped.
+    #[must_use = "the span is left as soon as the guard is dropped"]
+    pub fn enter(&self) -> Entered<'_> {
+        if let Some(handle) = &self.handle {
+            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push(Arc::clone(handle)));
+            handle.dispatch.collector().enter(handle.id);
+        }
+        Entered { span: self, _not_send: PhantomData }
+    }
+
+    /// Runs `body` inside the span.
+    pub fn in_scope<R>(&self, body: impl FnOnce() -> R) -> R {
+        let _entered = self.enter();
+        body()
+    }
+
+    /// Links `cause` (a span or a span id) to this span as one it follows from.
+    pub fn follows_from(&self, cause: impl AsId) -> &Span {
+        if let (Some(handle), Some(cause)) = (&self.handle, cause.as_id()) {
+            handle.dispatch.collector().follows_from(handle.id, cause);
+        }
+        self
+    }
+
+    /// Records a value for the field `name`, typically one declared with
+    /// [`Empty`](crate::field::Empty).
+    pub fn record(&self, name: &str, value: &dyn crate::field::Value) -> &Span {
+        if let Some(handle) = &self.handle {
+            handle.dispatch.collector().record(handle.id, &[(name, value)]);
+        }
+        self
+    }
+
+    fn exit(&self) {
+        let Some(handle) = &self.handle else { return };
+        handle.dispatch.collector().exit(handle.id);
+        // Guards usually drop in order; search from the top in case one did not.
+        let _ = ENTERED.try_with(|entered| {
+            let mut entered = entered.borrow_mut();
+            if let Some(at) = entered.iter().rposition(|other| Arc::ptr_eq(other, handle)) {
+                entered.remove(at);
+            }
+        });
+    }
+}
+
+impl fmt::Debug for Span {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self.id() {
+            Some(id) => write!(f, "Span({})", id.into_u64()),
+            None => f.write_str("Span(disabled)"),
+        }
+    }
+}
+
+fn innermost_entered(dispatch: &Dispatch) -> Option<Arc<Handle>> {
+    ENTERED
+        .try_with(|entered| {
+            entered.borrow().iter().rev().find(|handle| handle.dispatch.same(dispatch)).cloned()
+        })
+        .ok()
+        .flatten()
+}
+
+/// Keeps a span entered; made by [`Span::enter`].
+pub struct Entered<'a> {
+    span: &'a Span,
+    // Entering is per thread, so the guard stays on its thread.
+    _not_send: PhantomData<*const ()>,
+}
+
+impl Drop for Entered<'_> {
+    fn drop(&mut self) {
+        self.span.exit();
+    }
+}
+
+impl fmt::Debug for Entered<'_> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "Entered({:?})", self.span)
+    }
+}
+
+/// What names a span: a span, a span id, or `None` for no span (a parent of `None` makes a
+/// root span).
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` does not name a span",
+    label = "expected a span or a span id",
+    note = "a parent or a cause is `None`, a `Span`, a `&Span`, an `Id` or an `Option<Id>`"
+)]
+pub trait AsId {
+    fn as_id(&self) -> Option<Id>;
+}
+
+impl AsId for Span {
+    fn as_id(&self) -> Option<Id> {
+        self.id()
+    }
+}
+
+impl AsId for Id {
+    fn as_id(&self) -> Option<Id> {
+        Some(*self)
+    }
+}
+
+impl AsId for Option<Id> {
+    fn as_id(&self) -> Option<Id> {
+        *self
+    }
+}
+
+impl<T: AsId + ?Sized> AsId for &T {
+    fn as_id(&self) -> Option<Id> {
+        (**self).as_id()
+    }
+}
+
+/// Where a new span or event gets its parent from.
+#[doc(hidden)]
+pub enum Parent {
+    /// The span entered on this thread, if any.
+    Contextual,
+    Explicit(Option<Id>),
+}
+
+impl Parent {
+    pub fn explicit(parent: impl AsId) -> Parent {
+        Parent::Explicit(parent.as_id())
+    }
+
+    fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
+        match self {
+            Parent::Contextual => innermost_entered(dispatch).map(|handle| handle.id),
+            Parent::Explicit(id) => id,
+        }
+    }
+}
+
+/// The collector that records `level`, if the one in force does.
+#[doc(hidden)]
+pub fn dispatch_for(level: Level) -> Option<Dispatch> {
+    collector::current().filter(|dispatch| crate::level::admits(dispatch.collector().max_level(), level))
+}
+
+#[doc(hidden)]
+pub fn level_enabled(level: Level) -> bool {
+    dispatch_for(level).is_some()
+}
+
+#[doc(hidden)]
+pub fn log_enabled(level: Level) -> bool {
+    collector::current().is_some_and(|dispatch| dispatch.collector().log_enabled(level))
+}
+
+/// Makes a span through `dispatch`; the body of `span!`.
+#[doc(hidden)]
+pub fn new_span(
+    dispatch: Dispatch,
+    target: &str,
+    level: Level,
+    name: &str,
+    parent: Parent,
+    fields: &FieldSet<'_>,
+) -> Span {
+    let parent = parent.resolve(&dispatch);
+    let attrs = SpanAttrs { name, target, level, parent, fields };
+    let id = dispatch.collector().new_span(&attrs);
+    Span { handle: Some(Arc::new(Handle { id, dispatch })) }
+}
+
+/// Records an event through `dispatch`; the body of `event!`.
+#[doc(hidden)]
+pub fn new_event(dispatch: Dispatch, target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
+    let span = parent.resolve(&dispatch);
+    dispatch.collector().event(&EventAttrs { target, level, span, fields });
+}
