@@ -1,0 +1,119 @@
+#include "attr/instrument_args.h"
+
+namespace vexil::attr {
+
+bool IdentSet::insert(TokenTree ident) {
+    auto [it, inserted] = index_.try_emplace(std::string(ident.text()), idents_.size());
+    if (!inserted) return false;
+    idents_.push_back(std::move(ident));
+    return true;
+}
+
+bool IdentSet::contains(std::string_view text) const { return index_.count(std::string(text)) != 0; }
+
+Result<Skips> Skips::parse(ParseStream& input) {
+    VX_CHECK(kw::skip::parse(input));
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    ParseStream& content = group.contents;
+    // The whole list is read before duplicates are looked for, so a malformed list
+    // is reported ahead of a repeated name.
+    std::vector<TokenTree> idents;
+    while (!content.is_empty()) {
+        VX_TRY(TokenTree ident, parse_any_ident(content));
+        idents.push_back(std::move(ident));
+        if (content.is_empty()) break;
+        VX_CHECK(parse_punct(content, ','));
+    }
+    Skips skips;
+    for (TokenTree& ident : idents) {
+        Span span = ident.span();
+        if (!skips.idents.insert(std::move(ident))) return SyntaxError(span, "tried to skip the same field twice");
+    }
+    return skips;
+}
+
+Result<InstrumentArgs> InstrumentArgs::parse(ParseStream& input) {
+    InstrumentArgs args;
+    while (!input.is_empty()) {
+        // Every check below runs before its argument is consumed, so its error points
+        // at the keyword (or string literal) that starts the argument.
+        Lookahead lookahead(input);
+        if (kw::name::peek(lookahead, input)) {
+            if (args.name) return input.error("expected only a single `name` argument");
+            VX_TRY(StrArg<kw::name> arg, StrArg<kw::name>::parse(input));
+            args.name = std::move(arg.value);
+        } else if (lookahead.peek_string_literal()) {
+            if (args.name) return input.error("expected only a single `name` argument");
+            VX_TRY(LitStrOrIdent name, LitStrOrIdent::parse(input));
+            args.name = std::move(name);
+        } else if (kw::target::peek(lookahead, input)) {
+            if (args.target_arg) return input.error("expected only a single `target` argument");
+            VX_TRY(StrArg<kw::target> arg, StrArg<kw::target>::parse(input));
+            args.target_arg = std::move(arg.value);
+        } else if (kw::parent::peek(lookahead, input)) {
+            if (args.parent) return input.error("expected only a single `parent` argument");
+            VX_TRY(ExprArg<kw::parent> arg, ExprArg<kw::parent>::parse(input));
+            args.parent = std::move(arg.value);
+        } else if (kw::follows_from::peek(lookahead, input)) {
+            if (args.follows_from) return input.error("expected only a single `follows_from` argument");
+            VX_TRY(ExprArg<kw::follows_from> arg, ExprArg<kw::follows_from>::parse(input));
+            args.follows_from = std::move(arg.value);
+        } else if (kw::level::peek(lookahead, input)) {
+            if (args.level_arg) return input.error("expected only a single `level` argument");
+            VX_TRY(Level level, Level::parse(input));
+            args.level_arg = std::move(level);
+        } else if (kw::skip::peek(lookahead, input)) {
+            if (!args.skips.empty()) return input.error("expected only a single `skip` argument");
+            if (args.skip_all) return input.error("expected either `skip` or `skip_all` argument");
+            VX_TRY(Skips skips, Skips::parse(input));
+            args.skips = std::move(skips.idents);
+        } else if (kw::skip_all::peek(lookahead, input)) {
+            if (args.skip_all) return input.error("expected only a single `skip_all` argument");
+            if (!args.skips.empty()) return input.error("expected either `skip` or `skip_all` argument");
+            VX_CHECK(kw::skip_all::parse(input));
+            args.skip_all = true;
+        } else if (kw::fields::peek(lookahead, input)) {
+            if (args.fields) return input.error("expected only a single `fields` argument");
+            VX_TRY(Fields fields, Fields::parse(input));
+            args.fields = std::move(fields);
+        } else if (kw::err::peek(lookahead, input)) {
+            VX_CHECK(kw::err::parse(input));
+            VX_TRY(EventArgs event, EventArgs::parse(input));
+            args.err_args = std::move(event);
+        } else if (kw::ret::peek(lookahead, input)) {
+            VX_CHECK(kw::ret::parse(input));
+            VX_TRY(EventArgs event, EventArgs::parse(input));
+            args.ret_args = std::move(event);
+        } else if (lookahead.peek_punct(",")) {
+            input.bump();
+        } else {
+            // Unrecognised: remembered as a warning, and skipped as one token tree
+            // (a whole group at once).
+            args.parse_warnings.push_back(lookahead.error());
+            input.bump();
+        }
+    }
+    return args;
+}
+
+Level InstrumentArgs::level() const { return level_arg ? *level_arg : Level(Level::Info); }
+
+TokenStream InstrumentArgs::target() const {
+    TokenStreamBuilder out;
+    if (target_arg) {
+        target_arg->print(out);
+    } else {
+        const Span cs = Span::call_site();
+        out.ident("module_path", cs);
+        out.punct('!', Spacing::Alone, cs);
+        out.group(Delimiter::Parenthesis, TokenStream(), cs);
+    }
+    return out.finish();
+}
+
+Result<InstrumentArgs> parse_instrument_args(const TokenStream& args) {
+    return parse_whole<InstrumentArgs>(args, Span::call_site(),
+                                       [](ParseStream& input) { return InstrumentArgs::parse(input); });
+}
+
+}  // namespace vexil::attr
