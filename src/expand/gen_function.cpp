@@ -1,0 +1,79 @@
+// Re-emission of the annotated function around its instrumented body.
+#include "expand/gen.h"
+#include "expand/impl_trait.h"
+#include "quote/quote.h"
+#include "syntax/items.h"
+
+namespace vexil {
+
+const Node* signature_ret_type(const Node& signature) {
+    const Node* ret = signature_ret(signature);
+    if (!ret) return nullptr;
+    return ret->child_if(is_type_kind);
+}
+
+namespace {
+
+// A statement that never runs and returns a value of the declared type, so the body
+// keeps inferring its return type as it did before it was wrapped. Every generated
+// token takes `shim_span`; the type keeps its own spans.
+TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
+    static const Template tmpl = Template::parse(R"(
+        #[allow(
+            unknown_lints,
+            unreachable_code,
+            clippy::diverging_sub_expression,
+            clippy::empty_loop,
+            clippy::let_unit_value,
+            clippy::let_with_type_underscore,
+            clippy::needless_return,
+            clippy::unreachable
+        )]
+        if false {
+            let __vexil_attr_fake_return: #ty = loop {};
+            return __vexil_attr_fake_return;
+        }
+    )");
+    return tmpl.expand(shim_span, {{"ty", type}});
+}
+
+TokenStream shim_for(const Node& signature) {
+    if (const Node* ret = signature_ret_type(signature)) {
+        NodeBox erased = erase_impl_trait(*ret);
+        return fake_return_shim(to_tokens(*erased), ret->span());
+    }
+    TokenStreamBuilder unit;
+    unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
+    const TokenTree* name = signature_name(signature);
+    return fake_return_shim(unit.finish(), name ? name->span() : Span::call_site());
+}
+
+}  // namespace
+
+TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs args, std::string_view function_name,
+                         const Node* concrete_self_type) {
+    TokenStream warnings = args.warnings();
+
+    static const Template wrap = Template::parse("{ #shim { #body } }");
+    TokenStream block = wrap.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
+
+    static const Node empty_params(NodeKind::ParamList);
+    const Node* params = signature_param_list(fn.signature);
+    TokenStream body = gen_block(block, Span::call_site(), params ? *params : empty_params,
+                                 signature_is_async(fn.signature), std::move(args), function_name,
+                                 concrete_self_type);
+
+    TokenStreamBuilder out;
+    for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
+    print(fn.visibility, out);
+    print(fn.signature, out);
+    const GroupInfo& braces = fn.body_braces;
+    out.open_group(Delimiter::Brace, braces.span, braces.open, braces.close);
+    for (const NodeBox& attr : fn.inner_attributes) print(*attr, out);
+    out.append(warnings);
+    out.append(body);
+    out.close_group();
+    return out.finish();
+}
+
+}  // namespace vexil

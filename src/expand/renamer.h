@@ -1,0 +1,29 @@
+// Path text, and the visitor that rewrites custom field values in place: a value
+// written with a parameter's user-facing name reads the binding that really holds it,
+// and `Self` becomes the concrete self type of a desugared method.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace vexil {
+
+// Segment identifiers joined by "::", without a leading `::` or generic arguments.
+std::string path_to_string(const Node& path);
+
+class IdentAndTypesRenamer : public MutVisitor {
+public:
+    // (identifier to match, replacement identifier)
+    std::vector<std::pair<TokenTree, TokenTree>> ident_pairs;
+    // (type name text, replacement path type)
+    std::vector<std::pair<std::string, NodeBox>> type_pairs;
+
+    void visit_ident(Element& ident) override;
+    // Replaces a matching path type as a whole; never walks into a type.
+    Walk visit_type(Element& type) override;
+};
+
+}  // namespace vexil

@@ -1,0 +1,177 @@
+// The first half of the instrumented body: everything that describes the span (its
+// name, level, target, parent, parameter fields, custom fields, follows-from links).
+#include <string>
+#include <vector>
+
+#include "expand/body.h"
+#include "expand/gen.h"
+#include "expand/params.h"
+#include "expand/renamer.h"
+#include "quote/quote.h"
+
+namespace vexil {
+
+namespace {
+
+using attr::InstrumentArgs;
+
+// One field candidate per name a parameter binds.
+struct ParamEntry {
+    TokenTree user_name;  // recorded under this name; what `skip` and fields refer to
+    TokenTree real_name;  // the binding the generated code reads
+    RecordType record_type;
+};
+
+const Node* first_child_where(const Node& n, bool (*pred)(NodeKind)) {
+    for (const Element& e : n.children)
+        if (e.is_node() && pred(e.node().kind)) return &e.node();
+    return nullptr;
+}
+
+std::vector<ParamName> names_of(const Node& param) {
+    if (param.kind == NodeKind::SelfParam)
+        return {ParamName{TokenTree::ident("self", param.span()), RecordType::Debug}};
+    const Node* pat = first_child_where(param, is_pat_kind);
+    const Node* ty = first_child_where(param, is_type_kind);
+    if (!pat || !ty) return {};
+    return param_names(*pat, record_type_from_ty(*ty));
+}
+
+std::vector<ParamEntry> param_entries(const Node& params, const Node* concrete_self_type) {
+    std::vector<ParamEntry> entries;
+    for (const Element& e : params.children) {
+        if (!e.is_node()) continue;
+        const Node& param = e.node();
+        if (param.kind != NodeKind::Param && param.kind != NodeKind::SelfParam) continue;
+        for (ParamName& n : names_of(param)) {
+            TokenTree user = n.ident;
+            // In a desugared method the receiver arrives as `_self`; users know it as `self`.
+            if (concrete_self_type && n.ident.text() == "_self") user = TokenTree::ident("self", n.ident.span());
+            entries.push_back({std::move(user), std::move(n.ident), n.record_type});
+        }
+    }
+    return entries;
+}
+
+// A custom field `x`, or `x.x`, takes the place of the parameter `x`.
+bool claims(const attr::Field& field, std::string_view user_name) {
+    if (!field.name.is_dotted()) return false;
+    const auto& idents = field.name.idents();
+    return idents.front().text() == idents.back().text() && idents.front().text() == user_name;
+}
+
+bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args) {
+    std::string_view name = entry.user_name.text();
+    if (args.skip_all || args.skips.contains(name)) return false;
+    if (args.fields)
+        for (const auto& f : args.fields->entries)
+            if (claims(f.field, name)) return false;
+    return true;
+}
+
+void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
+    static const Template value = Template::parse("#user = #real,");
+    static const Template debug = Template::parse("#user = ::vexil::field::debug(&#real),");
+    const Template& t = entry.record_type == RecordType::Value ? value : debug;
+    Binding b[] = {{"user", entry.user_name}, {"real", entry.real_name}};
+    (void)t.expand_into(out, Span::call_site(), b);
+}
+
+// Custom field values written with a parameter's user-facing name read its binding;
+// `Self` reads the concrete self type.
+void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries, const Node* concrete_self_type) {
+    IdentAndTypesRenamer renamer;
+    for (ParamEntry& e : entries) renamer.ident_pairs.emplace_back(std::move(e.user_name), std::move(e.real_name));
+    if (concrete_self_type) renamer.type_pairs.emplace_back("Self", deep_copy(*concrete_self_type));
+    for (auto& entry : fields.entries)
+        if (entry.field.value) walk_mut(entry.field.value->box(), renamer);
+}
+
+TokenStream skip_error(const TokenTree& ident) {
+    static const Template tmpl = Template::parse(R"(compile_error!("attempting to skip non-existent parameter"))");
+    return tmpl.expand(ident.span());
+}
+
+TokenStream span_expression(InstrumentArgs& args, const Node& params, std::string_view function_name,
+                            const Node* concrete_self_type, const TokenStream& level, const TokenStream& target) {
+    std::vector<ParamEntry> entries = param_entries(params, concrete_self_type);
+    for (const TokenTree& s : args.skips) {
+        bool found = false;
+        for (const ParamEntry& e : entries) found = found || e.user_name.text() == s.text();
+        if (!found) return skip_error(s);
+    }
+
+    TokenStreamBuilder param_fields;
+    for (const ParamEntry& e : entries)
+        if (is_recorded(e, args)) print_param_field(e, param_fields);
+
+    TokenStream custom_fields;
+    if (args.fields) {
+        rename_field_values(*args.fields, entries, concrete_self_type);
+        custom_fields = args.fields->to_tokens();
+    }
+
+    TokenStream name;
+    if (args.name) {
+        TokenStreamBuilder b;
+        args.name->print(b);
+        name = b.finish();
+    } else {
+        TokenStreamBuilder b;
+        b.append(string_literal(function_name));
+        name = b.finish();
+    }
+    std::optional<TokenStream> parent;
+    if (args.parent) parent = args.parent->to_tokens();
+
+    static const Template tmpl = Template::parse(R"(
+        ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
+    )");
+    return tmpl.expand(Span::call_site(), {{"target", target},
+                                           {"parent", parent},
+                                           {"level", level},
+                                           {"name", name},
+                                           {"param_fields", param_fields.finish()},
+                                           {"custom_fields", custom_fields}});
+}
+
+TokenStream follows_from_statement(const InstrumentArgs& args) {
+    if (!args.follows_from) return {};
+    static const Template tmpl = Template::parse(R"(
+        for cause in #causes { __vexil_attr_span.follows_from(cause); }
+    )");
+    return tmpl.expand(Span::call_site(), {{"causes", args.follows_from->to_tokens()}});
+}
+
+std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev, const attr::Level& fallback,
+                                        bool display_by_default) {
+    if (!ev) return std::nullopt;
+    bool display = ev->mode == attr::FormatMode::Display ||
+                   (ev->mode == attr::FormatMode::Default && display_by_default);
+    return EventTokens{ev->level(fallback).to_tokens(), display};
+}
+
+}  // namespace
+
+TokenStream gen_block(const TokenStream& block, Span block_span, const Node& params, bool is_async_body,
+                      InstrumentArgs args, std::string_view function_name, const Node* concrete_self_type) {
+    attr::Level span_level = args.level();
+    TokenStream level_tokens = span_level.to_tokens();
+    TokenStream target = args.target();
+
+    BodyParts parts;
+    parts.follows_from = follows_from_statement(args);
+    parts.span_expr = span_expression(args, params, function_name, concrete_self_type, level_tokens, target);
+    parts.span_level = level_tokens;
+    parts.target = args.target();
+    parts.block = block;
+    parts.block_span = block_span;
+    parts.is_async_body = is_async_body;
+    // An error is displayed unless `Debug` is asked for; a return value is
+    // debug-formatted unless `Display` is asked for.
+    parts.err_event = event_tokens(args.err_args, attr::Level(attr::Level::Error), /*display_by_default=*/true);
+    parts.ret_event = event_tokens(args.ret_args, span_level, /*display_by_default=*/false);
+    return gen_body(parts);
+}
+
+}  // namespace vexil
