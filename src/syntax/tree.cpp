@@ -107,25 +107,34 @@ const TokenTree* Node::name_token() const {
     return nullptr;
 }
 
-Span Node::first_span() const {
-    const Node* n = this;
-    while (true) {
-        if (n->is_group || n->children.empty()) return n->is_group ? n->group.span : Span::call_site();
-        const Element& e = n->children.front();
-        if (e.is_token()) return e.token().span();
-        n = &e.node();
+namespace {
+
+// The span of the first (or last) token of a subtree, a group node counting as one
+// token. Child nodes that hold no token (an inherited, empty visibility) are passed
+// over: the search goes through the elements in order with an explicit stack.
+Span edge_span(const Node& root, bool from_front) {
+    if (root.is_group) return root.group.span;
+    std::vector<const Element*> pending;
+    auto push_children = [&](const Node& n) {
+        size_t count = n.children.size();
+        for (size_t k = 0; k < count; ++k) pending.push_back(&n.children[from_front ? count - 1 - k : k]);
+    };
+    push_children(root);
+    while (!pending.empty()) {
+        const Element* e = pending.back();
+        pending.pop_back();
+        if (e->is_token()) return e->token().span();
+        const Node& n = e->node();
+        if (n.is_group) return n.group.span;
+        push_children(n);
     }
+    return Span::call_site();
 }
 
-Span Node::last_span() const {
-    const Node* n = this;
-    while (true) {
-        if (n->is_group || n->children.empty()) return n->is_group ? n->group.span : Span::call_site();
-        const Element& e = n->children.back();
-        if (e.is_token()) return e.token().span();
-        n = &e.node();
-    }
-}
+}  // namespace
+
+Span Node::first_span() const { return edge_span(*this, true); }
+Span Node::last_span() const { return edge_span(*this, false); }
 
 Span Node::span() const { return join_spans(first_span(), last_span()); }
 

@@ -1,0 +1,234 @@
+// Function signatures, parameters and function items, and the views over them.
+#include "syntax/attributes.h"
+#include "syntax/expressions.h"
+#include "syntax/generics.h"
+#include "syntax/items.h"
+#include "syntax/patterns.h"
+#include "syntax/types.h"
+
+namespace vexil {
+
+namespace {
+
+// `self` as a receiver, not the start of a path `self::x`.
+bool peek_self_keyword(const ParseStream& input, size_t n) {
+    return input.peek_keyword("self", n) && !input.peek_punct("::", n + 1);
+}
+
+// shorthand-self := (`&` lifetime?)? `mut`? `self`       typed-self := `mut`? `self` `:` type
+bool peek_self_param(const ParseStream& input) {
+    size_t n = 0;
+    if (input.peek_punct("&")) {
+        n = 1;
+        if (input.peek_lifetime(1)) n = 3;  // `'` and the identifier
+    }
+    if (input.peek_keyword("mut", n)) ++n;
+    return peek_self_keyword(input, n);
+}
+
+// self-param := attrs ((`&` lifetime?)? `mut`? `self` | `mut`? `self` `:` type)
+// e.g. `&'a mut self`, `mut self: Pin<&mut Self>`
+Result<NodeBox> parse_self_param(ParseStream& input, std::vector<Element> attrs) {
+    NodeBox param = make_node(NodeKind::SelfParam);
+    param->children = std::move(attrs);
+    bool reference = input.peek_punct("&");
+    if (reference) {
+        param->add(input.bump());
+        if (input.peek_lifetime()) {
+            VX_TRY(NodeBox lifetime, parse_lifetime(input));
+            param->add(std::move(lifetime));
+        }
+    }
+    if (input.peek_keyword("mut")) param->add(input.bump());
+    param->add(input.bump(), TokenRole::Name);  // `self`
+    if (!reference && input.peek_punct(":")) {
+        param->add(input.bump());
+        VX_TRY(NodeBox type, parse_type(input));
+        param->add(std::move(type));
+    }
+    return param;
+}
+
+// Appends the three dots of `...`.
+void add_dots(ParseStream& input, Node& node) {
+    for (int i = 0; i < 3; ++i) node.add(input.bump());
+}
+
+// param := attrs (self-param | `...` | pattern `:` (type | `...`))
+Result<NodeBox> parse_param(ParseStream& input, bool first) {
+    Node scratch(NodeKind::Param);
+    VX_CHECK(parse_outer_attrs(input, scratch));
+    if (first && peek_self_param(input)) return parse_self_param(input, std::move(scratch.children));
+    if (input.peek_punct("...")) {
+        NodeBox variadic = make_node(NodeKind::VariadicParam);
+        variadic->children = std::move(scratch.children);
+        add_dots(input, *variadic);
+        return variadic;
+    }
+    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
+    if (!input.peek_punct(":")) return input.error("expected `:`");
+    TokenTree colon = input.bump();
+    if (input.peek_punct("...")) {
+        NodeBox variadic = make_node(NodeKind::VariadicParam);
+        variadic->children = std::move(scratch.children);
+        variadic->add(std::move(pattern)).add(std::move(colon));
+        add_dots(input, *variadic);
+        return variadic;
+    }
+    VX_TRY(NodeBox type, parse_type(input));
+    NodeBox param = make_node(NodeKind::Param);
+    param->children = std::move(scratch.children);
+    param->children.reserve(param->children.size() + 3);
+    param->add(std::move(pattern)).add(std::move(colon)).add(std::move(type));
+    return param;
+}
+
+// params := `(` (param (`,` param)* `,`?)? `)`          -> ParamList
+// The receiver may only come first; the variadic part only last.
+Result<NodeBox> parse_param_list(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    NodeBox list = make_node(NodeKind::ParamList);
+    list->set_group(group.tree);
+    ParseStream& in = group.contents;
+    bool first = true;
+    while (!in.is_empty()) {
+        VX_TRY(NodeBox param, parse_param(in, first));
+        bool variadic = param->kind == NodeKind::VariadicParam;
+        list->add(std::move(param));
+        first = false;
+        if (in.is_empty()) break;
+        if (!in.peek_punct(",")) return in.error("expected `,`");
+        list->add(in.bump());
+        if (variadic && !in.is_empty()) return in.error("`...` must be the last argument of a C-variadic function");
+    }
+    return list;
+}
+
+// Walks a signature's qualifier tokens (those before `fn`).
+const TokenTree* qualifier(const Node& sig, std::string_view word) {
+    for (const Element& e : sig.children) {
+        if (!e.is_token()) continue;
+        const TokenTree& t = e.token();
+        if (t.is_ident("fn")) return nullptr;
+        if (t.is_ident(word)) return &t;
+    }
+    return nullptr;
+}
+
+std::vector<const Node*> leading_attrs(const Node& node) {
+    std::vector<const Node*> out;
+    for (const Element& e : node.children) {
+        if (!e.is_node() || e.node().kind != NodeKind::Attr) break;
+        out.push_back(&e.node());
+    }
+    return out;
+}
+
+}  // namespace
+
+// signature := `const`? `async`? (`unsafe` | `safe`)? (`extern` abi?)? `fn` name
+//              generic-params? `(` params `)` (`->` type)? where-clause?
+// e.g. `const unsafe extern "C" fn f<T: Copy>(x: T, ...) -> T where T: Send`
+Result<NodeBox> parse_signature(ParseStream& input) {
+    NodeBox sig = make_node(NodeKind::Signature);
+    if (input.peek_keyword("const")) sig->add(input.bump());
+    if (input.peek_keyword("async")) sig->add(input.bump());
+    if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) sig->add(input.bump());
+    if (input.peek_keyword("extern")) {
+        NodeBox abi = make_node(NodeKind::Abi);
+        abi->add(input.bump());
+        if (input.peek_string_literal()) abi->add(input.bump());
+        sig->add(std::move(abi));
+    }
+    VX_CHECK(expect_keyword(input, *sig, "fn"));
+    VX_TRY(TokenTree name, parse_ident(input));
+    sig->add(std::move(name), TokenRole::Name);
+    VX_TRY(NodeBox generics, parse_opt_generic_params(input));
+    if (generics) sig->add(std::move(generics));
+    VX_TRY(NodeBox params, parse_param_list(input));
+    sig->add(std::move(params));
+    VX_TRY(NodeBox ret, parse_opt_ret_type(input));
+    if (ret) sig->add(std::move(ret));
+    VX_TRY(NodeBox where, parse_opt_where_clause(input));
+    if (where) sig->add(std::move(where));
+    return sig;
+}
+
+// fn-item := outer-attrs visibility signature block
+Result<NodeBox> parse_fn_item(ParseStream& input) {
+    NodeBox fn = make_node(NodeKind::Fn);
+    VX_CHECK(parse_outer_attrs(input, *fn));
+    VX_TRY(NodeBox vis, parse_visibility(input));
+    fn->add(std::move(vis));
+    VX_TRY(NodeBox sig, parse_signature(input));
+    fn->add(std::move(sig));
+    VX_TRY(NodeBox body, parse_block(input));
+    fn->add(std::move(body));
+    return fn;
+}
+
+// ---- Views ------------------------------------------------------------------------
+
+std::vector<const Node*> item_attrs(const Node& item) { return leading_attrs(item); }
+
+const Node* item_visibility(const Node& item) { return item.child(NodeKind::Visibility); }
+
+const Node* fn_signature(const Node& fn) { return fn.child(NodeKind::Signature); }
+const Node* fn_body(const Node& fn) { return fn.child(NodeKind::Block); }
+
+const TokenTree* signature_const(const Node& sig) { return qualifier(sig, "const"); }
+const TokenTree* signature_async(const Node& sig) { return qualifier(sig, "async"); }
+const TokenTree* signature_unsafe(const Node& sig) { return qualifier(sig, "unsafe"); }
+const TokenTree* signature_safe(const Node& sig) { return qualifier(sig, "safe"); }
+const Node* signature_abi(const Node& sig) { return sig.child(NodeKind::Abi); }
+const TokenTree* signature_fn_token(const Node& sig) { return sig.token("fn"); }
+const TokenTree* signature_name(const Node& sig) { return sig.name_token(); }
+const Node* signature_generics(const Node& sig) { return sig.child(NodeKind::GenericParamList); }
+const Node* signature_param_list(const Node& sig) { return sig.child(NodeKind::ParamList); }
+
+std::vector<const Node*> signature_params(const Node& sig) {
+    std::vector<const Node*> out;
+    const Node* list = signature_param_list(sig);
+    if (!list) return out;
+    for (const Element& e : list->children)
+        if (e.is_node() && (e.node().kind == NodeKind::Param || e.node().kind == NodeKind::SelfParam))
+            out.push_back(&e.node());
+    return out;
+}
+
+std::vector<const TokenTree*> signature_param_commas(const Node& sig) {
+    std::vector<const TokenTree*> out;
+    const Node* list = signature_param_list(sig);
+    if (!list) return out;
+    for (const Element& e : list->children)
+        if (e.is_token()) out.push_back(&e.token());
+    return out;
+}
+
+const Node* signature_variadic(const Node& sig) {
+    const Node* list = signature_param_list(sig);
+    return list ? list->child(NodeKind::VariadicParam) : nullptr;
+}
+
+const Node* signature_ret(const Node& sig) { return sig.child(NodeKind::RetType); }
+const Node* signature_where(const Node& sig) { return sig.child(NodeKind::WhereClause); }
+
+bool is_receiver(const Node& param) { return param.kind == NodeKind::SelfParam; }
+
+std::vector<const Node*> param_attrs(const Node& param) { return leading_attrs(param); }
+
+const Node* param_pattern(const Node& param) {
+    if (param.kind != NodeKind::Param && param.kind != NodeKind::VariadicParam) return nullptr;
+    return param.child_if(is_pat_kind);
+}
+
+const Node* param_type(const Node& param) {
+    if (param.kind != NodeKind::Param && param.kind != NodeKind::SelfParam) return nullptr;
+    return param.child_if(is_type_kind);
+}
+
+const TokenTree* self_param_token(const Node& self_param) { return self_param.token("self"); }
+bool self_param_is_reference(const Node& self_param) { return self_param.token("&") != nullptr; }
+bool self_param_is_mut(const Node& self_param) { return self_param.token("mut") != nullptr; }
+
+}  // namespace vexil
