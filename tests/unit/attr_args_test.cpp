@@ -230,6 +230,52 @@ TEST(InstrumentArgs, EventArgumentErrors) {
     });
 }
 
+TEST(InstrumentArgs, ExpressionArguments) {
+    run_cases({
+        {"target = \"t\", parent = p, follows_from = causes",
+         "target=lit:\"t\" parent=(p) follows_from=(causes)"},
+        {"parent = None, follows_from = [a, b]", "parent=(None) follows_from=([ a , b ])"},
+        {"parent = span.id() level = 2", "level=Debug parent=(span . id ( ))"},
+        {"follows_from = causes.iter().copied(), err", "follows_from=(causes . iter ( ) . copied ( )) err()"},
+        {"parent = p, parent = q", err("expected only a single `parent` argument", "parent@13")},
+        {"follows_from = a, follows_from = b", err("expected only a single `follows_from` argument", "follows_from@19")},
+    });
+}
+
+// Renames every identifier that the walk reaches.
+class RenameAll : public MutVisitor {
+public:
+    void visit_ident(Element& ident) override {
+        ident.set_token(TokenTree::ident("renamed", ident.token().span()), ident.role());
+    }
+};
+
+TEST(InstrumentArgs, CopiesAreDeep) {
+    Lexed lexed("parent = p, follows_from = q, level = Level::WARN, fields(x = y), name = n, skip(a)");
+    Result<InstrumentArgs> parsed = parse_instrument_args(lexed.tokens);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().first_text();
+    const InstrumentArgs& original = parsed.value();
+
+    InstrumentArgs copy = original;
+    ASSERT_TRUE(copy.parent && copy.follows_from && copy.fields && copy.level_arg);
+    RenameAll rename;
+    walk_mut(copy.parent->box(), rename);
+    walk_mut(copy.follows_from->box(), rename);
+    walk_mut(copy.fields->entries[0].field.value->box(), rename);
+    EXPECT_EQ(to_string(copy.parent->to_tokens()), "renamed");
+    EXPECT_EQ(to_string(copy.fields->to_tokens()), "x = renamed");
+    EXPECT_EQ(summary(original, lexed), "level=path(Level :: WARN) name=ident:n parent=(p) follows_from=(q) skips=[a] "
+                                        "fields=[x = y]");
+    EXPECT_NE(copy.level_arg->path(), original.level_arg->path());
+    EXPECT_EQ(level_summary(*copy.level_arg), "path(Level :: WARN)");
+
+    InstrumentArgs assigned;
+    assigned = copy;
+    walk_mut(copy.parent->box(), rename);
+    EXPECT_EQ(to_string(assigned.parent->to_tokens()), "renamed");
+    EXPECT_TRUE(assigned.skips.contains("a"));
+}
+
 TEST(InstrumentArgs, LevelAndTargetAccessors) {
     Lexed none("");
     Result<InstrumentArgs> defaults = parse_instrument_args(none.tokens);
