@@ -25,6 +25,8 @@
 //!
 //! With the `attributes` feature, `#[vexil::instrument]` writes these calls for a function.
 
+#![forbid(unsafe_code)]
+
 pub mod collector;
 pub mod console;
 pub mod field;
