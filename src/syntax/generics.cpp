@@ -1,22 +1,186 @@
-// Placeholder definitions until the generics grammar lands; replace them.
 #include "syntax/generics.h"
+
+#include "syntax/attributes.h"
+#include "syntax/paths.h"
+#include "syntax/types.h"
 
 namespace vexil {
 
+namespace {
+
+// lifetime-bounds := (lifetime `+`)* lifetime?     -> TypeBoundList, or an empty box
+// `'b + 'c` of `'a: 'b + 'c`
+Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
+    if (!input.peek_lifetime()) return NodeBox();
+    NodeBox list = make_node(NodeKind::TypeBoundList);
+    while (input.peek_lifetime()) {
+        NodeBox bound = make_node(NodeKind::TypeBound);
+        VX_TRY(NodeBox lifetime, parse_lifetime(input));
+        bound->add(std::move(lifetime));
+        list->add(std::move(bound));
+        if (!input.peek_punct("+")) break;
+        list->add(input.bump());
+    }
+    return list;
+}
+
+// lifetime-param := lifetime (`:` lifetime-bounds)?      (attributes already in `param`)
+Status parse_lifetime_param(ParseStream& input, Node& param) {
+    VX_TRY(NodeBox lifetime, parse_lifetime(input));
+    param.add(std::move(lifetime));
+    if (input.peek_punct(":") && !input.peek_punct("::")) {
+        param.add(input.bump());
+        VX_TRY(NodeBox bounds, parse_opt_lifetime_bounds(input));
+        if (bounds) param.add(std::move(bounds));
+    }
+    return success();
+}
+
+// type-param := ident (`:` bounds?)? (`=` type)?
+Status parse_type_param(ParseStream& input, Node& param) {
+    VX_TRY(TokenTree name, parse_ident(input));
+    param.add(std::move(name), TokenRole::Name);
+    if (input.peek_punct(":") && !input.peek_punct("::")) {
+        param.add(input.bump());
+        if (peek_type_bound_start(input)) {
+            VX_TRY(NodeBox bounds, parse_type_bounds(input));
+            param.add(std::move(bounds));
+        }
+    }
+    if (input.peek_punct("=") && !input.peek_punct("==")) {
+        param.add(input.bump());
+        VX_TRY(NodeBox ty, parse_type(input));
+        param.add(std::move(ty));
+    }
+    return success();
+}
+
+// const-param := `const` ident `:` type (`=` const-arg)?
+// `const N: usize = 3`
+Status parse_const_param(ParseStream& input, Node& param) {
+    param.add(input.bump());
+    VX_TRY(TokenTree name, parse_ident(input));
+    param.add(std::move(name), TokenRole::Name);
+    VX_CHECK(expect_punct(input, param, ":"));
+    VX_TRY(NodeBox ty, parse_type(input));
+    param.add(std::move(ty));
+    if (input.peek_punct("=") && !input.peek_punct("==")) {
+        param.add(input.bump());
+        VX_TRY(NodeBox value, parse_const_arg_expr(input));
+        param.add(std::move(value));
+    }
+    return success();
+}
+
+// generic-param := outer-attr* (lifetime-param | type-param | const-param)
+Result<NodeBox> parse_generic_param(ParseStream& input) {
+    NodeBox holder = make_node(NodeKind::LifetimeParam);
+    VX_CHECK(parse_outer_attrs(input, *holder));
+    Lookahead la(input);
+    NodeKind kind;
+    if (la.peek_lifetime()) {
+        kind = NodeKind::LifetimeParam;
+    } else if (la.peek_keyword("const")) {
+        kind = NodeKind::ConstParam;
+    } else if (la.peek_ident()) {
+        kind = NodeKind::TypeParam;
+    } else {
+        return la.error();
+    }
+    holder->kind = kind;
+    switch (kind) {
+        case NodeKind::LifetimeParam: VX_CHECK(parse_lifetime_param(input, *holder)); break;
+        case NodeKind::ConstParam: VX_CHECK(parse_const_param(input, *holder)); break;
+        default: VX_CHECK(parse_type_param(input, *holder)); break;
+    }
+    return holder;
+}
+
+// where-pred := lifetime `:` lifetime-bounds | for-binder? type `:` bounds?
+// `'a: 'b + 'c`, `for<'a> F: Fn(&'a u8)`, `T::Item: Clone`
+Result<NodeBox> parse_where_pred(ParseStream& input) {
+    NodeBox pred = make_node(NodeKind::WherePred);
+    if (input.peek_lifetime()) {
+        VX_TRY(NodeBox lifetime, parse_lifetime(input));
+        pred->add(std::move(lifetime));
+        VX_CHECK(expect_punct(input, *pred, ":"));
+        VX_TRY(NodeBox bounds, parse_opt_lifetime_bounds(input));
+        if (bounds) pred->add(std::move(bounds));
+        return pred;
+    }
+    VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+    if (binder) pred->add(std::move(binder));
+    VX_TRY(NodeBox ty, parse_type(input));
+    pred->add(std::move(ty));
+    if (!input.peek_punct(":") || input.peek_punct("::")) return input.error("expected `:`");
+    pred->add(input.bump());
+    if (peek_type_bound_start(input)) {
+        VX_TRY(NodeBox bounds, parse_type_bounds(input));
+        pred->add(std::move(bounds));
+    }
+    return pred;
+}
+
+}  // namespace
+
+// generic-params := `<` (generic-param (`,` generic-param)* `,`?)? `>`
+// `<'a: 'b, T: ?Sized + 'a = u8, const N: usize = 3>`
 Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
-    return input.error("not yet supported");
+    if (!input.peek_punct("<")) return NodeBox();
+    NodeBox list = make_node(NodeKind::GenericParamList);
+    list->add(input.bump());
+    while (!input.peek_punct(">")) {
+        VX_TRY(NodeBox param, parse_generic_param(input));
+        list->add(std::move(param));
+        if (!input.peek_punct(",")) break;
+        list->add(input.bump());
+    }
+    if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
+    list->add(input.bump());
+    return list;
 }
 
+// where-clause := `where` (where-pred (`,` where-pred)* `,`?)?
 Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
-    return input.error("not yet supported");
+    if (!input.peek_keyword("where")) return NodeBox();
+    NodeBox clause = make_node(NodeKind::WhereClause);
+    clause->add(input.bump());
+    while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
+        VX_TRY(NodeBox pred, parse_where_pred(input));
+        clause->add(std::move(pred));
+        if (!input.peek_punct(",")) break;
+        clause->add(input.bump());
+    }
+    return clause;
 }
 
+// lifetime := `'` ident        (`'a`, `'static`, `'_`)
 Result<NodeBox> parse_lifetime(ParseStream& input) {
-    return input.error("not yet supported");
+    if (!input.peek_lifetime()) return expected_found(input, "lifetime");
+    NodeBox lifetime = make_node(NodeKind::Lifetime);
+    lifetime->add(input.bump());
+    lifetime->add(input.bump(), TokenRole::Name);
+    return lifetime;
 }
 
+// for-binder := `for` `<` (lifetime-param (`,` lifetime-param)* `,`?)? `>`
+// `for<'a, 'b>`
 Result<NodeBox> parse_opt_for_binder(ParseStream& input) {
-    return input.error("not yet supported");
+    if (!input.peek_keyword("for") || !input.peek_punct("<", 1)) return NodeBox();
+    NodeBox binder = make_node(NodeKind::ForBinder);
+    binder->add(input.bump());
+    binder->add(input.bump());
+    while (!input.peek_punct(">")) {
+        NodeBox param = make_node(NodeKind::LifetimeParam);
+        VX_CHECK(parse_outer_attrs(input, *param));
+        VX_CHECK(parse_lifetime_param(input, *param));
+        binder->add(std::move(param));
+        if (!input.peek_punct(",")) break;
+        binder->add(input.bump());
+    }
+    if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
+    binder->add(input.bump());
+    return binder;
 }
 
 }  // namespace vexil

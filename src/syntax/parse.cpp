@@ -154,6 +154,12 @@ bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
     return e && e->kind == TokenKind::Group && e->delimiter == delimiter;
 }
 
+std::string_view ParseStream::peek_text(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    if (!e || (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal)) return {};
+    return buffer_->text_of(*e);
+}
+
 TokenTree ParseStream::bump() {
     TokenTree t(buffer_, pos_);
     pos_ = index_ahead(1);
@@ -216,10 +222,17 @@ bool Lookahead::test(bool matched, std::string_view description) {
     return matched;
 }
 
+// The description is only built for an alternative that did not match.
 bool Lookahead::peek_keyword(std::string_view word) {
-    return test(input_.peek_keyword(word), "`" + std::string(word) + "`");
+    if (input_.peek_keyword(word)) return true;
+    tried_.push_back("`" + std::string(word) + "`");
+    return false;
 }
-bool Lookahead::peek_punct(std::string_view op) { return test(input_.peek_punct(op), "`" + std::string(op) + "`"); }
+bool Lookahead::peek_punct(std::string_view op) {
+    if (input_.peek_punct(op)) return true;
+    tried_.push_back("`" + std::string(op) + "`");
+    return false;
+}
 bool Lookahead::peek_string_literal() { return test(input_.peek_string_literal(), "string literal"); }
 bool Lookahead::peek_integer_literal() { return test(input_.peek_integer_literal(), "integer literal"); }
 bool Lookahead::peek_ident() { return test(input_.peek_non_reserved_ident(), "identifier"); }
@@ -257,6 +270,7 @@ Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
     TokenTree t = input.peek_tree();
+    if (t.text() == "_") return input.error("expected identifier, found reserved identifier `_`");
     if (is_reserved_word(t.text())) return input.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
     return input.bump();
 }
@@ -286,6 +300,59 @@ Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
     node.add(input.bump());
     return success();
+}
+
+Status expect_end(const ParseStream& input) {
+    if (input.is_empty()) return success();
+    switch (input.delimiter()) {
+        case Delimiter::Parenthesis: return SyntaxError(input.current_span(), "unexpected token, expected `)`");
+        case Delimiter::Brace: return SyntaxError(input.current_span(), "unexpected token, expected `}`");
+        case Delimiter::Bracket: return SyntaxError(input.current_span(), "unexpected token, expected `]`");
+        case Delimiter::None: break;
+    }
+    return SyntaxError(input.current_span(), "unexpected token");
+}
+
+SyntaxError expected_found(const ParseStream& input, std::string_view what) {
+    std::string message = "expected " + std::string(what);
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return input.error(message);
+    message += ", found ";
+    switch (e->kind) {
+        case TokenKind::Group:
+            switch (e->delimiter) {
+                case Delimiter::Parenthesis: message += "`(`"; break;
+                case Delimiter::Brace: message += "`{`"; break;
+                case Delimiter::Bracket: message += "`[`"; break;
+                case Delimiter::None: message += "invisible group"; break;
+            }
+            break;
+        case TokenKind::Ident: {
+            std::string_view text = input.peek_text();
+            if (text == "_") message += "reserved identifier ";
+            else if (is_reserved_word(text)) message += "keyword ";
+            message += "`" + std::string(text) + "`";
+            break;
+        }
+        case TokenKind::Literal: message += "`" + std::string(input.peek_text()) + "`"; break;
+        case TokenKind::Punct: {
+            // A lifetime reads `'a`; an operator reads as its joint characters (`->`).
+            message += '`';
+            if (input.peek_lifetime()) {
+                message += '\'';
+                message += input.peek_text(1);
+            } else {
+                size_t n = 0;
+                for (const TokenEntry* p = e; p && p->kind == TokenKind::Punct; p = input.peek_entry(++n)) {
+                    message += p->ch;
+                    if (p->spacing != Spacing::Joint) break;
+                }
+            }
+            message += '`';
+            break;
+        }
+    }
+    return SyntaxError(input.current_span(), std::move(message));
 }
 
 }  // namespace vexil

@@ -49,6 +49,8 @@ public:
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
     bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    // Text of the n-th tree ahead when it is an identifier or a literal; empty otherwise.
+    std::string_view peek_text(size_t n = 0) const;
 
     // Consumes one tree.
     TokenTree bump();
@@ -72,6 +74,8 @@ public:
     SyntaxError error(std::string_view message) const;
     Span current_span() const;  // the span errors here attach to
     Span scope() const { return scope_; }
+    // Delimiter of the group this stream reads; None at the top level.
+    Delimiter delimiter() const { return delimiter_; }
 
     // Nesting bound. `enter_nesting` fails when the bound is passed.
     Status enter_nesting();
@@ -162,6 +166,13 @@ Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expecte
 // Appends the tokens of a multi-character operator to `node` ("expected `::`").
 Status expect_punct(ParseStream& input, Node& node, std::string_view op);
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+// Fails unless every token of the stream was read: "unexpected token, expected `)`"
+// (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
+// token left. Grammar rules that read a group's contents call it when they are done.
+Status expect_end(const ParseStream& input);
+// "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
+// form "unexpected end of input, expected <what>".
+SyntaxError expected_found(const ParseStream& input, std::string_view what);
 
 // Keeps the nesting count of a recursive parse; fails past the bound.
 class NestingGuard {

@@ -1,22 +1,341 @@
-// Placeholder definitions until the paths grammar lands; replace them.
 #include "syntax/paths.h"
+
+#include "syntax/expressions.h"
+#include "syntax/generics.h"
+#include "syntax/types.h"
 
 namespace vexil {
 
-Result<NodeBox> parse_path(ParseStream& input, PathStyle) {
-    return input.error("not yet supported");
+namespace {
+
+bool is_segment_keyword(std::string_view text) {
+    return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
+bool peek_assign(const ParseStream& input, size_t n) {  // `=` that is not `==` or `=>`
+    return input.peek_punct("=", n) && !input.peek_punct("==", n) && !input.peek_punct("=>", n);
+}
+
+bool peek_single_colon(const ParseStream& input, size_t n) {  // `:` that is not `::`
+    return input.peek_punct(":", n) && !input.peek_punct("::", n);
+}
+
+// parenthesized-args := `(` (type (`,` type)* `,`?)? `)`     -> ParenthesizedArgs
+// `Fn(A, B)`: the inputs of `Fn`-style sugar.
+Result<NodeBox> parse_parenthesized_args(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    NodeBox args = make_node(NodeKind::ParenthesizedArgs);
+    args->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox ty, parse_type(contents));
+        args->add(std::move(ty));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        args->add(contents.bump());
+    }
+    return args;
+}
+
+// path-segment := ident generic-args?                         (expression: `::<..>` only)
+//               | ident (`::`? generic-args | `::`? `(`..`)` (`->` type)?)?   (type)
+Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
+    if (!peek_path_segment_ident(input)) return expected_found(input, "identifier");
+    NodeBox segment = make_node(NodeKind::PathSegment);
+    segment->add(input.bump(), TokenRole::Name);
+    switch (style) {
+        case PathStyle::Mod: break;
+        case PathStyle::Expr:
+            if (input.peek_punct("::") && input.peek_punct("<", 2)) {
+                VX_TRY(NodeBox args, parse_generic_args(input));
+                segment->add(std::move(args));
+            }
+            break;
+        case PathStyle::Type: {
+            bool colons = input.peek_punct("::");
+            size_t at = colons ? 2 : 0;
+            if (input.peek_punct("<", at)) {
+                VX_TRY(NodeBox args, parse_generic_args(input));
+                segment->add(std::move(args));
+            } else if (input.peek_group(Delimiter::Parenthesis, at)) {
+                if (colons) VX_CHECK(expect_punct(input, *segment, "::"));
+                VX_TRY(NodeBox args, parse_parenthesized_args(input));
+                segment->add(std::move(args));
+                VX_TRY(NodeBox ret, parse_opt_ret_type_no_bounds(input));
+                if (ret) segment->add(std::move(ret));
+            }
+            break;
+        }
+    }
+    return segment;
+}
+
+// (`::` segment)* after a path's first segment.
+Status parse_path_rest(ParseStream& input, PathStyle style, Node& path) {
+    while (input.peek_punct("::")) {
+        if (style == PathStyle::Mod && !peek_path_segment_ident(input, 2)) break;
+        VX_CHECK(expect_punct(input, path, "::"));
+        VX_TRY(NodeBox segment, parse_path_segment(input, style));
+        path.add(std::move(segment));
+    }
+    return success();
+}
+
+// const-arg := block | literal | `-` literal | `true` | `false` | ident
+// Gives the expression node (LitExpr, PrefixExpr, BlockExpr, PathExpr).
+Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
+    if (input.peek_literal() || input.peek_keyword("true") || input.peek_keyword("false")) {
+        NodeBox lit = make_node(NodeKind::LitExpr);
+        lit->add(input.bump());
+        return lit;
+    }
+    if (input.peek_punct("-") && input.peek_literal(1)) {
+        NodeBox neg = make_node(NodeKind::PrefixExpr);
+        neg->add(input.bump());
+        NodeBox lit = make_node(NodeKind::LitExpr);
+        lit->add(input.bump());
+        neg->add(std::move(lit));
+        return neg;
+    }
+    if (input.peek_group(Delimiter::Brace)) {
+        VX_TRY(NodeBox block, parse_block(input));
+        if (block->kind != NodeKind::Block) return block;
+        NodeBox expr = make_node(NodeKind::BlockExpr);
+        expr->add(std::move(block));
+        return expr;
+    }
+    if (peek_path_segment_ident(input)) {
+        NodeBox expr = make_node(NodeKind::PathExpr);
+        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
+        expr->add(std::move(path));
+        return expr;
+    }
+    return expected_found(input, "const argument");
+}
+
+// An expression in an invisible group (a macro's `$e:expr` used as a const argument).
+Result<NodeBox> parse_group_expr(ParseStream& input) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_expr(contents));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(NodeKind::GroupExpr);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// assoc-arg := ident generic-args? `=` type | ident generic-args? `:` bounds
+// (`Item = T`, `Item<'a> = &'a T`, `Item: Display`). `arg` holds the name and its
+// generic arguments already.
+Status finish_assoc_arg(ParseStream& input, Node& arg) {
+    if (peek_assign(input, 0)) {
+        arg.add(input.bump());
+        VX_TRY(NodeBox ty, parse_type(input));
+        arg.add(std::move(ty));
+    } else {
+        VX_CHECK(expect_punct(input, arg, ":"));
+        VX_TRY(NodeBox bounds, parse_type_bounds(input));
+        arg.add(std::move(bounds));
+    }
+    return success();
+}
+
+// An argument that starts with `ident <`: an associated binding with generic arguments
+// (`Item<'a> = T`) or a type (`Vec<u8>`, `Vec<u8>::Item`, `Trait<T> + Send`). The
+// segment is read once and then given to whichever it turns out to be.
+Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
+    VX_TRY(NodeBox segment, parse_path_segment(input, PathStyle::Type));
+    if (peek_assign(input, 0) || peek_single_colon(input, 0)) {
+        segment->kind = NodeKind::AssocTypeArg;
+        VX_CHECK(finish_assoc_arg(input, *segment));
+        return segment;
+    }
+    NodeBox path = make_node(NodeKind::Path);
+    path->add(std::move(segment));
+    VX_CHECK(parse_path_rest(input, PathStyle::Type, *path));
+    NodeBox arg = make_node(NodeKind::TypeArg);
+    VX_TRY(NodeBox ty, parse_type_after_path(input, std::move(path)));
+    arg->add(std::move(ty));
+    return arg;
+}
+
+// generic-arg := lifetime | type | const-arg | assoc-arg
+Result<NodeBox> parse_generic_arg(ParseStream& input) {
+    if (input.peek_lifetime() && !input.peek_punct("+", 2)) {
+        NodeBox arg = make_node(NodeKind::LifetimeArg);
+        VX_TRY(NodeBox lifetime, parse_lifetime(input));
+        arg->add(std::move(lifetime));
+        return arg;
+    }
+    if (input.peek_literal() || (input.peek_punct("-") && input.peek_literal(1)) ||
+        input.peek_group(Delimiter::Brace) || input.peek_keyword("true") || input.peek_keyword("false")) {
+        NodeBox arg = make_node(NodeKind::ConstArg);
+        VX_TRY(NodeBox expr, parse_const_arg_expr_impl(input));
+        arg->add(std::move(expr));
+        return arg;
+    }
+    if (input.peek_non_reserved_ident()) {
+        if (peek_assign(input, 1) || peek_single_colon(input, 1)) {
+            NodeBox arg = make_node(NodeKind::AssocTypeArg);
+            arg->add(input.bump(), TokenRole::Name);
+            VX_CHECK(finish_assoc_arg(input, *arg));
+            return arg;
+        }
+        if (input.peek_punct("<", 1)) return parse_generic_arg_after_ident(input);
+    }
+    if (input.peek_group(Delimiter::None)) {
+        // A macro's fragment: a type, or else an expression used as a const argument.
+        ParseStream fork = input.fork();
+        Result<NodeBox> ty = parse_type(fork);
+        NodeBox arg = make_node(ty.ok() ? NodeKind::TypeArg : NodeKind::ConstArg);
+        if (ty.ok()) {
+            input.advance_to(fork);
+            arg->add(std::move(ty).value());
+        } else {
+            VX_TRY(NodeBox expr, parse_group_expr(input));
+            arg->add(std::move(expr));
+        }
+        return arg;
+    }
+    NodeBox arg = make_node(NodeKind::TypeArg);
+    VX_TRY(NodeBox ty, parse_type(input));
+    arg->add(std::move(ty));
+    return arg;
+}
+
+const Node* segment_args(const Node& segment) {
+    return segment.child_if([](NodeKind k) { return k == NodeKind::GenericArgList || k == NodeKind::ParenthesizedArgs; });
+}
+
+}  // namespace
+
+bool peek_path_segment_ident(const ParseStream& input, size_t n) {
+    if (!input.peek_ident(n)) return false;
+    std::string_view text = input.peek_text(n);
+    return !is_reserved_word(text) || is_segment_keyword(text);
+}
+
+bool peek_path_start(const ParseStream& input, size_t n) {
+    return input.peek_punct("::", n) || input.peek_punct("<", n) || peek_path_segment_ident(input, n);
+}
+
+// path := `::`? segment (`::` segment)*
+// `std::mem::swap`, `Vec::<u8>::new` (expression), `Vec<u8>::Item`, `Fn(u8) -> u8` (type)
+Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
+    if (input.peek_group(Delimiter::None)) {
+        // A macro's `$p:path` fragment: the whole path in an invisible group.
+        TokenTree tree = input.bump();
+        ParseStream contents = input.nested(tree);
+        VX_TRY(NodeBox path, parse_path(contents, style));
+        VX_CHECK(expect_end(contents));
+        path->set_group(tree);
+        return path;
+    }
+    NodeBox path = make_node(NodeKind::Path);
+    if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *path, "::"));
+    VX_TRY(NodeBox segment, parse_path_segment(input, style));
+    path->add(std::move(segment));
+    VX_CHECK(parse_path_rest(input, style, *path));
+    return path;
+}
+
+// qualified-self := `<` type (`as` type-path)? `>`
+// `<T as Iterator>`, `<[u8]>`
 Result<NodeBox> parse_qualified_self(ParseStream& input) {
-    return input.error("not yet supported");
+    NodeBox qself = make_node(NodeKind::QualifiedSelf);
+    VX_CHECK(expect_punct(input, *qself, "<"));
+    VX_TRY(NodeBox ty, parse_type(input));
+    qself->add(std::move(ty));
+    bool has_as = input.peek_keyword("as");
+    if (has_as) {
+        qself->add(input.bump());
+        VX_TRY(NodeBox trait, parse_path(input, PathStyle::Type));
+        qself->add(std::move(trait));
+    }
+    if (!input.peek_punct(">")) return input.error(has_as ? "expected `>`" : "expected `as` or `>`");
+    qself->add(input.bump());
+    return qself;
 }
 
+// qpath := qualified-self `::` path | path
+Status parse_qualified_path(ParseStream& input, PathStyle style, Node& into) {
+    if (input.peek_punct("<")) {
+        VX_TRY(NodeBox qself, parse_qualified_self(input));
+        into.add(std::move(qself));
+        if (!input.peek_punct("::")) return input.error("expected `::`");
+    }
+    VX_TRY(NodeBox path, parse_path(input, style));
+    into.add(std::move(path));
+    return success();
+}
+
+// generic-args := `::`? `<` (generic-arg (`,` generic-arg)* `,`?)? `>`
+// `<'a, T, 3, { N + 1 }, Item = u8, Iter: Clone>`
 Result<NodeBox> parse_generic_args(ParseStream& input) {
-    return input.error("not yet supported");
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    NodeBox list = make_node(NodeKind::GenericArgList);
+    if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *list, "::"));
+    VX_CHECK(expect_punct(input, *list, "<"));
+    while (!input.peek_punct(">")) {
+        VX_TRY(NodeBox arg, parse_generic_arg(input));
+        list->add(std::move(arg));
+        if (!input.peek_punct(",")) break;
+        list->add(input.bump());
+    }
+    if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
+    list->add(input.bump());
+    return list;
 }
 
-std::string path_text(const Node&) {
-    return {};
+Result<NodeBox> parse_const_arg_expr(ParseStream& input) { return parse_const_arg_expr_impl(input); }
+
+std::string path_text(const Node& path) {
+    std::string out;
+    out.reserve(5 * path_segment_count(path));
+    bool first = true;
+    for (const Element& e : path.children) {
+        if (!e.is_node() || e.node().kind != NodeKind::PathSegment) continue;
+        if (!first) out += "::";
+        first = false;
+        if (const TokenTree* ident = segment_ident(e.node())) out += ident->text();
+    }
+    return out;
+}
+
+const TokenTree* segment_ident(const Node& segment) { return segment.name_token(); }
+
+const Node* path_last_segment(const Node& path) {
+    for (size_t i = path.children.size(); i-- > 0;) {
+        const Element& e = path.children[i];
+        if (e.is_node() && e.node().kind == NodeKind::PathSegment) return &e.node();
+    }
+    return nullptr;
+}
+
+size_t path_segment_count(const Node& path) {
+    size_t n = 0;
+    for (const Element& e : path.children)
+        if (e.is_node() && e.node().kind == NodeKind::PathSegment) ++n;
+    return n;
+}
+
+bool path_has_leading_colon(const Node& path) {
+    return !path.children.empty() && path.children.front().is_token() && path.children.front().token().is_punct(':');
+}
+
+bool path_has_generic_args(const Node& path) {
+    for (const Element& e : path.children)
+        if (e.is_node() && e.node().kind == NodeKind::PathSegment && segment_args(e.node())) return true;
+    return false;
+}
+
+std::string_view last_segment_text(const Node& path) {
+    const Node* segment = path_last_segment(path);
+    if (!segment) return {};
+    const TokenTree* ident = segment_ident(*segment);
+    return ident ? ident->text() : std::string_view();
 }
 
 }  // namespace vexil

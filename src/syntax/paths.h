@@ -1,7 +1,17 @@
 // Paths: `a::b`, `::std::vec::Vec::<T>`, `<T as Trait>::f`, `Fn(A) -> B`.
+//
+// Shapes:
+//   Path           `::`? PathSegment (`::` PathSegment)*   (an invisible group holding
+//                  a path is a Path node with the group's delimiter None)
+//   PathSegment    ident(Name) (GenericArgList | `::`? ParenthesizedArgs RetType?)?
+//   GenericArgList `::`? `<` (arg `,`)* arg? `>`, each arg a TypeArg, LifetimeArg,
+//                  ConstArg or AssocTypeArg
+//   ParenthesizedArgs  a parenthesis group of types and commas (`Fn(A, B)`)
+//   QualifiedSelf  `<` Type (`as` Path)? `>`
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "syntax/parse.h"
 
@@ -12,15 +22,38 @@ namespace vexil {
 enum class PathStyle { Expr, Type, Mod };
 
 // path := `::`? segment (`::` segment)*          -> Path
+// In the Mod style a `::` that is not followed by a segment is left unread (`a::{b}`,
+// `a::*` of use trees); in the other styles it must be.
 Result<NodeBox> parse_path(ParseStream& input, PathStyle style);
 // A qualified self `<T>` or `<T as Trait>` followed by `::` segments: the caller
 // receives a QualifiedSelf node and then the Path node of the rest.
 Result<NodeBox> parse_qualified_self(ParseStream& input);
+// qpath := qualified-self? path: appends the optional QualifiedSelf and the Path to
+// `into` (a PathType, PathExpr, PathPat ...). After a qualified self, `::` must follow.
+Status parse_qualified_path(ParseStream& input, PathStyle style, Node& into);
 // generic-args := `::`? `<` (arg (`,` arg)* `,`?)? `>`   -> GenericArgList
 Result<NodeBox> parse_generic_args(ParseStream& input);
+// const-arg := block | literal | `-` literal | `true` | `false` | path: the value of a
+// const generic argument or of a const parameter's default, as an expression node.
+Result<NodeBox> parse_const_arg_expr(ParseStream& input);
+// Whether a path starts here: `::`, `<` (a qualified path) or a segment identifier.
+bool peek_path_start(const ParseStream& input, size_t n = 0);
+// Whether the n-th tree ahead is an identifier that may name a path segment: any
+// non-reserved identifier, and `self`, `Self`, `super`, `crate`.
+bool peek_path_segment_ident(const ParseStream& input, size_t n = 0);
 
 // Text of a path: segment identifiers joined by "::", no leading `::`, no generic
 // arguments. `::std::boxed::Box::<T>::pin` reads `std::boxed::Box::pin`.
 std::string path_text(const Node& path);
+
+// Read-only views over a Path node.
+const Node* path_last_segment(const Node& path);  // nullptr for a path without segments
+size_t path_segment_count(const Node& path);
+bool path_has_leading_colon(const Node& path);
+bool path_has_generic_args(const Node& path);  // any segment with `<..>` or `(..)` arguments
+// The identifier of a PathSegment (nullptr when it has none).
+const TokenTree* segment_ident(const Node& segment);
+// The identifier text of the path's last segment; empty when there is none.
+std::string_view last_segment_text(const Node& path);
 
 }  // namespace vexil

@@ -1,22 +1,466 @@
-// Placeholder definitions until the types grammar lands; replace them.
 #include "syntax/types.h"
+
+#include "syntax/attributes.h"
+#include "syntax/expressions.h"
+#include "syntax/generics.h"
+#include "syntax/paths.h"
 
 namespace vexil {
 
-Result<NodeBox> parse_type(ParseStream& input) {
-    return input.error("not yet supported");
+namespace {
+
+Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus);
+
+bool peek_fn_ptr_front(const ParseStream& input) {
+    return input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern");
 }
 
-Result<NodeBox> parse_type_no_bounds(ParseStream& input) {
-    return input.error("not yet supported");
+// The part of a trait bound after its optional parentheses:
+// trait-bound := (`?` | for-binder)? type-path
+Status parse_trait_bound_body(ParseStream& input, Node& bound) {
+    if (input.peek_punct("?")) {
+        bound.add(input.bump());
+    } else if (input.peek_keyword("for")) {
+        VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+        if (!binder) return input.error("expected `<`");
+        bound.add(std::move(binder));
+    }
+    VX_TRY(NodeBox path, parse_path(input, PathStyle::Type));
+    bound.add(std::move(path));
+    return success();
 }
 
-Result<NodeBox> parse_type_bounds(ParseStream& input) {
-    return input.error("not yet supported");
+// use-bound := `use` `<` ((lifetime | ident | `Self`) (`,` ..)* `,`?)? `>`
+// `use<'a, T>`: precise capturing of an `impl Trait` type.
+Result<NodeBox> parse_use_bound_args(ParseStream& input) {
+    NodeBox args = make_node(NodeKind::UseBoundArgs);
+    args->add(input.bump());
+    VX_CHECK(expect_punct(input, *args, "<"));
+    while (!input.peek_punct(">")) {
+        if (input.peek_lifetime()) {
+            VX_TRY(NodeBox lifetime, parse_lifetime(input));
+            args->add(std::move(lifetime));
+        } else if (input.peek_non_reserved_ident() || input.peek_keyword("Self")) {
+            args->add(input.bump(), TokenRole::Name);
+        } else {
+            Lookahead la(input);
+            la.peek_lifetime();
+            la.peek_ident();
+            la.peek_punct(">");
+            return la.error();
+        }
+        if (!input.peek_punct(",")) break;
+        args->add(input.bump());
+    }
+    if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
+    args->add(input.bump());
+    return args;
 }
 
-Result<NodeBox> parse_opt_ret_type(ParseStream& input) {
-    return input.error("not yet supported");
+// bound := lifetime | use-bound | trait-bound | `(` trait-bound `)`
+Result<NodeBox> parse_type_bound(ParseStream& input) {
+    NodeBox bound = make_node(NodeKind::TypeBound);
+    if (input.peek_lifetime()) {
+        VX_TRY(NodeBox lifetime, parse_lifetime(input));
+        bound->add(std::move(lifetime));
+        return bound;
+    }
+    if (input.peek_keyword("use")) {
+        VX_TRY(NodeBox args, parse_use_bound_args(input));
+        bound->add(std::move(args));
+        return bound;
+    }
+    if (input.peek_group(Delimiter::Parenthesis) || input.peek_group(Delimiter::None)) {
+        // `(Trait)`, `(?Sized)`; an invisible group is a macro's `$b` fragment.
+        TokenTree tree = input.bump();
+        ParseStream contents = input.nested(tree);
+        bound->set_group(tree);
+        if (tree.delimiter() == Delimiter::None && contents.peek_lifetime()) {
+            VX_TRY(NodeBox lifetime, parse_lifetime(contents));
+            bound->add(std::move(lifetime));
+        } else {
+            VX_CHECK(parse_trait_bound_body(contents, *bound));
+        }
+        VX_CHECK(expect_end(contents));
+        return bound;
+    }
+    if (!input.peek_punct("?") && !input.peek_keyword("for") && !peek_path_start(input))
+        return expected_found(input, "trait bound");
+    VX_CHECK(parse_trait_bound_body(input, *bound));
+    return bound;
+}
+
+// Continues a bound list after its first bound: (`+` bound)* `+`?
+Status parse_more_bounds(ParseStream& input, Node& list) {
+    while (input.peek_punct("+")) {
+        list.add(input.bump());
+        if (!peek_type_bound_start(input)) break;
+        VX_TRY(NodeBox bound, parse_type_bound(input));
+        list.add(std::move(bound));
+    }
+    return success();
+}
+
+// One bound (no `+`) or a whole list, as the context allows.
+Result<NodeBox> parse_bounds(ParseStream& input, bool allow_plus) {
+    NodeBox list = make_node(NodeKind::TypeBoundList);
+    VX_TRY(NodeBox first, parse_type_bound(input));
+    list->add(std::move(first));
+    if (allow_plus) VX_CHECK(parse_more_bounds(input, *list));
+    return list;
+}
+
+// A bare trait object whose first bound was already parsed: `Trait + Send`.
+Result<NodeBox> finish_bare_trait_object(ParseStream& input, NodeBox first, bool allow_plus) {
+    NodeBox list = make_node(NodeKind::TypeBoundList);
+    list->add(std::move(first));
+    if (allow_plus) VX_CHECK(parse_more_bounds(input, *list));
+    NodeBox object = make_node(NodeKind::DynTraitType);
+    object->add(std::move(list));
+    return object;
+}
+
+Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
+    if (!input.peek_punct("->")) return NodeBox();
+    NodeBox ret = make_node(NodeKind::RetType);
+    VX_CHECK(expect_punct(input, *ret, "->"));
+    VX_TRY(NodeBox ty, parse_type_impl(input, allow_plus));
+    ret->add(std::move(ty));
+    return ret;
+}
+
+// ref-type := `&` lifetime? `mut`? type-no-bounds
+Result<NodeBox> parse_ref_type(ParseStream& input) {
+    NodeBox ty = make_node(NodeKind::RefType);
+    ty->add(input.bump());
+    if (input.peek_lifetime()) {
+        VX_TRY(NodeBox lifetime, parse_lifetime(input));
+        ty->add(std::move(lifetime));
+    }
+    if (input.peek_keyword("mut")) ty->add(input.bump());
+    VX_TRY(NodeBox inner, parse_type_impl(input, false));
+    ty->add(std::move(inner));
+    return ty;
+}
+
+// ptr-type := `*` (`const` | `mut`) type-no-bounds
+Result<NodeBox> parse_ptr_type(ParseStream& input) {
+    NodeBox ty = make_node(NodeKind::PtrType);
+    ty->add(input.bump());
+    if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
+        return input.error("expected `mut` or `const` keyword in raw pointer type");
+    ty->add(input.bump());
+    VX_TRY(NodeBox inner, parse_type_impl(input, false));
+    ty->add(std::move(inner));
+    return ty;
+}
+
+// paren-type := `(` type `)`;  tuple-type := `(` `)` | `(` (type `,`)+ type? `)`
+Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    if (contents.is_empty()) {
+        NodeBox unit = make_node(NodeKind::TupleType);
+        unit->set_group(tree);
+        return unit;
+    }
+    VX_TRY(NodeBox first, parse_type_impl(contents, true));
+    if (contents.is_empty()) {
+        NodeBox paren = make_node(NodeKind::ParenType);
+        paren->set_group(tree);
+        paren->add(std::move(first));
+        return paren;
+    }
+    NodeBox tuple = make_node(NodeKind::TupleType);
+    tuple->set_group(tree);
+    tuple->add(std::move(first));
+    if (!contents.peek_punct(",")) return expect_end(contents).error();
+    tuple->add(contents.bump());
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox ty, parse_type_impl(contents, true));
+        tuple->add(std::move(ty));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        tuple->add(contents.bump());
+    }
+    return tuple;
+}
+
+// slice-type := `[` type `]`;  array-type := `[` type `;` expr `]`
+Result<NodeBox> parse_slice_or_array(ParseStream& input) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox element, parse_type_impl(contents, true));
+    if (contents.is_empty()) {
+        NodeBox slice = make_node(NodeKind::SliceType);
+        slice->set_group(tree);
+        slice->add(std::move(element));
+        return slice;
+    }
+    if (!contents.peek_punct(";")) return expect_end(contents).error();
+    NodeBox array = make_node(NodeKind::ArrayType);
+    array->set_group(tree);
+    array->add(std::move(element));
+    array->add(contents.bump());
+    VX_TRY(NodeBox length, parse_expr(contents));
+    array->add(std::move(length));
+    VX_CHECK(expect_end(contents));
+    return array;
+}
+
+// group-type := invisible-group(type): a macro's `$t:ty` fragment.
+Result<NodeBox> parse_group_type(ParseStream& input) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_type_impl(contents, true));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(NodeKind::GroupType);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// fn-ptr-param := attr* ((ident | `_`) `:`)? type | attr* ((ident | `_`) `:`)? `...`
+Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
+    NodeBox param = make_node(NodeKind::Param);
+    VX_CHECK(parse_outer_attrs(input, *param));
+    if ((input.peek_non_reserved_ident() || input.peek_keyword("_")) && input.peek_punct(":", 1) &&
+        !input.peek_punct("::", 1)) {
+        bool named = !input.peek_keyword("_");
+        param->add(input.bump(), named ? TokenRole::Name : TokenRole::Token);
+        param->add(input.bump());
+    }
+    if (input.peek_punct("...")) {
+        param->kind = NodeKind::VariadicParam;
+        VX_CHECK(expect_punct(input, *param, "..."));
+        return param;
+    }
+    VX_TRY(NodeBox ty, parse_type_impl(input, true));
+    param->add(std::move(ty));
+    return param;
+}
+
+// fn-ptr-type := for-binder? `unsafe`? (`extern` abi?)? `fn` `(` params `)` (`->` type-no-bounds)?
+// `for<'a> unsafe extern "C" fn(x: &'a u8, ...) -> u8`
+Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
+    NodeBox ty = make_node(NodeKind::FnPtrType);
+    if (binder) ty->add(std::move(binder));
+    if (input.peek_keyword("unsafe")) ty->add(input.bump());
+    if (input.peek_keyword("extern")) {
+        VX_TRY(NodeBox abi, parse_abi(input));
+        ty->add(std::move(abi));
+    }
+    VX_CHECK(expect_keyword(input, *ty, "fn"));
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    NodeBox params = make_node(NodeKind::ParamList);
+    params->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox param, parse_fn_ptr_param(contents));
+        bool variadic = param->kind == NodeKind::VariadicParam;
+        params->add(std::move(param));
+        if (contents.is_empty() || variadic) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        params->add(contents.bump());
+    }
+    VX_CHECK(expect_end(contents));
+    ty->add(std::move(params));
+    VX_TRY(NodeBox ret, parse_ret_type(input, false));
+    if (ret) ty->add(std::move(ret));
+    return ty;
+}
+
+// A type that starts with a path: a path type, a macro type, or the first bound of a
+// bare trait object (`Trait + Send`).
+Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus) {
+    const Node& path = *ty->child(NodeKind::Path);
+    bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
+    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=") && input.peek_tree(1).valid() &&
+        input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
+        !path_has_generic_args(path)) {
+        ty->kind = NodeKind::MacroType;
+        ty->add(input.bump());
+        ty->add(input.bump());
+        return ty;
+    }
+    if (allow_plus && !qualified && input.peek_punct("+")) {
+        NodeBox bound = make_node(NodeKind::TypeBound);
+        bound->add(std::move(ty->children.front().node_box()));
+        return finish_bare_trait_object(input, std::move(bound), true);
+    }
+    return ty;
+}
+
+Result<NodeBox> parse_path_start_type(ParseStream& input, bool allow_plus) {
+    NodeBox ty = make_node(NodeKind::PathType);
+    VX_CHECK(parse_qualified_path(input, PathStyle::Type, *ty));
+    return finish_path_type(input, std::move(ty), allow_plus);
+}
+
+// type := type-no-bounds | impl-trait | trait-object
+Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return input.error("expected type");
+    switch (e->kind) {
+        case TokenKind::Group:
+            switch (e->delimiter) {
+                case Delimiter::Parenthesis:
+                    // `(Trait) + Send` is a trait object whose first bound is parenthesised.
+                    if (allow_plus && input.peek_punct("+", 1)) {
+                        NodeBox object = make_node(NodeKind::DynTraitType);
+                        VX_TRY(NodeBox bounds, parse_bounds(input, true));
+                        object->add(std::move(bounds));
+                        return object;
+                    }
+                    return parse_paren_or_tuple(input);
+                case Delimiter::Bracket: return parse_slice_or_array(input);
+                case Delimiter::None: return parse_group_type(input);
+                case Delimiter::Brace: break;
+            }
+            break;
+        case TokenKind::Punct:
+            switch (e->ch) {
+                case '&': return parse_ref_type(input);
+                case '*': return parse_ptr_type(input);
+                case '!': {
+                    NodeBox never = make_node(NodeKind::NeverType);
+                    never->add(input.bump());
+                    return never;
+                }
+                case '<': return parse_path_start_type(input, allow_plus);
+                case ':':
+                    if (input.peek_punct("::")) return parse_path_start_type(input, allow_plus);
+                    break;
+                case '\'':
+                    // A trait object that begins with a lifetime: `'a + Trait`.
+                    if (input.peek_lifetime() && input.peek_punct("+", 2)) {
+                        NodeBox object = make_node(NodeKind::DynTraitType);
+                        VX_TRY(NodeBox bounds, parse_bounds(input, allow_plus));
+                        object->add(std::move(bounds));
+                        return object;
+                    }
+                    break;
+                default: break;
+            }
+            break;
+        case TokenKind::Ident: {
+            std::string_view text = input.peek_text();
+            if (text == "_") {
+                NodeBox infer = make_node(NodeKind::InferType);
+                infer->add(input.bump());
+                return infer;
+            }
+            if (text == "impl" || text == "dyn") {
+                NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
+                ty->add(input.bump());
+                VX_TRY(NodeBox bounds, parse_bounds(input, allow_plus));
+                ty->add(std::move(bounds));
+                return ty;
+            }
+            if (text == "fn" || text == "unsafe" || text == "extern") return parse_fn_ptr_type(input, NodeBox());
+            if (text == "for") {
+                VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+                if (!binder) return input.error("expected `<`");
+                if (peek_fn_ptr_front(input)) return parse_fn_ptr_type(input, std::move(binder));
+                // `for<'a> Trait<'a>`: a bare trait object with a higher-ranked bound.
+                NodeBox bound = make_node(NodeKind::TypeBound);
+                bound->add(std::move(binder));
+                VX_TRY(NodeBox path, parse_path(input, PathStyle::Type));
+                bound->add(std::move(path));
+                return finish_bare_trait_object(input, std::move(bound), allow_plus);
+            }
+            if (peek_path_segment_ident(input)) return parse_path_start_type(input, allow_plus);
+            break;
+        }
+        case TokenKind::Literal: break;
+    }
+    return expected_found(input, "type");
+}
+
+}  // namespace
+
+Result<NodeBox> parse_type(ParseStream& input) { return parse_type_impl(input, true); }
+
+Result<NodeBox> parse_type_no_bounds(ParseStream& input) { return parse_type_impl(input, false); }
+
+Result<NodeBox> parse_type_bounds(ParseStream& input) { return parse_bounds(input, true); }
+
+Result<NodeBox> parse_opt_ret_type(ParseStream& input) { return parse_ret_type(input, true); }
+
+Result<NodeBox> parse_opt_ret_type_no_bounds(ParseStream& input) { return parse_ret_type(input, false); }
+
+Result<NodeBox> parse_type_after_path(ParseStream& input, NodeBox path) {
+    NodeBox ty = make_node(NodeKind::PathType);
+    ty->add(std::move(path));
+    return finish_path_type(input, std::move(ty), true);
+}
+
+// abi := `extern` string-literal?     (`extern`, `extern "C"`)
+Result<NodeBox> parse_abi(ParseStream& input) {
+    NodeBox abi = make_node(NodeKind::Abi);
+    VX_CHECK(expect_keyword(input, *abi, "extern"));
+    if (input.peek_string_literal()) abi->add(input.bump());
+    return abi;
+}
+
+bool peek_type_start(const ParseStream& input) {
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return false;
+    switch (e->kind) {
+        case TokenKind::Group: return e->delimiter != Delimiter::Brace;
+        case TokenKind::Punct:
+            return e->ch == '&' || e->ch == '*' || e->ch == '!' || e->ch == '<' || input.peek_punct("::");
+        case TokenKind::Ident: {
+            std::string_view text = input.peek_text();
+            return text == "_" || text == "impl" || text == "dyn" || text == "fn" || text == "unsafe" ||
+                   text == "extern" || text == "for" || peek_path_segment_ident(input);
+        }
+        case TokenKind::Literal: return false;
+    }
+    return false;
+}
+
+bool peek_type_bound_start(const ParseStream& input) {
+    return input.peek_lifetime() || input.peek_punct("?") || input.peek_keyword("for") ||
+           input.peek_keyword("use") || input.peek_group(Delimiter::Parenthesis) ||
+           input.peek_group(Delimiter::None) || input.peek_punct("::") || peek_path_segment_ident(input);
+}
+
+bool is_path_type(const Node& type) { return type.kind == NodeKind::PathType; }
+
+const Node* type_path(const Node& type) { return is_path_type(type) ? type.child(NodeKind::Path) : nullptr; }
+
+const Node* type_qualified_self(const Node& type) {
+    return is_path_type(type) ? type.child(NodeKind::QualifiedSelf) : nullptr;
+}
+
+const Node* qualified_self_type(const Node& qself) {
+    return qself.kind == NodeKind::QualifiedSelf ? qself.child_if(is_type_kind) : nullptr;
+}
+
+bool is_ref_type(const Node& type) { return type.kind == NodeKind::RefType; }
+
+const Node* ref_type_referent(const Node& type) { return is_ref_type(type) ? type.child_if(is_type_kind) : nullptr; }
+
+bool is_impl_trait(const Node& type) { return type.kind == NodeKind::ImplTraitType; }
+
+const Node* bound_trait_path(const Node& bound) {
+    if (bound.kind != NodeKind::TypeBound) return nullptr;
+    return bound.child(NodeKind::Path);
+}
+
+NodeBox make_infer_type(Span span) {
+    NodeBox infer = make_node(NodeKind::InferType);
+    infer->add(TokenTree::ident("_", span));
+    return infer;
+}
+
+NodeBox make_path_type(const Node& path) {
+    NodeBox ty = make_node(NodeKind::PathType);
+    ty->add(deep_copy(path));
+    return ty;
 }
 
 }  // namespace vexil
