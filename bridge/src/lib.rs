@@ -1,6 +1,177 @@
-use proc_macro::TokenStream;
+//! The `#[instrument]` attribute for functions, for the `vexil` instrumentation
+//! framework.
+//!
+//! See [`macro@instrument`].
 
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+mod abi;
+mod from_records;
+mod idents;
+mod to_records;
+
+use abi::{ExpandInput, Expansion, Tokens};
+use to_records::Input;
+
+/// Instruments a function with a `vexil` span.
+///
+/// Every call of the function creates a span named after the function, records
+/// the function's arguments as fields of the span, and keeps the span entered
+/// while the function's body runs. The function keeps its attributes, visibility
+/// and signature; only its body changes. Your crate must depend on `vexil`, which
+/// the generated code names by absolute paths (`::vexil::...`).
+///
+/// ```ignore
+/// use vexil_attributes::instrument;
+///
+/// #[instrument]
+/// fn connect(host: &str, port: u16) -> std::io::Result<()> {
+///     // runs inside a span named "connect", with fields `host` and `port`
+///     Ok(())
+/// }
+/// ```
+///
+/// # Kinds of function
+///
+/// - An ordinary function: the span is created and entered only when its level is
+///   enabled, and stays entered until the body's value has been produced.
+/// - An `async fn`: the span is created on every call, and the function's future runs
+///   inside it at every poll.
+/// - A method produced by an asynchronous-trait desugaring, whose body only builds and
+///   returns a future (`async move { ... }`, bare or in `Box::pin(...)`): the future is
+///   instrumented rather than the outer function.
+///
+/// A `const fn` cannot be instrumented.
+///
+/// # Arguments
+///
+/// Arguments go between the parentheses, in any order, optionally separated by
+/// commas. Each may be given once unless said otherwise.
+///
+/// | argument | meaning |
+/// |---|---|
+/// | `name = "text"`, `name = CONST`, or a bare `"text"` | the span's name (default: the function's name) |
+/// | `target = "text"` or `target = CONST` | the span's target (default: `module_path!()`) |
+/// | `level = ...` | the span's level (default: info); see below |
+/// | `parent = expr` | the span's parent, instead of the span current at the call |
+/// | `follows_from = expr` | causes of the span: each item of the iterable `expr` is linked to it |
+/// | `skip(a, b, ...)` | arguments not to record; `skip(self)` is common |
+/// | `skip_all` | record no argument (not together with `skip`) |
+/// | `fields(...)` | extra fields of the span; see below |
+/// | `err` or `err(...)` | on an `Err` result, record it as an event; may be repeated, the last wins |
+/// | `ret` or `ret(...)` | record the returned value as an event; may be repeated, the last wins |
+///
+/// Input that is none of these is skipped with a warning at its place.
+///
+/// ## Levels
+///
+/// `level = "trace"`, `"debug"`, `"info"`, `"warn"` or `"error"` (any case), a number
+/// from `1` (trace) to `5` (error), or a path to a level value such as
+/// `level = vexil::Level::DEBUG`.
+///
+/// ## `err(...)` and `ret(...)`
+///
+/// Up to two items, separated by a comma: `level = ...` for the event's level (by
+/// default error for `err`, the span's level for `ret`), and `Debug` or `Display` for
+/// how the value is formatted.
+///
+/// ```ignore
+/// #[instrument(err(Display), ret(level = "debug", Debug))]
+/// fn parse(input: &str) -> Result<u32, std::num::ParseIntError> {
+///     input.parse()
+/// }
+/// ```
+///
+/// ## `fields(...)`
+///
+/// A comma-separated list of fields, each a name with an optional value:
+///
+/// - `name = expr` records the value of `expr`; `name = ?expr` records it with
+///   `Debug` formatting, `name = %expr` with `Display` formatting;
+/// - a name alone, `pending`, declares a field without a value, to be recorded later;
+/// - `?name` and `%name` record the variable `name` in scope with `Debug` or `Display`
+///   formatting.
+///
+/// A name is a dotted list of identifiers (`user.id`, `self.peer`), or an expression
+/// in braces (`{ KEY }`) naming the field by a constant. A field with the name of an
+/// argument replaces that argument's field.
+///
+/// ```ignore
+/// #[instrument(skip(conn), fields(peer = %conn.peer(), request.id = id, pending))]
+/// fn handle(conn: &Connection, id: u64) { /* ... */ }
+/// ```
+///
+/// # Errors
+///
+/// Malformed arguments (a repeated argument, an unknown level, `skip` and `skip_all`
+/// together, a skipped name that is not an argument, ...) are reported as compile
+/// errors at the offending tokens. Errors in the function body are reported by the
+/// compiler at their own places, as without the attribute.
 #[proc_macro_attribute]
-pub fn instrument(_args: TokenStream, item: TokenStream) -> TokenStream {
-    item
+pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
+    match expand(args, item) {
+        Ok(output) => output,
+        Err(message) => compile_error(&format!("internal error in `#[instrument]`: {message}")),
+    }
+}
+
+/// Converts both streams, runs the engine and converts its result back.
+fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
+    let mut input = Input::new();
+    let args_range = input.add_stream(args)?;
+    let item_range = input.add_stream(item)?;
+    let args_records = input.records.get(args_range).ok_or("argument records lost")?;
+    let item_records = input.records.get(item_range).ok_or("item records lost")?;
+    let request = ExpandInput {
+        args: Tokens { records: args_records.as_ptr(), record_count: args_records.len() },
+        item: Tokens { records: item_records.as_ptr(), record_count: item_records.len() },
+        text: input.text.as_ptr(),
+        text_len: input.text.len(),
+        span_count: input.span_count()?,
+    };
+    let expansion = Expansion::run(&request);
+    if expansion.status() != abi::STATUS_OK {
+        return Err(failure_text(expansion.status(), &expansion.message()));
+    }
+    let records = expansion.records().ok_or("the engine returned no records")?;
+    let text = expansion.text().ok_or("the engine returned no text")?;
+    from_records::build(records, text, &input)
+}
+
+fn failure_text(status: i32, message: &str) -> String {
+    let what = match status {
+        abi::STATUS_MALFORMED_INPUT => "the engine rejected its input",
+        abi::STATUS_OUT_OF_MEMORY => "the engine ran out of memory",
+        abi::STATUS_INTERNAL_ERROR => "the engine failed",
+        _ => "the engine returned an unknown status",
+    };
+    if message.is_empty() {
+        what.to_string()
+    } else {
+        format!("{what}: {message}")
+    }
+}
+
+/// `::core::compile_error! { "message" }` at the call site.
+fn compile_error(message: &str) -> TokenStream {
+    let span = Span::call_site();
+    let punct = |ch, spacing| {
+        let mut p = Punct::new(ch, spacing);
+        p.set_span(span);
+        TokenTree::Punct(p)
+    };
+    let mut literal = Literal::string(message);
+    literal.set_span(span);
+    let mut body = Group::new(Delimiter::Brace, TokenStream::from_iter([TokenTree::Literal(literal)]));
+    body.set_span(span);
+    TokenStream::from_iter([
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        TokenTree::Ident(Ident::new("core", span)),
+        punct(':', Spacing::Joint),
+        punct(':', Spacing::Alone),
+        TokenTree::Ident(Ident::new("compile_error", span)),
+        punct('!', Spacing::Alone),
+        TokenTree::Group(body),
+    ])
 }

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ffi/bridge.h"
+#include "ffi/bridge_abi.h"
+#include "syntax/token.h"
+
+namespace vexil::ffi {
+namespace {
+
+// Records as the plug-in writes them: each token one span id of its own, each group
+// three (whole, opening, closing), id 0 left for the call site.
+struct RecordWriter {
+    std::vector<VexilTokenRecord> records;
+    std::string text;
+    uint32_t span_count = 1;
+    std::vector<size_t> open_groups;
+
+    void ident(std::string_view t) { with_text(VEXIL_TOKEN_IDENT, t); }
+    void literal(std::string_view t) { with_text(VEXIL_TOKEN_LITERAL, t); }
+    void punct(char c, uint8_t spacing = VEXIL_SPACING_ALONE) {
+        VexilTokenRecord r{};
+        r.kind = VEXIL_TOKEN_PUNCT;
+        r.ch = static_cast<uint8_t>(c);
+        r.spacing = spacing;
+        r.span = span_count++;
+        records.push_back(r);
+    }
+    void open(uint8_t delimiter) {
+        VexilTokenRecord r{};
+        r.kind = VEXIL_TOKEN_GROUP;
+        r.delimiter = delimiter;
+        r.span = span_count++;
+        r.span_open = span_count++;
+        r.span_close = span_count++;
+        open_groups.push_back(records.size());
+        records.push_back(r);
+    }
+    void close() {
+        size_t at = open_groups.back();
+        open_groups.pop_back();
+        records[at].count = uint32_t(records.size() - at - 1);
+    }
+
+    VexilTokens tokens() const { return {records.data(), records.size()}; }
+    Result<TokenStream> read() const { return read_records(records.data(), records.size(), text, span_count); }
+
+private:
+    void with_text(uint8_t kind, std::string_view t) {
+        VexilTokenRecord r{};
+        r.kind = kind;
+        r.text_offset = uint32_t(text.size());
+        r.text_len = uint32_t(t.size());
+        r.span = span_count++;
+        text.append(t);
+        records.push_back(r);
+    }
+};
+
+// One record in a compact form that shows every field but the text offset.
+std::string describe(const VexilTokenRecord& r, std::string_view text) {
+    std::string out = std::to_string(r.kind) + " d" + std::to_string(r.delimiter) + " s" + std::to_string(r.spacing) +
+                      " c" + std::to_string(r.ch) + " n" + std::to_string(r.count) + " @" + std::to_string(r.span) +
+                      "/" + std::to_string(r.span_open) + "/" + std::to_string(r.span_close);
+    if (r.kind == VEXIL_TOKEN_IDENT || r.kind == VEXIL_TOKEN_LITERAL)
+        out += " `" + std::string(text.substr(r.text_offset, r.text_len)) + "`";
+    return out;
+}
+
+std::vector<std::string> describe_all(const VexilTokenRecord* records, size_t count, std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; ++i) out.push_back(describe(records[i], text));
+    return out;
+}
+
+std::string_view text_of(const VexilExpandOutput& out) {
+    return {reinterpret_cast<const char*>(out.text), out.text_len};
+}
+std::string_view message_of(const VexilExpandOutput& out) {
+    return {reinterpret_cast<const char*>(out.message), out.message_len};
+}
+
+// `fn f<'a>(r#type: &'a str) -> u8 { x <<= "größe"; }`
+RecordWriter signature_and_body() {
+    RecordWriter w;
+    w.ident("fn");
+    w.ident("f");
+    w.punct('<');
+    w.punct('\'', VEXIL_SPACING_JOINT);
+    w.ident("a");
+    w.punct('>');
+    w.open(VEXIL_DELIMITER_PARENTHESIS);
+    w.ident("r#type");
+    w.punct(':');
+    w.punct('&');
+    w.punct('\'', VEXIL_SPACING_JOINT);
+    w.ident("a");
+    w.ident("str");
+    w.close();
+    w.punct('-', VEXIL_SPACING_JOINT);
+    w.punct('>');
+    w.ident("u8");
+    w.open(VEXIL_DELIMITER_BRACE);
+    w.ident("x");
+    w.punct('<', VEXIL_SPACING_JOINT);
+    w.punct('<', VEXIL_SPACING_JOINT);
+    w.punct('=');
+    w.literal("\"größe\"");
+    w.punct(';');
+    w.close();
+    return w;
+}
+
+// Sibling and empty groups of every delimiter, and groups that end together.
+RecordWriter groups() {
+    RecordWriter w;
+    w.open(VEXIL_DELIMITER_PARENTHESIS);
+    w.close();
+    w.open(VEXIL_DELIMITER_BRACKET);
+    w.ident("größe");
+    w.close();
+    w.open(VEXIL_DELIMITER_NONE);
+    w.open(VEXIL_DELIMITER_BRACE);
+    w.open(VEXIL_DELIMITER_PARENTHESIS);
+    w.literal("1u8");
+    w.close();
+    w.close();
+    w.close();
+    w.punct('#');
+    return w;
+}
+
+RecordWriter nested(size_t depth) {
+    RecordWriter w;
+    for (size_t i = 0; i < depth; ++i) w.open(VEXIL_DELIMITER_PARENTHESIS);
+    w.ident("x");
+    for (size_t i = 0; i < depth; ++i) w.close();
+    return w;
+}
+
+TEST(FfiRecords, ReadBuildsTheStreamTheRecordsDescribe) {
+    struct Case {
+        const char* name;
+        RecordWriter records;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", RecordWriter{}, ""},
+        {"signature", signature_and_body(), "fn f < 'a > ( r#type : & 'a str ) -> u8 { x <<= \"größe\" ; }"},
+        {"groups", groups(), "() [ größe ] { ( 1u8 ) } #"},
+    };
+    for (const Case& c : cases) {
+        auto stream = c.records.read();
+        ASSERT_TRUE(stream.ok()) << c.name << ": " << stream.error().first_text();
+        EXPECT_EQ(to_string(*stream), c.expected) << c.name;
+    }
+}
+
+TEST(FfiRecords, ReadKeepsEverySpanId) {
+    RecordWriter w = signature_and_body();
+    auto stream = w.read();
+    ASSERT_TRUE(stream.ok());
+    const TokenBuffer& buffer = *stream->buffer().get();
+    ASSERT_EQ(buffer.entries.size(), w.records.size());
+    for (size_t i = 0; i < w.records.size(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        EXPECT_EQ(e.span.id, w.records[i].span) << i;
+        if (e.kind == TokenKind::Group) {
+            TokenTree group(stream->buffer(), uint32_t(i));
+            EXPECT_EQ(group.span_open().id, w.records[i].span_open) << i;
+            EXPECT_EQ(group.span_close().id, w.records[i].span_close) << i;
+        }
+    }
+}
+
+TEST(FfiRecords, WriteGivesBackTheRecordsRead) {
+    const RecordWriter cases[] = {RecordWriter{}, signature_and_body(), groups(), nested(3)};
+    for (const RecordWriter& w : cases) {
+        auto stream = w.read();
+        ASSERT_TRUE(stream.ok()) << stream.error().first_text();
+        VexilExpandOutput out{};
+        ASSERT_EQ(write_records(*stream, &out), VEXIL_STATUS_OK);
+        EXPECT_EQ(describe_all(out.records, out.record_count, text_of(out)),
+                  describe_all(w.records.data(), w.records.size(), w.text));
+        vexil_expand_output_free(&out);
+    }
+}
+
+TEST(FfiRecords, WriteOfASliceHoldsOnlyItsOwnRecordsAndText) {
+    auto stream = signature_and_body().read();
+    ASSERT_TRUE(stream.ok());
+    TokenTree body;
+    for (TokenTree t : *stream) body = t;  // the last tree: the brace group
+    ASSERT_TRUE(body.is_group(Delimiter::Brace));
+
+    RecordWriter w = signature_and_body();
+    VexilExpandOutput out{};
+    ASSERT_EQ(write_records(body.contents(), &out), VEXIL_STATUS_OK);
+    // The body's contents are the last six records.
+    EXPECT_EQ(describe_all(out.records, out.record_count, text_of(out)),
+              describe_all(w.records.data() + w.records.size() - 6, 6, w.text));
+    EXPECT_EQ(text_of(out), "x\"größe\"");
+    vexil_expand_output_free(&out);
+}
+
+// Depth of the deepest group in a record array, found without recursion.
+size_t max_depth(const VexilTokenRecord* records, size_t count) {
+    std::vector<size_t> ends;
+    size_t deepest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (!ends.empty() && ends.back() == i) ends.pop_back();
+        if (records[i].kind == VEXIL_TOKEN_GROUP) {
+            ends.push_back(i + 1 + records[i].count);
+            deepest = std::max(deepest, ends.size());
+        }
+    }
+    return deepest;
+}
+
+constexpr size_t kDeep = 100'000;
+
+TEST(FfiRecords, HundredThousandNestedGroupsConvertBothWays) {
+    RecordWriter w = nested(kDeep);
+    auto stream = w.read();
+    ASSERT_TRUE(stream.ok());
+    TokenTree tree = *stream->begin();
+    for (size_t depth = 0; depth < kDeep; ++depth) {
+        ASSERT_TRUE(tree.is_group(Delimiter::Parenthesis)) << depth;
+        tree = *tree.contents().begin();
+    }
+    EXPECT_TRUE(tree.is_ident("x"));
+
+    VexilExpandOutput out{};
+    ASSERT_EQ(write_records(*stream, &out), VEXIL_STATUS_OK);
+    EXPECT_EQ(describe_all(out.records, out.record_count, text_of(out)),
+              describe_all(w.records.data(), w.records.size(), w.text));
+    vexil_expand_output_free(&out);
+}
+
+// The engine as a whole, on an item and on arguments nested 100,000 deep: it answers,
+// and an item's innermost token comes back with its span.
+TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
+    RecordWriter item;
+    item.ident("fn");
+    item.ident("deep");
+    item.open(VEXIL_DELIMITER_PARENTHESIS);
+    item.close();
+    item.open(VEXIL_DELIMITER_BRACE);
+    for (size_t i = 0; i < kDeep; ++i) item.open(VEXIL_DELIMITER_PARENTHESIS);
+    item.ident("x");
+    uint32_t x_span = item.records.back().span;
+    for (size_t i = 0; i < kDeep; ++i) item.close();
+    item.close();
+    RecordWriter no_args;
+
+    VexilExpandInput input{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
+                           item.text.size(), item.span_count};
+    VexilExpandOutput out{};
+    ASSERT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
+    EXPECT_GE(max_depth(out.records, out.record_count), kDeep);
+    bool found_x = false;
+    for (size_t i = 0; i < out.record_count; ++i) {
+        const VexilTokenRecord& r = out.records[i];
+        if (r.kind == VEXIL_TOKEN_IDENT && r.span == x_span)
+            found_x = text_of(out).substr(r.text_offset, r.text_len) == "x";
+    }
+    EXPECT_TRUE(found_x);
+    vexil_expand_output_free(&out);
+
+    // The same depth in the arguments, with a plain item.
+    RecordWriter both = nested(kDeep);
+    size_t arg_records = both.records.size();
+    both.ident("fn");
+    both.ident("f");
+    both.open(VEXIL_DELIMITER_PARENTHESIS);
+    both.close();
+    both.open(VEXIL_DELIMITER_BRACE);
+    both.close();
+    VexilTokens args{both.records.data(), arg_records};
+    VexilTokens plain_item{both.records.data() + arg_records, both.records.size() - arg_records};
+    VexilExpandInput deep_args{args, plain_item, reinterpret_cast<const uint8_t*>(both.text.data()), both.text.size(),
+                               both.span_count};
+    EXPECT_EQ(vexil_expand(&deep_args, &out), VEXIL_STATUS_OK) << message_of(out);
+    vexil_expand_output_free(&out);
+}
+
+// A two-record stream, `( x )`, to break one field at a time.
+RecordWriter group_of_x() {
+    RecordWriter w;
+    w.open(VEXIL_DELIMITER_PARENTHESIS);
+    w.ident("x");
+    w.close();
+    return w;
+}
+
+TEST(FfiExpand, RejectsMalformedRecords) {
+    struct Case {
+        const char* name;
+        void (*damage)(RecordWriter&);
+        const char* message;
+    };
+    // The text buffer is shared by both streams; its errors name neither.
+    auto about_text = [](const Case& c) { return std::string_view(c.message).starts_with("token text"); };
+    const Case cases[] = {
+        {"group longer than the stream", [](RecordWriter& w) { w.records[0].count = 2; }, "record 0: group holds 2"},
+        {"group past its parent",
+         [](RecordWriter& w) {
+             w.records[1] = w.records[0];
+             w.records[1].count = 1;
+         },
+         "record 1: group holds 1 records, only 0 fit"},
+        {"huge group count", [](RecordWriter& w) { w.records[0].count = 0xFFFFFFFFu; }, "record 0: group holds"},
+        {"text past the end", [](RecordWriter& w) { w.records[1].text_len = 2; }, "record 1: text range out of bounds"},
+        {"text offset wraps",
+         [](RecordWriter& w) {
+             w.records[1].text_offset = 0xFFFFFFFFu;
+             w.records[1].text_len = 2;
+         },
+         "record 1: text range out of bounds"},
+        {"text splits a character",
+         [](RecordWriter& w) {
+             w.text = "é";
+             w.records[1].text_len = 1;
+         },
+         "record 1: text range splits a character"},
+        {"text not UTF-8", [](RecordWriter& w) { w.text = "\xff"; }, "token text is not UTF-8"},
+        {"surrogate in text", [](RecordWriter& w) { w.text = "\xed\xa0\x80"; }, "token text is not UTF-8"},
+        {"empty identifier", [](RecordWriter& w) { w.records[1].text_len = 0; }, "record 1: empty token text"},
+        {"unknown kind", [](RecordWriter& w) { w.records[1].kind = 4; }, "record 1: unknown token kind 4"},
+        {"unknown delimiter", [](RecordWriter& w) { w.records[0].delimiter = 4; }, "record 0: unknown delimiter 4"},
+        {"unknown spacing",
+         [](RecordWriter& w) {
+             w.records[1] = VexilTokenRecord{};
+             w.records[1].kind = VEXIL_TOKEN_PUNCT;
+             w.records[1].ch = '#';
+             w.records[1].spacing = 2;
+         },
+         "record 1: unknown spacing 2"},
+        {"letter as punctuation",
+         [](RecordWriter& w) {
+             w.records[1].kind = VEXIL_TOKEN_PUNCT;
+             w.records[1].ch = 'a';
+         },
+         "record 1: character 97 is not punctuation"},
+        {"NUL as punctuation",
+         [](RecordWriter& w) {
+             w.records[1].kind = VEXIL_TOKEN_PUNCT;
+             w.records[1].ch = 0;
+         },
+         "record 1: character 0 is not punctuation"},
+        {"token span out of range", [](RecordWriter& w) { w.records[1].span = w.span_count; }, "record 1: span id"},
+        {"opening span out of range", [](RecordWriter& w) { w.records[0].span_open = w.span_count; }, "record 0: delimiter span"},
+        {"closing span out of range", [](RecordWriter& w) { w.records[0].span_close = 1000; }, "record 0: delimiter span"},
+    };
+    for (const Case& c : cases) {
+        for (bool in_item : {false, true}) {
+            RecordWriter w = group_of_x();
+            c.damage(w);
+            RecordWriter empty;
+            VexilTokens damaged = w.tokens(), none = empty.tokens();
+            VexilExpandInput input{in_item ? none : damaged, in_item ? damaged : none,
+                                   reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(), w.span_count};
+            VexilExpandOutput out{};
+            EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT) << c.name;
+            EXPECT_NE(message_of(out).find(c.message), std::string_view::npos) << c.name << ": " << message_of(out);
+            if (!about_text(c)) {
+                EXPECT_TRUE(message_of(out).starts_with(in_item ? "item: " : "attribute arguments: "))
+                    << c.name << ": " << message_of(out);
+            }
+            EXPECT_EQ(out.records, nullptr) << c.name;
+            EXPECT_EQ(out.record_count, 0u) << c.name;
+            vexil_expand_output_free(&out);
+        }
+    }
+}
+
+TEST(FfiExpand, RejectsMissingPointers) {
+    RecordWriter w = group_of_x();
+    VexilExpandOutput out{};
+    EXPECT_EQ(vexil_expand(nullptr, &out), VEXIL_STATUS_MALFORMED_INPUT);
+    EXPECT_EQ(message_of(out), "no input");
+    vexil_expand_output_free(&out);
+
+    VexilExpandInput input{{nullptr, 1}, w.tokens(), reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(),
+                           w.span_count};
+    EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT);
+    EXPECT_EQ(message_of(out), "attribute arguments: records missing");
+    vexil_expand_output_free(&out);
+
+    input = {{}, w.tokens(), nullptr, w.text.size(), w.span_count};
+    EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT);
+    EXPECT_EQ(message_of(out), "token text missing");
+    vexil_expand_output_free(&out);
+
+    EXPECT_EQ(vexil_expand(&input, nullptr), VEXIL_STATUS_MALFORMED_INPUT);
+}
+
+TEST(FfiExpand, FreeReleasesAndZeroes) {
+    RecordWriter w = signature_and_body();
+    auto stream = w.read();
+    ASSERT_TRUE(stream.ok());
+    VexilExpandOutput out{};
+    ASSERT_EQ(write_records(*stream, &out), VEXIL_STATUS_OK);
+    ASSERT_NE(out.records, nullptr);
+    vexil_expand_output_free(&out);
+    EXPECT_EQ(out.records, nullptr);
+    EXPECT_EQ(out.record_count, 0u);
+    EXPECT_EQ(out.text, nullptr);
+    EXPECT_EQ(out.text_len, 0u);
+    vexil_expand_output_free(&out);  // a zeroed output is accepted
+    vexil_expand_output_free(nullptr);
+}
+
+}  // namespace
+}  // namespace vexil::ffi
