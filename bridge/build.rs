@@ -44,7 +44,12 @@ fn main() {
 fn link(build_dir: &Path) {
     println!("cargo:rustc-link-search=native={}", build_dir.display());
     println!("cargo:rustc-link-lib=static=vexil_engine");
-    println!("cargo:rustc-link-lib=dylib=stdc++");
+    // Apple's toolchains name the C++ standard library differently.
+    let cxx_library = match env::var("CARGO_CFG_TARGET_VENDOR").as_deref() {
+        Ok("apple") => "c++",
+        _ => "stdc++",
+    };
+    println!("cargo:rustc-link-lib=dylib={cxx_library}");
 }
 
 fn run(mut command: Command, what: &str) {

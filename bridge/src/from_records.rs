@@ -25,7 +25,7 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
         while group_ends.last() == Some(&index) {
             group_ends.pop();
         }
-        let limit = group_ends.last().copied().unwrap_or(records.len());
+        let limit = group_ends.last().map_or(records.len(), |&end| end);
         check_record(record, text, index, limit).map_err(|e| format!("malformed output record {index}: {e}"))?;
         if record.kind == abi::TOKEN_GROUP {
             group_ends.push(index + 1 + record.count as usize);

@@ -175,7 +175,8 @@ fn sum_array<const N: usize>(xs: [u32; N]) -> u32 {
     xs.iter().sum::<u32>() + N as u32
 }
 
-#[instrument]
+// A parameter without `Debug` is left out of the span.
+#[instrument(skip(value))]
 fn describe(value: impl Display, nested: Vec<Vec<u8>>) -> String {
     let lens = nested.iter().map(Vec::len).collect::<Vec<usize>>();
     format!("{value}/{lens:?}/{}", Vec::<Vec<u8>>::new().len())
@@ -274,9 +275,10 @@ trait Shape {
     }
 }
 
+#[derive(Debug)]
 struct Square<T>(T);
 
-impl<T: Into<f64> + Copy> Shape for Square<T> {
+impl<T: Into<f64> + Copy + Debug> Shape for Square<T> {
     #[instrument]
     fn area(&self) -> f64 {
         let side: f64 = self.0.into();
