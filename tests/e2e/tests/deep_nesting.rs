@@ -4,7 +4,7 @@
 use std::path::Path;
 use std::time::Duration;
 
-use vexil_e2e::rustc::{run_with_timeout, Toolchain};
+use vexil_e2e::rustc::{diagnostics, run_with_timeout, Toolchain};
 
 /// About the compiler's own limit: its parser overflows its stack not far beyond.
 const DEPTH: usize = 1000;
@@ -27,7 +27,13 @@ fn deeply_nested_body_compiles_and_runs() {
     let mut command = toolchain.rustc(&source, &dir);
     command.args(["--crate-type=bin", "--crate-name=deep"]);
     let compiled = run_with_timeout(command, Duration::from_secs(120)).unwrap();
-    assert!(compiled.status.success(), "rustc failed ({}):\n{}", compiled.status, compiled.stderr);
+    if !compiled.status.success() {
+        let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
+            Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
+            Err(_) => vec![compiled.stderr.clone()],
+        };
+        panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
+    }
 
     let binary = dir.join(format!("deep{}", std::env::consts::EXE_SUFFIX));
     let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
