@@ -43,6 +43,14 @@ use to_records::Input;
 ///
 /// A `const fn` cannot be instrumented.
 ///
+/// # Recorded arguments
+///
+/// Each argument becomes a field under its name. Integers, floats, `bool`, `str`,
+/// `String`, the `NonZero*` types and `Wrapping` (also behind references) are recorded
+/// as values, everything else through its `Debug` formatting; an argument whose type
+/// has no `Debug` implementation must be skipped. Arguments bound by tuple, struct and
+/// tuple-struct patterns are recorded one by one.
+///
 /// # Arguments
 ///
 /// Arguments go between the parentheses, in any order, optionally separated by

@@ -223,6 +223,22 @@ fn nested_macros(n: u64) -> (u64, String, bool) {
     (squared, joined, matches!(squared, 1..=100))
 }
 
+// An instrumented function written by a macro, naming items through `$crate`.
+fn helper() -> u32 {
+    7
+}
+
+macro_rules! instrumented_fn {
+    ($name:ident, $value:expr) => {
+        #[instrument]
+        fn $name(scale: u32) -> u32 {
+            $crate::helper() * scale + $value
+        }
+    };
+}
+
+instrumented_fn!(from_macro, 1);
+
 // --- where the tokens come from ---
 
 const BEFORE_HERE: u32 = line!();
@@ -371,6 +387,7 @@ fn closures_and_macros() {
     assert_eq!(closures(vec![1, 2, 3]), (vec![4, 6], 123, 2));
     assert_eq!(nested_macros(9), (100, "9-x-100".to_string(), true));
     assert_eq!(nested_macros(10), (121, "10-x-121".to_string(), false));
+    assert_eq!(from_macro(2), 15);
 }
 
 #[test]
