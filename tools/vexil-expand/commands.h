@@ -1,0 +1,29 @@
+// The tool's subcommands. `vexil-expand ARGS...` runs `expand`; `vexil-expand NAME
+// ARGS...` runs the command NAME. A new command is one entry here and one file.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace vexil::tool {
+
+using Arguments = std::span<const std::string_view>;
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(Arguments arguments);  // the arguments after the command's name
+};
+
+// Exit statuses.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_failure = 1;  // bad input: a lexer error, a file that cannot be read
+inline constexpr int exit_usage = 2;    // a bad command line
+
+int run_expand(Arguments arguments);
+
+inline constexpr Command commands[] = {
+    {"expand", "expand `#[instrument]` on a function and print the result (the default)", run_expand},
+};
+
+}  // namespace vexil::tool

@@ -1,0 +1,14 @@
+// Formatting Rust source with rustfmt, when it is installed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexil::tool {
+
+// `source` as `rustfmt --edition 2021` formats it, or nothing when rustfmt is not on
+// PATH, cannot be run, or rejects the source.
+std::optional<std::string> format_with_rustfmt(std::string_view source);
+
+}  // namespace vexil::tool
