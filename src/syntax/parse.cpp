@@ -302,6 +302,21 @@ Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     return success();
 }
 
+namespace {
+
+// The longest Rust operator that the joint punctuation ahead spells (`>` of `>::`).
+std::string longest_operator(const ParseStream& input) {
+    static constexpr std::string_view operators[] = {
+        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+        "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
+    };
+    for (std::string_view op : operators)
+        if (input.peek_punct(op)) return std::string(op);
+    return std::string(1, input.peek_entry()->ch);
+}
+
+}  // namespace
+
 Status expect_end(const ParseStream& input) {
     if (input.is_empty()) return success();
     switch (input.delimiter()) {
@@ -342,11 +357,7 @@ SyntaxError expected_found(const ParseStream& input, std::string_view what) {
                 message += '\'';
                 message += input.peek_text(1);
             } else {
-                size_t n = 0;
-                for (const TokenEntry* p = e; p && p->kind == TokenKind::Punct; p = input.peek_entry(++n)) {
-                    message += p->ch;
-                    if (p->spacing != Spacing::Joint) break;
-                }
+                message += longest_operator(input);
             }
             message += '`';
             break;

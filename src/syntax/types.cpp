@@ -22,7 +22,10 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
         bound.add(input.bump());
     } else if (input.peek_keyword("for")) {
         VX_TRY(NodeBox binder, parse_opt_for_binder(input));
-        if (!binder) return input.error("expected `<`");
+        if (!binder) {
+            input.bump();
+            return input.error("expected `<`");
+        }
         bound.add(std::move(binder));
     }
     VX_TRY(NodeBox path, parse_path(input, PathStyle::Type));
@@ -362,7 +365,10 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             if (text == "fn" || text == "unsafe" || text == "extern") return parse_fn_ptr_type(input, NodeBox());
             if (text == "for") {
                 VX_TRY(NodeBox binder, parse_opt_for_binder(input));
-                if (!binder) return input.error("expected `<`");
+                if (!binder) {
+                    input.bump();
+                    return input.error("expected `<`");
+                }
                 if (peek_fn_ptr_front(input)) return parse_fn_ptr_type(input, std::move(binder));
                 // `for<'a> Trait<'a>`: a bare trait object with a higher-ranked bound.
                 NodeBox bound = make_node(NodeKind::TypeBound);

@@ -1,0 +1,145 @@
+// Helpers shared by the syntax-library tests: source text lexed with real spans,
+// whole-stream parses, positions as `line:col`, and a compact, exact form of a tree.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/span.h"
+#include "syntax/tree.h"
+
+namespace vexil::syntax_test {
+
+// Source text lexed with real spans; the table is installed while the object lives,
+// so node spans join. The call site is span 0, outside the text.
+struct Source {
+    std::unique_ptr<SpanTable> spans = std::make_unique<SpanTable>();
+    std::unique_ptr<SpanTableScope> scope = std::make_unique<SpanTableScope>(spans.get());
+    std::string text;
+    TokenStream tokens;
+    bool ok = false;
+    std::string lex_error;
+
+    explicit Source(std::string_view source) : text(source) {
+        Result<TokenStream> r = lex(text, "test.rs", *spans);
+        if (r.ok()) {
+            tokens = std::move(r).value();
+            ok = true;
+        } else {
+            lex_error = r.error().first_text();
+        }
+    }
+
+    // `line:col` of a span's start, or `call-site`.
+    std::string where(Span span) const {
+        if (span.is_call_site()) return "call-site";
+        const SourceLocation* at = spans->location(span);
+        if (!at) return "foreign-span";
+        return std::to_string(at->line) + ":" + std::to_string(at->column);
+    }
+    // The source text under a span.
+    std::string text_of(Span span) const {
+        const SourceLocation* at = spans->location(span);
+        return at ? text.substr(at->lo, at->hi - at->lo) : std::string();
+    }
+};
+
+// A parse of the whole stream by `parse` (a `Result<NodeBox>(ParseStream&)` callable).
+template <class F>
+Result<NodeBox> parse_all(const Source& src, F&& parse) {
+    return parse_whole<NodeBox>(src.tokens, Span::call_site(), std::forward<F>(parse));
+}
+
+// The message and `line:col` of a failed parse, as one string "message @ line:col".
+inline std::string failure(const Source& src, const Result<NodeBox>& r) {
+    if (r.ok()) return "parsed";
+    return r.error().first_text() + " @ " + src.where(r.error().first_span());
+}
+
+// Compact form of a tree. A node prints as `Kind[children]`, a group node as
+// `Kind(children)` with `(`, `{`, `[` or `«` after the name for its delimiter:
+// `ParenType(PathType[..])`, `Block{..}`, `SliceType[[..]]`, `GroupType«..»`. Tokens
+// print as their text, a name token with a leading `$`, an opaque group as its text
+// (`(a , b)`); a punctuation token marked joint is glued to the next token (`::`, `'$a`).
+// A PathSegment made of its name alone prints as that name (`Path[$std :: $vec]`).
+inline std::string compact(const Node& root) {
+    std::string out;
+    struct Frame {
+        const Node* node;
+        size_t next;
+    };
+    auto open = [&](const Node& n) {
+        out += node_kind_name(n.kind);
+        if (!n.is_group) {
+            out += '[';
+            return;
+        }
+        switch (n.group.delimiter) {
+            case Delimiter::Parenthesis: out += '('; break;
+            case Delimiter::Brace: out += '{'; break;
+            case Delimiter::Bracket: out += "[["; break;
+            case Delimiter::None: out += "\xC2\xAB"; break;
+        }
+    };
+    auto close = [&](const Node& n) {
+        if (!n.is_group) {
+            out += ']';
+            return;
+        }
+        switch (n.group.delimiter) {
+            case Delimiter::Parenthesis: out += ')'; break;
+            case Delimiter::Brace: out += '}'; break;
+            case Delimiter::Bracket: out += "]]"; break;
+            case Delimiter::None: out += "\xC2\xBB"; break;
+        }
+    };
+    bool glue = true;  // no space before the next item
+    auto sep = [&]() {
+        if (!glue) out += ' ';
+        glue = false;
+    };
+    std::vector<Frame> stack{{&root, 0}};
+    open(root);
+    glue = true;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next == f.node->children.size()) {
+            close(*f.node);
+            glue = false;
+            stack.pop_back();
+            continue;
+        }
+        const Element& e = f.node->children[f.next++];
+        if (e.is_token()) {
+            sep();
+            const TokenTree& t = e.token();
+            if (e.role() == TokenRole::Name) out += '$';
+            out += t.is_group() ? to_string(t) : std::string(t.is_punct() ? std::string(1, t.ch()) : std::string(t.text()));
+            if (t.is_punct() && t.spacing() == Spacing::Joint) glue = true;
+            continue;
+        }
+        const Node& child = e.node();
+        sep();
+        if (child.kind == NodeKind::PathSegment && !child.is_group && child.children.size() == 1 &&
+            child.children[0].is_token() && child.children[0].role() == TokenRole::Name) {
+            out += '$';
+            out += child.children[0].token().text();
+            continue;
+        }
+        open(child);
+        glue = true;
+        stack.push_back({&child, 0});
+    }
+    return out;
+}
+
+// Whether printing the node gives back exactly the source's tokens.
+inline bool round_trips(const Source& src, const Node& node) { return same_tokens(to_tokens(node), src.tokens); }
+
+}  // namespace vexil::syntax_test
