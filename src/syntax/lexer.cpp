@@ -93,24 +93,15 @@ private:
     uint32_t line_ = 1, column_ = 1;
 };
 
-// One token of the first pass. Groups are an opening and a closing lexeme; the
-// opening one learns its closing and whole spans when the group closes.
-struct Lexeme {
-    TokenKind kind;
-    Delimiter delimiter;
-    Spacing spacing;
-    char ch;
-    bool closes;
-    bool own_text;  // text is in the lexer's buffer, not the source
-    uint32_t text_offset;
-    uint32_t text_length;
-    Span span, open, close;
-};
-
 class Lexer {
 public:
     Lexer(std::string_view source, uint32_t file, SpanTable& spans)
-        : source_(source), file_(file), spans_(spans), where_(source, start_offset(source)) {}
+        : source_(source), file_(file), spans_(spans), where_(source, start_offset(source)), buffer_(new TokenBuffer),
+          hold_(buffer_) {
+        // Typical Rust has a token per five or six bytes, most of its text in them.
+        buffer_->entries.reserve(source.size() / 6);
+        buffer_->text.reserve(source.size() / 2);
+    }
 
     Result<TokenStream> run();
 
@@ -129,9 +120,10 @@ private:
     void skip_shebang();
     Status next_token();
 
-    void push_text_token(TokenKind kind, size_t lo, size_t hi, Span span);
-    void push_own_text_token(TokenKind kind, std::string_view text, Span span);
+    void push_text_token(TokenKind kind, std::string_view text, Span span);
     void push_punct(char ch, Spacing spacing, Span span);
+    void push_open(Delimiter delimiter, Span span);
+    void push_close(Span whole, Span close);
     void push_punct_at(size_t i);
 
     Status open_group(size_t i);
@@ -154,16 +146,17 @@ private:
     Status escapes(size_t body_lo, size_t body_hi, QuotedForm form);
     void finish_literal(size_t lo, size_t hi);
 
-    TokenStream build();
 
     std::string_view source_;
     uint32_t file_;
     SpanTable& spans_;
     PositionTracker where_;
     size_t i_ = 0;
-    std::vector<Lexeme> lexemes_;
-    std::vector<uint32_t> open_;  // lexemes of the groups not yet closed
-    std::string own_text_;
+    // The stream is written straight into its buffer: a group's entry is completed
+    // (extent, closing and whole spans) when its closing delimiter comes.
+    TokenBuffer* buffer_;
+    BufferRef hold_;
+    std::vector<uint32_t> open_;  // entries of the groups not yet closed
 };
 
 Span Lexer::add_span(size_t lo, size_t hi) {
@@ -222,11 +215,11 @@ Result<TokenStream> Lexer::run() {
     skip_shebang();
     while (i_ < source_.size()) VX_CHECK(next_token());
     if (!open_.empty()) {
-        const Lexeme& open = lexemes_[open_.back()];
+        const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(open.open, std::string("unclosed delimiter: `") + ch + "`");
+        return SyntaxError(Span{open.a}, std::string("unclosed delimiter: `") + ch + "`");
     }
-    return build();
+    return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
 
 Status Lexer::next_token() {
@@ -263,18 +256,28 @@ Status Lexer::next_token() {
     return error_at(i_, i_ + length, "unknown start of token: " + shown_char(cp.value));
 }
 
-void Lexer::push_text_token(TokenKind kind, size_t lo, size_t hi, Span span) {
-    lexemes_.push_back({kind, Delimiter::None, Spacing::Alone, 0, false, false, uint32_t(lo), uint32_t(hi - lo), span, {}, {}});
-}
-
-void Lexer::push_own_text_token(TokenKind kind, std::string_view text, Span span) {
-    uint32_t offset = uint32_t(own_text_.size());
-    own_text_.append(text);
-    lexemes_.push_back({kind, Delimiter::None, Spacing::Alone, 0, false, true, offset, uint32_t(text.size()), span, {}, {}});
+void Lexer::push_text_token(TokenKind kind, std::string_view text, Span span) {
+    uint32_t offset = uint32_t(buffer_->text.size());
+    buffer_->text.append(text);
+    buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
 }
 
 void Lexer::push_punct(char ch, Spacing spacing, Span span) {
-    lexemes_.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, false, false, 0, 0, span, {}, {}});
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+}
+
+void Lexer::push_open(Delimiter delimiter, Span span) {
+    open_.push_back(uint32_t(buffer_->entries.size()));
+    buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, span.id, span.id, span});
+}
+
+void Lexer::push_close(Span whole, Span close) {
+    uint32_t index = open_.back();
+    open_.pop_back();
+    TokenEntry& open = buffer_->entries[index];
+    open.extent = uint32_t(buffer_->entries.size()) - index - 1;
+    open.b = close.id;
+    open.span = whole;
 }
 
 // A punctuation character is joint when punctuation follows it at once; a following
@@ -287,9 +290,7 @@ void Lexer::push_punct_at(size_t i) {
 }
 
 Status Lexer::open_group(size_t i) {
-    Span span = add_span(i, i + 1);
-    open_.push_back(uint32_t(lexemes_.size()));
-    lexemes_.push_back({TokenKind::Group, delimiter_of(source_[i]), Spacing::Alone, source_[i], false, false, 0, 0, span, span, span});
+    push_open(delimiter_of(source_[i]), add_span(i, i + 1));
     ++i_;
     return success();
 }
@@ -297,19 +298,15 @@ Status Lexer::open_group(size_t i) {
 Status Lexer::close_group(size_t i) {
     char ch = source_[i];
     if (open_.empty()) return error_at(i, i + 1, std::string("unexpected closing delimiter: `") + ch + "`");
-    Lexeme& open = lexemes_[open_.back()];
+    const TokenEntry& open = buffer_->entries[open_.back()];
     if (open.delimiter != delimiter_of(ch)) return error_at(i, i + 1, std::string("mismatched closing delimiter: `") + ch + "`");
-    open_.pop_back();
     Span close = add_span(i, i + 1);
-    SourceLocation whole = *spans_.location(open.open);
+    SourceLocation whole = *spans_.location(Span{open.a});
     const SourceLocation& last = *spans_.location(close);
     whole.hi = last.hi;
     whole.end_line = last.end_line;
     whole.end_column = last.end_column;
-    // `open` may dangle once the vector grows: set its fields before pushing.
-    open.close = close;
-    open.span = spans_.add(whole);
-    lexemes_.push_back({TokenKind::Group, open.delimiter, Spacing::Alone, ch, true, false, 0, 0, close, {}, {}});
+    push_close(spans_.add(whole), close);
     ++i_;
     return success();
 }
@@ -332,8 +329,8 @@ void Lexer::doc_comment(bool inner, std::string_view text, Span span) {
         if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) value.push_back(text[k]);
     push_punct('#', Spacing::Alone, span);
     if (inner) push_punct('!', Spacing::Alone, span);
-    lexemes_.push_back({TokenKind::Group, Delimiter::Bracket, Spacing::Alone, '[', false, false, 0, 0, span, span, span});
-    push_own_text_token(TokenKind::Ident, "doc", span);
+    push_open(Delimiter::Bracket, span);
+    push_text_token(TokenKind::Ident, "doc", span);
     push_punct('=', Spacing::Alone, span);
     // rustc escapes `'` in doc strings too; matching it keeps the text identical.
     std::string literal;
@@ -341,8 +338,8 @@ void Lexer::doc_comment(bool inner, std::string_view text, Span span) {
         if (c == '\'') literal.push_back('\\');
         literal.push_back(c);
     }
-    push_own_text_token(TokenKind::Literal, literal, span);
-    lexemes_.push_back({TokenKind::Group, Delimiter::Bracket, Spacing::Alone, ']', true, false, 0, 0, span, {}, {}});
+    push_text_token(TokenKind::Literal, literal, span);
+    push_close(span, span);
 }
 
 Status Lexer::line_comment() {
@@ -415,7 +412,7 @@ Status Lexer::ident_or_prefixed() {
     char next = at(hi);
     if (next == '#' || next == '"' || next == '\'')
         return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
-    push_text_token(TokenKind::Ident, lo, hi, add_span(lo, hi));
+    push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
 }
@@ -424,7 +421,7 @@ Status Lexer::raw_identifier(size_t lo) {
     size_t hi = identifier_end(source_, lo + 2);
     std::string_view name = source_.substr(lo + 2, hi - (lo + 2));
     if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw identifier");
-    push_text_token(TokenKind::Ident, lo, hi, add_span(lo, hi));
+    push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
 }
@@ -435,14 +432,14 @@ void Lexer::finish_literal(size_t lo, size_t hi) {
     std::string_view text = source_.substr(lo, hi - lo);
     Span span = add_span(lo, hi);
     if (text.find('\r') == std::string_view::npos) {
-        push_text_token(TokenKind::Literal, lo, hi, span);
+        push_text_token(TokenKind::Literal, text, span);
     } else {
         // Inside literals a CR LF pair reads as LF, as rustc normalizes line ends.
         std::string normalized;
         normalized.reserve(text.size());
         for (size_t k = 0; k < text.size(); ++k)
             if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) normalized.push_back(text[k]);
-        push_own_text_token(TokenKind::Literal, normalized, span);
+        push_text_token(TokenKind::Literal, normalized, span);
     }
     i_ = hi;
 }
@@ -572,30 +569,8 @@ Status Lexer::lifetime_or_char() {
 void Lexer::push_lifetime(size_t lo, size_t hi) {
     Span span = add_span(lo, hi);
     push_punct('\'', Spacing::Joint, span);
-    push_text_token(TokenKind::Ident, lo + 1, hi, span);
+    push_text_token(TokenKind::Ident, source_.substr(lo + 1, hi - (lo + 1)), span);
     i_ = hi;
-}
-
-// ---- second pass ----------------------------------------------------------------
-
-TokenStream Lexer::build() {
-    TokenStreamBuilder builder;
-    auto text = [&](const Lexeme& x) {
-        std::string_view from = x.own_text ? std::string_view(own_text_) : source_;
-        return from.substr(x.text_offset, x.text_length);
-    };
-    for (const Lexeme& x : lexemes_) {
-        switch (x.kind) {
-            case TokenKind::Group:
-                if (x.closes) builder.close_group();
-                else builder.open_group(x.delimiter, x.span, x.open, x.close);
-                break;
-            case TokenKind::Punct: builder.punct(x.ch, x.spacing, x.span); break;
-            case TokenKind::Ident: builder.ident(text(x), x.span); break;
-            case TokenKind::Literal: builder.literal(text(x), x.span); break;
-        }
-    }
-    return builder.finish();
 }
 
 }  // namespace

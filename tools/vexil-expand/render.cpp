@@ -154,7 +154,8 @@ private:
     // or a keyword.
     bool is_prefix_operator(size_t k) const {
         const Piece& p = pieces_[k];
-        if (p.kind != PieceKind::Punct || (p.ch != '&' && p.ch != '*' && p.ch != '-' && p.ch != '!')) return false;
+        static constexpr std::string_view prefixes = "&*-!%?";  // `%` and `?` prefix field values
+        if (p.kind != PieceKind::Punct || prefixes.find(p.ch) == std::string_view::npos) return false;
         const Piece* before = k > 0 ? &pieces_[k - 1] : nullptr;
         return !before || before->kind == PieceKind::Open || before->kind == PieceKind::Punct ||
                (before->kind == PieceKind::Ident && is_keyword(before->text));
@@ -187,7 +188,7 @@ private:
             if (is_punct(&next, '.') && literal_form(p->text) == LiteralForm::Integer && literal_suffix(p->text).empty())
                 return next.spacing == Spacing::Alone && !(at(k_ + 1) && at(k_ + 1)->kind == PieceKind::Ident);
         }
-        if (next.kind == PieceKind::Close) return next.ch == '}';
+        if (next.kind == PieceKind::Close) return next.ch == '}' && !next.empty_group;
         if (p->kind == PieceKind::Open) return p->ch == '{';
         if (next.kind == PieceKind::Punct) {
             switch (next.ch) {
@@ -207,7 +208,7 @@ private:
             if (ends_path_separator(k_ - 1) || p->ch == '.' || p->ch == '$' || p->ch == '#' || p->ch == '\'') return false;
             if (roles_[k_ - 1] == AngleRole::OpensGenerics) return false;
             if (is_prefix_operator(k_ - 1)) {
-                // `!x`, `&mut x`, `-1`, but `macro_rules! m`.
+                // `!x`, `&mut x`, `-1`, `= %x`, but `macro_rules! m`.
                 return p->ch == '!' && is_name(prev(2)) && next.kind == PieceKind::Ident;
             }
         }
