@@ -21,9 +21,11 @@ inline constexpr int exit_failure = 1;  // bad input: a lexer error, a file that
 inline constexpr int exit_usage = 2;    // a bad command line
 
 int run_expand(Arguments arguments);
+int run_parse(Arguments arguments);  // parse_command.cpp
 
 inline constexpr Command commands[] = {
     {"expand", "expand `#[instrument]` on a function and print the result (the default)", run_expand},
+    {"parse", "parse Rust source files strictly (`--roundtrip`: and check their printed tokens)", run_parse},
 };
 
 }  // namespace vexil::tool
