@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -21,29 +22,24 @@ struct Flat {
 char open_char(Delimiter d) { return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : d == Delimiter::Brace ? '{' : '<'; }
 char close_char(Delimiter d) { return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Bracket ? ']' : d == Delimiter::Brace ? '}' : '>'; }
 
+// Walks the stream's flat entries: a group's contents follow it in the buffer.
 std::vector<Flat> flatten(const TokenStream& stream) {
     std::vector<Flat> out;
-    struct Level {
-        TokenStream::iterator it, end;
-        TokenTree group;
-    };
-    std::vector<Level> stack{{stream.begin(), stream.end(), {}}};
-    std::vector<TokenStream> keep{stream};
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.it == level.end) {
-            if (level.group.valid()) out.push_back({close_char(level.group.delimiter()), "", level.group.span_close()});
-            stack.pop_back();
-            continue;
+    if (stream.empty()) return out;
+    std::vector<std::pair<uint32_t, TokenTree>> closes;  // (end entry, group)
+    for (uint32_t i = stream.begin_index();; ++i) {
+        while (!closes.empty() && closes.back().first == i) {
+            const TokenTree& group = closes.back().second;
+            out.push_back({close_char(group.delimiter()), "", group.span_close()});
+            closes.pop_back();
         }
-        TokenTree t = *level.it++;
+        if (i >= stream.end_index()) break;
+        TokenTree t(stream.buffer(), i);
         switch (t.kind()) {
-            case TokenKind::Group: {
+            case TokenKind::Group:
                 out.push_back({open_char(t.delimiter()), "", t.span_open()});
-                keep.push_back(t.contents());
-                stack.push_back({keep.back().begin(), keep.back().end(), t});
+                closes.push_back({i + 1 + t.entry().extent, t});
                 break;
-            }
             case TokenKind::Ident: out.push_back({'I', std::string(t.text()), t.span()}); break;
             case TokenKind::Punct: out.push_back({'P', std::string(1, t.ch()), t.span()}); break;
             case TokenKind::Literal: out.push_back({'L', std::string(t.text()), t.span()}); break;
