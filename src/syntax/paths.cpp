@@ -204,6 +204,15 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
     return arg;
 }
 
+// The Path that holds the segments: invisible groups nested in invisible groups are
+// Path nodes holding one Path each.
+const Node& path_core(const Node& path) {
+    const Node* p = &path;
+    while (p->children.size() == 1 && p->children[0].is_node() && p->children[0].node().kind == NodeKind::Path)
+        p = &p->children[0].node();
+    return *p;
+}
+
 const Node* segment_args(const Node& segment) {
     return segment.child_if([](NodeKind k) { return k == NodeKind::GenericArgList || k == NodeKind::ParenthesizedArgs; });
 }
@@ -225,10 +234,18 @@ bool peek_path_start(const ParseStream& input, size_t n) {
 Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
     if (input.peek_group(Delimiter::None)) {
         // A macro's `$p:path` fragment: the whole path in an invisible group.
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
         TokenTree tree = input.bump();
         ParseStream contents = input.nested(tree);
         VX_TRY(NodeBox path, parse_path(contents, style));
         VX_CHECK(expect_end(contents));
+        if (path->is_group) {
+            // Groups within groups: each level a Path node holding the next.
+            NodeBox outer = make_node(NodeKind::Path);
+            outer->add(std::move(path));
+            path = std::move(outer);
+        }
         path->set_group(tree);
         return path;
     }
@@ -291,7 +308,8 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
 
 Result<NodeBox> parse_const_arg_expr(ParseStream& input) { return parse_const_arg_expr_impl(input); }
 
-std::string path_text(const Node& path) {
+std::string path_text(const Node& whole) {
+    const Node& path = path_core(whole);
     std::string out;
     out.reserve(5 * path_segment_count(path));
     bool first = true;
@@ -306,7 +324,8 @@ std::string path_text(const Node& path) {
 
 const TokenTree* segment_ident(const Node& segment) { return segment.name_token(); }
 
-const Node* path_last_segment(const Node& path) {
+const Node* path_last_segment(const Node& whole) {
+    const Node& path = path_core(whole);
     for (size_t i = path.children.size(); i-- > 0;) {
         const Element& e = path.children[i];
         if (e.is_node() && e.node().kind == NodeKind::PathSegment) return &e.node();
@@ -314,18 +333,21 @@ const Node* path_last_segment(const Node& path) {
     return nullptr;
 }
 
-size_t path_segment_count(const Node& path) {
+size_t path_segment_count(const Node& whole) {
+    const Node& path = path_core(whole);
     size_t n = 0;
     for (const Element& e : path.children)
         if (e.is_node() && e.node().kind == NodeKind::PathSegment) ++n;
     return n;
 }
 
-bool path_has_leading_colon(const Node& path) {
+bool path_has_leading_colon(const Node& whole) {
+    const Node& path = path_core(whole);
     return !path.children.empty() && path.children.front().is_token() && path.children.front().token().is_punct(':');
 }
 
-bool path_has_generic_args(const Node& path) {
+bool path_has_generic_args(const Node& whole) {
+    const Node& path = path_core(whole);
     for (const Element& e : path.children)
         if (e.is_node() && e.node().kind == NodeKind::PathSegment && segment_args(e.node())) return true;
     return false;

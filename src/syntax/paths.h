@@ -2,7 +2,8 @@
 //
 // Shapes:
 //   Path           `::`? PathSegment (`::` PathSegment)*   (an invisible group holding
-//                  a path is a Path node with the group's delimiter None)
+//                  a path is a Path node with the group's delimiter None; a group in
+//                  such a group, a Path group node holding that Path)
 //   PathSegment    ident(Name) (GenericArgList | `::`? ParenthesizedArgs RetType?)?
 //   GenericArgList `::`? `<` (arg `,`)* arg? `>`, each arg a TypeArg, LifetimeArg,
 //                  ConstArg or AssocTypeArg

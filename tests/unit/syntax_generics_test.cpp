@@ -56,6 +56,9 @@ const Case generic_params[] = {
      "GenericParamList[< ConstParam[const $N : PathType[Path[$usize]] = PrefixExpr[- LitExpr[1]]] , ConstParam[const "
      "$B : PathType[Path[$bool]] = LitExpr[true]] , ConstParam[const $M : PathType[Path[$usize]] = "
      "PathExpr[Path[$X]]] >]"},
+    {"<const N: usize = { 1 + 2 }>",
+     "GenericParamList[< ConstParam[const $N : PathType[Path[$usize]] = "
+     "BlockExpr[Block{ExprStmt[BinaryExpr[LitExpr[1] + LitExpr[2]]]}]] >]"},
     {"<#[cfg(x)] 'a, #[a] #[b] const N: u8>",
      "GenericParamList[<LifetimeParam[Attr[# [ cfg ( x ) ]] Lifetime['$a]] , ConstParam[Attr[# [ a ]] Attr[# [ b ]] "
      "const $N : PathType[Path[$u8]]] >]"},

@@ -83,6 +83,10 @@ const PathCase generic_arg_cases[] = {
      "Path[PathSegment[$A GenericArgList[< ConstArg[LitExpr[3]] , ConstArg[PrefixExpr[- LitExpr[1]]] , "
      "ConstArg[LitExpr[true]] , ConstArg[LitExpr['x']] , ConstArg[LitExpr[\"s\"]] , TypeArg[PathType[Path[$N]]] , "
      "TypeArg[InferType[_]] >]]]"},
+    // A block is a const argument of any expression.
+    {PathStyle::Type, "A<{ N + 1 }, { 3 }>",
+     "Path[PathSegment[$A GenericArgList[< ConstArg[BlockExpr[Block{ExprStmt[BinaryExpr[PathExpr[Path[$N]] + "
+     "LitExpr[1]]]}]] , ConstArg[BlockExpr[Block{ExprStmt[LitExpr[3]]}]] >]]]"},
     // Associated-type bindings and constraints, with generic arguments of their own.
     {PathStyle::Type, "A<Item = u8, Iter: Clone + 'a,>",
      "Path[PathSegment[$A GenericArgList[< AssocTypeArg[$Item = PathType[Path[$u8]]] , AssocTypeArg[$Iter : "
@@ -236,6 +240,26 @@ TEST(SyntaxPaths, MacroTokensAsSegments) {
     EXPECT_TRUE((*r2)->is_group);
     EXPECT_EQ(path_text(**r2), "a::b");
     EXPECT_TRUE(same_tokens(to_tokens(**r2), grouped));
+}
+
+TEST(SyntaxPaths, DeeplyNestedInvisibleGroupsFailCleanly) {
+    for (int depth : {3, 100000}) {
+        TokenStreamBuilder b;
+        for (int i = 0; i < depth; ++i) b.open_group(Delimiter::None, Span::call_site());
+        b.ident("a", Span::call_site());
+        for (int i = 0; i < depth; ++i) b.close_group();
+        TokenStream tokens = b.finish();
+        Result<NodeBox> r = parse_whole<NodeBox>(tokens, Span::call_site(),
+                                                 [](ParseStream& s) { return parse_path(s, PathStyle::Type); });
+        if (depth == 3) {
+            ASSERT_TRUE(r.ok()) << r.error().first_text();
+            EXPECT_EQ(path_text(**r), "a");
+            EXPECT_TRUE(same_tokens(to_tokens(**r), tokens));
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+        }
+    }
 }
 
 TEST(SyntaxPaths, PeeksOfPathStarts) {

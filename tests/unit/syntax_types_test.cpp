@@ -40,6 +40,9 @@ const ShapeCase type_shapes[] = {
     {"*const T", "PtrType[* const PathType[Path[$T]]]"},
     {"*mut [u8]", "PtrType[* mut SliceType[[PathType[Path[$u8]]]]]"},
     {"[u8]", "SliceType[[PathType[Path[$u8]]]]"},
+    {"[u8; 4]", "ArrayType[[PathType[Path[$u8]] ; LitExpr[4]]]"},
+    {"[[u8; 2]; N * 2]",
+     "ArrayType[[ArrayType[[PathType[Path[$u8]] ; LitExpr[2]]] ; BinaryExpr[PathExpr[Path[$N]] * LitExpr[2]]]]"},
     {"(u8)", "ParenType(PathType[Path[$u8]])"},
     {"(u8,)", "TupleType(PathType[Path[$u8]] ,)"},
     {"()", "TupleType()"},
@@ -140,6 +143,8 @@ const FailCase type_failures[] = {
     {"fn() -> u8 + Send", "unexpected token @ 1:12"},
     {"(u8 u8)", "unexpected token, expected `)` @ 1:5"},
     {"[u8 x]", "unexpected token, expected `]` @ 1:5"},
+    {"[u8; 4 4]", "unexpected token, expected `]` @ 1:8"},
+    {"[u8; ]", "unexpected end of input, expected expression @ 1:6"},
     {"(u8, =)", "expected type, found `=` @ 1:6"},
     {"=", "expected type, found `=` @ 1:1"},
     {"1", "expected type, found `1` @ 1:1"},
@@ -390,6 +395,8 @@ TEST(SyntaxTypes, TheWalkReachesEveryNestedType) {
         {"[(impl A)]", "[ ( _ ) ]"},
         {"Foo<Item<'a> = impl A, X: Tr<impl B>>", "Foo < Item < 'a > = _ , X : Tr < _ >>"},
         {"for<'a> fn(&'a impl A)", "for < 'a > fn ( & 'a _ )"},
+        // Types in expressions inside the type: a cast in an array length.
+        {"[impl A; x as Vec<impl B>]", "[ _ ; x as Vec < _ > ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
