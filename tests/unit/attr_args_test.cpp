@@ -235,10 +235,14 @@ TEST(InstrumentArgs, ExpressionArguments) {
         {"target = \"t\", parent = p, follows_from = causes",
          "target=lit:\"t\" parent=(p) follows_from=(causes)"},
         {"parent = None, follows_from = [a, b]", "parent=(None) follows_from=([ a , b ])"},
-        {"parent = span.id() level = 2", "level=Debug parent=(span . id ( ))"},
-        {"follows_from = causes.iter().copied(), err", "follows_from=(causes . iter ( ) . copied ( )) err()"},
+        {"parent = span.id() level = 2", "level=Debug parent=(span . id ())"},
+        {"follows_from = causes.iter().copied(), err", "follows_from=(causes . iter () . copied ()) err()"},
         {"parent = p, parent = q", err("expected only a single `parent` argument", "parent@13")},
         {"follows_from = a, follows_from = b", err("expected only a single `follows_from` argument", "follows_from@19")},
+        {"parent = S { a: 1 }, err", "parent=(S { a : 1 }) err()"},
+        {"parent = p q", "parent=(p) warnings=[q@12]"},
+        {"parent =", err("unexpected end of input, expected expression", "call-site")},
+        {"follows_from = ;", err("expected expression, found `;`", ";@16")},
     });
 }
 

@@ -49,6 +49,7 @@ TEST(Fields, PrintForms) {
         {"fields(self.conn.peer, ?x.y)", "self . conn . peer = :: vexil :: field :: Empty , ? x . y"},
         {"fields(n = f(1, 2), m = [a, b])", "n = f ( 1 , 2 ) , m = [ a , b ]"},
         {"fields(s = S { a: 1 })", "s = S { a : 1 }"},
+        {"fields(a = 1 + 2 * 3, b = if x { 1 } else { 2 })", "a = 1 + 2 * 3 , b = if x { 1 } else { 2 }"},
     };
     for (const Case& c : cases) EXPECT_EQ(printed_fields(c.args), c.expected) << "arguments: " << c.args;
 }
@@ -65,6 +66,8 @@ TEST(Fields, Errors) {
         {"fields = a", "error: expected parentheses | =@8"},
         {"fields({ KEY extra } = 1)", "error: unexpected token, expected `}` | extra@14"},
         {"fields({ KEY } = 1 2)", "error: expected `,` | 2@20"},
+        {"fields(a = )", "error: unexpected end of input, expected expression | )@12"},
+        {"fields({ } = 1)", "error: unexpected end of input, expected expression | }@10"},
     };
     for (const Case& c : cases) EXPECT_EQ(printed_fields(c.args), c.expected) << "arguments: " << c.args;
 }
