@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "syntax/literal.h"
+
 namespace vexil {
 
 using quote_detail::Op;
@@ -9,7 +11,7 @@ using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
 
-Value::Value(std::string_view text) : v_(LiteralText{escape_string_literal(text)}) {}
+Value::Value(std::string_view text) : v_(LiteralText{make_string_literal(text)}) {}
 
 Value Value::ident(std::string_view text) { return Value(IdentText{std::string(text)}); }
 
@@ -22,73 +24,10 @@ Value Value::list(std::vector<Value> items) {
 TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
 
 TokenTree string_literal(std::string_view value, Span span) {
-    return TokenTree::literal(escape_string_literal(value), span);
+    return TokenTree::literal(make_string_literal(value), span);
 }
 
 TokenTree integer_literal(uint64_t value, Span span) { return TokenTree::literal(std::to_string(value), span); }
-
-namespace {
-
-// The length of the UTF-8 character at `at`, or 0 where the bytes are not UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-size_t utf8_char_length(std::string_view s, size_t at) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > s.size()) return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    unsigned char second = byte(at + 1);
-    if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-    if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
-    if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-    if (lead == 0xF4 && second >= 0x90) return 0;  // past U+10FFFF
-    return length;
-}
-
-}  // namespace
-
-std::string escape_string_literal(std::string_view value) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(value.size() + 2);
-    out.push_back('"');
-    for (size_t i = 0; i < value.size();) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x80) {
-            size_t length = utf8_char_length(value, i);
-            if (length == 0) {
-                out.append("\xEF\xBF\xBD");  // U+FFFD for a byte that is not UTF-8
-                i += 1;
-            } else {
-                out.append(value, i, length);
-                i += length;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\t': out.append("\\t"); break;
-            case '\0': out.append("\\0"); break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out.append("\\u{");
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0xF]);
-                    out.push_back('}');
-                } else {
-                    out.push_back(char(c));
-                }
-        }
-        ++i;
-    }
-    out.push_back('"');
-    return out;
-}
 
 void join_into(TokenStreamBuilder& out, std::span<const TokenStream> items, std::string_view separator, Span span) {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -132,7 +71,7 @@ void emit_internal_error(TokenStreamBuilder& out, std::string_view message, Span
     out.ident("compile_error", span);
     out.punct('!', Spacing::Alone, span);
     out.open_group(Delimiter::Brace, span);
-    out.literal(escape_string_literal("internal error: " + std::string(message)), span);
+    out.literal(make_string_literal("internal error: " + std::string(message)), span);
     out.close_group();
 }
 

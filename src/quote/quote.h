@@ -55,7 +55,7 @@ class Value {
 public:
     Value(TokenStream stream) : v_(std::move(stream)) {}
     Value(TokenTree tree) : v_(std::move(tree)) {}
-    // Text becomes a string literal, escaped as Rust needs.
+    // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
     Value(std::string_view text);
@@ -161,12 +161,8 @@ private:
 
 // Lone tokens for generated code.
 TokenTree ident(std::string_view text, Span span = Span::call_site());
-TokenTree string_literal(std::string_view value, Span span = Span::call_site());
+TokenTree string_literal(std::string_view value, Span span = Span::call_site());  // escaped
 TokenTree integer_literal(uint64_t value, Span span = Span::call_site());
-
-// Rust source text of a string literal whose value is `value`: `"` and `\` escaped,
-// control characters as escapes, bytes that are not UTF-8 replaced by U+FFFD.
-std::string escape_string_literal(std::string_view value);
 
 // The streams with the punctuation `separator` (e.g. "," or "::") between them.
 TokenStream join(std::span<const TokenStream> items, std::string_view separator, Span span = Span::call_site());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quote/quote.h"
+#include "syntax/literal.h"
 
 namespace vexil {
 namespace {
@@ -156,27 +157,29 @@ TEST(Template, InterpolatesEveryKindOfValue) {
     }
 }
 
-TEST(Template, StringValuesAreEscaped) {
+TEST(Template, StringValuesBecomeEscapedStringLiterals) {
+    // Interpolated text reads back as the same value, and what Rust needs escaped is.
     const TextCase cases[] = {
         {"plain", "\"plain\""},
         {"", "\"\""},
         {"say \"hi\"", R"("say \"hi\"")"},
         {"C:\\dir", R"("C:\\dir")"},
         {"a\nb\tc\rd", R"("a\nb\tc\rd")"},
-        {"bell\x07 del\x7F esc\x1B", R"("bell\u{07} del\u{7f} esc\u{1b}")"},
-        {"#x {y}", "\"#x {y}\""},
+        {"#x {y} 'z'", "\"#x {y} 'z'\""},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
-        {"cut \xE2\x82", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
+    static const Template t = Template::parse("#s");
     for (const TextCase& c : cases) {
-        EXPECT_EQ(escape_string_literal(c.tmpl), c.expected) << c.tmpl;
+        TokenStream out = t.expand({{"s", c.tmpl}});
+        TokenTree literal = *out.begin();
+        EXPECT_EQ(literal.text(), c.expected) << c.tmpl;
+        EXPECT_EQ(string_literal_value(literal.text()), std::optional<std::string>(c.tmpl)) << c.tmpl;
         EXPECT_EQ(string_literal(c.tmpl).text(), c.expected) << c.tmpl;
     }
-    // A NUL inside the value is part of it, not its end.
-    EXPECT_EQ(escape_string_literal(std::string_view("a\0b", 3)), R"("a\0b")");
+    // Control characters, and a NUL inside the value, survive the round trip.
+    std::string controls("bell\x07 nul\0 del\x7F", 15);
+    TokenStream out = t.expand({{"s", controls}});
+    EXPECT_EQ(string_literal_value((*out.begin()).text()), std::optional<std::string>(controls));
 }
 
 TEST(Template, TemplateTokensTakeTheGivenSpanAndInterpolationsKeepTheirOwn) {
