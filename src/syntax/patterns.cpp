@@ -1,14 +1,369 @@
-// Placeholder definitions until the patterns grammar lands; replace them.
+// Patterns.
 #include "syntax/patterns.h"
+
+#include "syntax/attributes.h"
+#include "syntax/expressions.h"
+#include "syntax/paths.h"
 
 namespace vexil {
 
-Result<NodeBox> parse_pattern(ParseStream& input) {
-    return input.error("not yet supported");
+namespace {
+
+Result<NodeBox> parse_pat(ParseStream& input, bool allow_range);
+
+bool peek_alt_bar(const ParseStream& input) { return input.peek_punct("|") && !input.peek_punct("||"); }
+
+bool peek_rest(const ParseStream& input) {
+    return input.peek_punct("..") && !input.peek_punct("..=") && !input.peek_punct("...");
 }
 
-Result<NodeBox> parse_pattern_no_top_alt(ParseStream& input) {
-    return input.error("not yet supported");
+// `..=` or `..` after a range bound, or `...`, the older editions' spelling of `..=`.
+int range_op_width(const ParseStream& input) {
+    if (input.peek_punct("..=") || input.peek_punct("...")) return 3;
+    if (peek_rest(input)) return 2;
+    return 0;
+}
+
+// Whether the n-th tree ahead can begin a range bound: a literal, `-` literal, a path.
+bool peek_bound_start(const ParseStream& input, size_t n) {
+    return input.peek_literal(n) || (input.peek_punct("-", n) && input.peek_literal(n + 1)) ||
+           input.peek_group(Delimiter::None, n) ||
+           (peek_path_start(input, n) && !input.peek_keyword("_", n));
+}
+
+// lit-pat := `-`? literal | `true` | `false`
+NodeBox parse_lit_pat(ParseStream& input) {
+    NodeBox lit = make_node(NodeKind::LitPat);
+    if (input.peek_punct("-")) lit->add(input.bump());
+    lit->add(input.bump());
+    return lit;
+}
+
+// An invisible group (a macro's `$p:pat`, `$e:expr`, `$l:literal`) holding a pattern.
+Result<NodeBox> parse_group_pat(ParseStream& input) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_pattern(contents));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(NodeKind::GroupPat);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// bound := lit-pat | qpath | invisible group
+Result<NodeBox> parse_range_bound(ParseStream& input) {
+    if (input.peek_literal() || input.peek_punct("-")) {
+        if (input.peek_punct("-") && !input.peek_literal(1)) {
+            ParseStream after = input.fork();
+            after.bump();
+            return expected_found(after, "literal");
+        }
+        return parse_lit_pat(input);
+    }
+    if (input.peek_group(Delimiter::None)) return parse_group_pat(input);
+    NodeBox path = make_node(NodeKind::PathPat);
+    VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *path));
+    return path;
+}
+
+// range := bound (`..=` bound | `..` bound?)       (`'a'..='z'`, `0..10`, `1..`, `MIN..=x::MAX`)
+Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) {
+    int width = range_op_width(input);
+    if (!allow_range || width == 0) return low;
+    NodeBox range = make_node(NodeKind::RangePat);
+    if (low) range->add(std::move(low));
+    Span op_span = input.current_span();
+    for (int k = 0; k < width; ++k) range->add(input.bump());
+    if (peek_bound_start(input, 0)) {
+        VX_TRY(NodeBox high, parse_range_bound(input));
+        range->add(std::move(high));
+    } else if (width == 3) {
+        return SyntaxError(op_span, "inclusive range with no end");
+    }
+    return range;
+}
+
+// Patterns separated by commas, an optional trailing comma, into `node` (a group node).
+Status parse_pattern_list(ParseStream& contents, Node& node) {
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox element, parse_pattern(contents));
+        node.add(std::move(element));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents);
+        node.add(contents.bump());
+    }
+    return success();
+}
+
+// tuple := `(` (pattern `,`)* pattern? `)`     paren := `(` pattern `)`   (`(..)` is a tuple)
+Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    NodeBox node = make_node(NodeKind::TuplePat);
+    node->set_group(group.tree);
+    VX_CHECK(parse_pattern_list(group.contents, *node));
+    if (node->children.size() == 1 && node->children[0].node().kind != NodeKind::RestPat)
+        node->kind = NodeKind::ParenPat;
+    return node;
+}
+
+// slice := `[` (pattern `,`)* pattern? `]`
+Result<NodeBox> parse_slice(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    NodeBox node = make_node(NodeKind::SlicePat);
+    node->set_group(group.tree);
+    VX_CHECK(parse_pattern_list(group.contents, *node));
+    return node;
+}
+
+// ident-pat := `ref`? `mut`? ident (`@` pattern-no-top-alt)?
+Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
+    NodeBox node = make_node(NodeKind::IdentPat);
+    if (input.peek_keyword("ref")) node->add(input.bump());
+    if (input.peek_keyword("mut")) node->add(input.bump());
+    VX_TRY(TokenTree name, parse_ident(input));
+    node->add(std::move(name), TokenRole::Name);
+    if (allow_subpattern && input.peek_punct("@")) {
+        node->add(input.bump());
+        VX_TRY(NodeBox sub, parse_pattern_no_top_alt(input));
+        node->add(std::move(sub));
+    }
+    return node;
+}
+
+// struct-fields := `{` (field `,`)* field? (`..`)? `}`
+// field := attrs (name `:` pattern | `ref`? `mut`? ident)
+Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    NodeBox list = make_node(NodeKind::StructPatFieldList);
+    list->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        NodeBox field = make_node(NodeKind::StructPatField);
+        VX_CHECK(parse_outer_attrs(contents, *field));
+        if (peek_rest(contents)) {
+            field->kind = NodeKind::RestPat;
+            field->add(contents.bump());
+            field->add(contents.bump());
+            list->add(std::move(field));
+            if (contents.peek_punct(",")) return contents.error("expected `}`, found `,`");
+            VX_CHECK(expect_end(contents));
+            break;
+        }
+        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        if (colon && (contents.peek_non_reserved_ident() || contents.peek_integer_literal())) {
+            bool named = contents.peek_ident();
+            field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
+            field->add(contents.bump());
+            VX_TRY(NodeBox pattern, parse_pattern(contents));
+            field->add(std::move(pattern));
+        } else if (contents.peek_keyword("ref") || contents.peek_keyword("mut") || contents.peek_non_reserved_ident()) {
+            VX_TRY(NodeBox binding, parse_ident_pat(contents, false));
+            field->add(std::move(binding));
+        } else {
+            return expected_found(contents, "identifier");
+        }
+        list->add(std::move(field));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        list->add(contents.bump());
+    }
+    return list;
+}
+
+// path-pat := qpath (`!` group | `(` patterns `)` | struct-fields | range)?
+Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
+    NodeBox node = make_node(NodeKind::PathPat);
+    VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
+    bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
+    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+        TokenTree args = input.peek_tree(1);
+        if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
+            node->kind = NodeKind::MacroPat;
+            node->add(input.bump());
+            node->add(input.bump());
+            return node;
+        }
+    }
+    if (input.peek_group(Delimiter::Parenthesis)) {
+        node->kind = NodeKind::TupleStructPat;
+        VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+        NodeBox fields = make_node(NodeKind::TupleStructPatFieldList);
+        fields->set_group(group.tree);
+        VX_CHECK(parse_pattern_list(group.contents, *fields));
+        node->add(std::move(fields));
+        return node;
+    }
+    if (input.peek_group(Delimiter::Brace)) {
+        node->kind = NodeKind::StructPat;
+        VX_TRY(NodeBox fields, parse_struct_pat_fields(input));
+        node->add(std::move(fields));
+        return node;
+    }
+    return finish_range(input, std::move(node), allow_range);
+}
+
+// An identifier that binds rather than names: not followed by what makes it a path
+// (`::`, `(`, `{`, `!`) or a range bound.
+bool peek_binding(const ParseStream& input) {
+    if (!input.peek_non_reserved_ident()) return false;
+    if (input.peek_group(Delimiter::Parenthesis, 1) || input.peek_group(Delimiter::Brace, 1)) return false;
+    if (input.peek_punct("::", 1) || input.peek_punct("!", 1) || input.peek_punct("..", 1)) return false;
+    return true;
+}
+
+// pattern-no-top-alt, with range patterns where `allow_range` (not under `&`).
+Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return expected_found(input, "pattern");
+    switch (e->kind) {
+        case TokenKind::Group:
+            switch (e->delimiter) {
+                case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
+                case Delimiter::Bracket: return parse_slice(input);
+                case Delimiter::None: {
+                    VX_TRY(NodeBox group, parse_group_pat(input));
+                    return finish_range(input, std::move(group), allow_range);
+                }
+                case Delimiter::Brace: break;
+            }
+            break;
+        case TokenKind::Literal: return finish_range(input, parse_lit_pat(input), allow_range);
+        case TokenKind::Punct:
+            if (e->ch == '-' && input.peek_literal(1)) return finish_range(input, parse_lit_pat(input), allow_range);
+            if (e->ch == '&') {
+                NodeBox node = make_node(NodeKind::RefPat);
+                node->add(input.bump());
+                if (input.peek_keyword("mut")) node->add(input.bump());
+                VX_TRY(NodeBox inner, parse_pat(input, false));
+                node->add(std::move(inner));
+                return node;
+            }
+            if (e->ch == '.') {
+                if (peek_rest(input) && !peek_bound_start(input, 2)) {
+                    NodeBox rest = make_node(NodeKind::RestPat);
+                    rest->add(input.bump());
+                    rest->add(input.bump());
+                    return rest;
+                }
+                if (input.peek_punct("..=") || peek_rest(input)) return finish_range(input, NodeBox(), true);
+                break;
+            }
+            if (e->ch == '<' || input.peek_punct("::")) return parse_path_pat(input, allow_range);
+            break;
+        case TokenKind::Ident: {
+            std::string_view word = input.peek_text();
+            if (word == "_") {
+                NodeBox wild = make_node(NodeKind::WildcardPat);
+                wild->add(input.bump());
+                return wild;
+            }
+            if (word == "true" || word == "false") return parse_lit_pat(input);
+            if (word == "ref" || word == "mut") return parse_ident_pat(input, true);
+            if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
+                NodeBox node = make_node(NodeKind::ConstBlockPat);
+                node->add(input.bump());
+                VX_TRY(NodeBox block, parse_block(input));
+                node->add(std::move(block));
+                return node;
+            }
+            if (peek_binding(input)) return parse_ident_pat(input, true);
+            if (peek_path_segment_ident(input)) return parse_path_pat(input, allow_range);
+            break;
+        }
+    }
+    return expected_found(input, "pattern");
+}
+
+const Node* nth_pat(const Node& node, size_t nth) {
+    for (const Element& e : node.children)
+        if (e.is_node() && is_pat_kind(e.node().kind) && nth-- == 0) return &e.node();
+    return nullptr;
+}
+
+}  // namespace
+
+Result<NodeBox> parse_pattern(ParseStream& input) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    NodeBox alternatives;
+    if (peek_alt_bar(input)) {
+        alternatives = make_node(NodeKind::OrPat);
+        alternatives->add(input.bump());
+    }
+    VX_TRY(NodeBox first, parse_pat(input, true));
+    if (!alternatives && !peek_alt_bar(input)) return first;
+    if (!alternatives) alternatives = make_node(NodeKind::OrPat);
+    alternatives->add(std::move(first));
+    while (peek_alt_bar(input)) {
+        alternatives->add(input.bump());
+        VX_TRY(NodeBox next, parse_pat(input, true));
+        alternatives->add(std::move(next));
+    }
+    return alternatives;
+}
+
+Result<NodeBox> parse_pattern_no_top_alt(ParseStream& input) { return parse_pat(input, true); }
+
+// ---- Views ---------------------------------------------------------------------------
+
+const TokenTree* ident_pat_name(const Node& pat) { return pat.kind == NodeKind::IdentPat ? pat.name_token() : nullptr; }
+bool ident_pat_is_ref(const Node& pat) { return pat.kind == NodeKind::IdentPat && pat.has_token("ref"); }
+bool ident_pat_is_mut(const Node& pat) { return pat.kind == NodeKind::IdentPat && pat.has_token("mut"); }
+const Node* ident_pat_subpattern(const Node& pat) { return pat.kind == NodeKind::IdentPat ? nth_pat(pat, 0) : nullptr; }
+
+const Node* ref_pat_inner(const Node& pat) { return pat.kind == NodeKind::RefPat ? nth_pat(pat, 0) : nullptr; }
+bool ref_pat_is_mut(const Node& pat) { return pat.kind == NodeKind::RefPat && pat.has_token("mut"); }
+
+std::vector<const Node*> struct_pat_field_patterns(const Node& pat) {
+    std::vector<const Node*> out;
+    const Node* list = pat.kind == NodeKind::StructPat ? pat.child(NodeKind::StructPatFieldList) : nullptr;
+    if (!list) return out;
+    for (const Element& e : list->children) {
+        if (!e.is_node() || e.node().kind != NodeKind::StructPatField) continue;
+        if (const Node* p = nth_pat(e.node(), 0)) out.push_back(p);
+    }
+    return out;
+}
+
+bool struct_pat_has_rest(const Node& pat) {
+    const Node* list = pat.kind == NodeKind::StructPat ? pat.child(NodeKind::StructPatFieldList) : nullptr;
+    return list && list->child(NodeKind::RestPat) != nullptr;
+}
+
+std::vector<const Node*> pat_elements(const Node& pat) {
+    std::vector<const Node*> out;
+    const Node* holder = nullptr;
+    switch (pat.kind) {
+        case NodeKind::TuplePat:
+        case NodeKind::SlicePat: holder = &pat; break;
+        case NodeKind::TupleStructPat: holder = pat.child(NodeKind::TupleStructPatFieldList); break;
+        default: break;
+    }
+    if (!holder) return out;
+    for (const Element& e : holder->children)
+        if (e.is_node() && is_pat_kind(e.node().kind)) out.push_back(&e.node());
+    return out;
+}
+
+const Node* pat_path(const Node& pat) {
+    switch (pat.kind) {
+        case NodeKind::PathPat:
+        case NodeKind::StructPat:
+        case NodeKind::TupleStructPat:
+        case NodeKind::MacroPat: return pat.child(NodeKind::Path);
+        default: return nullptr;
+    }
+}
+
+std::vector<const Node*> or_pat_alternatives(const Node& pat) {
+    std::vector<const Node*> out;
+    if (pat.kind != NodeKind::OrPat) return out;
+    for (const Element& e : pat.children)
+        if (e.is_node() && is_pat_kind(e.node().kind)) out.push_back(&e.node());
+    return out;
 }
 
 }  // namespace vexil

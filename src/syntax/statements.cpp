@@ -1,14 +1,248 @@
-// Placeholder definitions until the statements grammar lands; replace them.
+// Statements and block contents.
 #include "syntax/statements.h"
+
+#include <string>
+
+#include "syntax/attributes.h"
+#include "syntax/expressions.h"
+#include "syntax/expressions_internal.h"
+#include "syntax/items.h"
+#include "syntax/paths.h"
+#include "syntax/patterns.h"
+#include "syntax/types.h"
 
 namespace vexil {
 
-Status parse_block_contents(ParseStream& input, Node&) {
-    return input.error("not yet supported");
+using namespace expr_detail;
+
+namespace {
+
+// Trees taken by the outer attributes that start the stream (two per attribute).
+size_t outer_attr_width(const ParseStream& input) {
+    size_t n = 0;
+    while (input.peek_punct("#", n) && input.peek_group(Delimiter::Bracket, n + 1)) n += 2;
+    return n;
 }
 
+bool peek_assign(const ParseStream& input) {
+    return input.peek_punct("=") && !input.peek_punct("==") && !input.peek_punct("=>");
+}
+
+// A macro invocation at the n-th tree: a plain path, `!`, a delimited group. `macro_rules!
+// name` is an item.
+bool peek_macro_stmt(const ParseStream& input, size_t n) {
+    if (peek_legacy_try_macro(input, n)) return true;
+    size_t i = n;
+    if (input.peek_punct("::", i)) i += 2;
+    size_t first = i;
+    while (true) {
+        if (!peek_path_segment_ident(input, i)) return false;
+        ++i;
+        if (!input.peek_punct("::", i)) break;
+        i += 2;
+    }
+    if (!input.peek_punct("!", i) || input.peek_punct("!=", i)) return false;
+    TokenTree args = input.peek_tree(i + 1);
+    if (!args.valid() || !args.is_group() || args.delimiter() == Delimiter::None) return false;
+    bool macro_rules = i == first + 1 && input.peek_keyword("macro_rules", first) && input.peek_ident(i + 1);
+    return !macro_rules;
+}
+
+// Whether the last token of the expression is a `}` (of a block, a struct literal, a
+// braced macro call, a closure's block body...).
+bool ends_with_brace(const Node& expr) {
+    const Node* n = &expr;
+    while (true) {
+        if (n->is_group) return n->group.delimiter == Delimiter::Brace;
+        if (n->children.empty()) return false;
+        const Element& last = n->children.back();
+        if (last.is_token()) return last.token().is_group(Delimiter::Brace);
+        n = &last.node();
+    }
+}
+
+// The `else` of let-else cannot follow an initialiser that ends in `}` or is a lazy
+// boolean: `let x = a && b else {}` and `let x = S {} else {}` would read ambiguously.
+Status check_let_else_init(const Node& init, Span else_span) {
+    std::string op = binary_op(init);
+    if (op == "&&" || op == "||")
+        return SyntaxError(init.first_span(), "a `" + op + "` expression cannot be directly assigned in `let...else`");
+    if (ends_with_brace(init))
+        return SyntaxError(else_span, "right curly brace `}` before `else` in a `let...else` statement not allowed");
+    return success();
+}
+
+// let := attrs `let` pattern-no-top-alt (`:` type)? (`=` expr (`else` block)?)? `;`
+Result<NodeBox> parse_let_stmt(ParseStream& input) {
+    NodeBox let = make_node(NodeKind::LetStmt);
+    VX_CHECK(parse_outer_attrs(input, *let));
+    let->add(input.bump());
+    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
+    let->add(std::move(pattern));
+    if (input.peek_punct("|") && !input.peek_punct("||"))
+        return input.error("top-level or-patterns are not allowed in `let` bindings");
+    if (input.peek_punct(":") && !input.peek_punct("::")) {
+        let->add(input.bump());
+        VX_TRY(NodeBox type, parse_type(input));
+        let->add(std::move(type));
+    }
+    if (peek_assign(input)) {
+        let->add(input.bump());
+        VX_TRY(NodeBox init, parse_expr(input));
+        if (input.peek_keyword("else")) {
+            VX_CHECK(check_let_else_init(*init, input.current_span()));
+            let->add(std::move(init));
+            NodeBox otherwise = make_node(NodeKind::LetElse);
+            otherwise->add(input.bump());
+            VX_TRY(NodeBox block, parse_block(input));
+            otherwise->add(std::move(block));
+            let->add(std::move(otherwise));
+        } else {
+            let->add(std::move(init));
+        }
+    }
+    VX_CHECK(expect_punct(input, *let, ";"));
+    return let;
+}
+
+// An expression statement around `expr`: `;` is needed unless the expression is
+// block-like or ends the block.
+Result<NodeBox> finish_expr_stmt(ParseStream& input, NodeBox expr) {
+    bool block_like = is_block_like(*expr);
+    NodeBox stmt = make_node(NodeKind::ExprStmt);
+    stmt->add(std::move(expr));
+    if (input.peek_punct(";")) {
+        stmt->add(input.bump());
+    } else if (!block_like && !input.is_empty()) {
+        return input.error("expected `;`");
+    }
+    return stmt;
+}
+
+// macro-stmt := attrs path `!` group `;`?      (`println!("x");`, `thread_local! { .. }`)
+Result<NodeBox> parse_macro_stmt(ParseStream& input) {
+    NodeBox attrs = make_node(NodeKind::AttrExpr);
+    VX_CHECK(parse_outer_attrs(input, *attrs));
+    NodeBox mac = make_node(NodeKind::MacroExpr);
+    if (peek_legacy_try_macro(input)) {
+        mac->add(parse_legacy_try_path(input));
+    } else {
+        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
+        mac->add(std::move(path));
+    }
+    mac->add(input.bump());
+    TokenTree args = input.bump();
+    bool braces = args.is_group(Delimiter::Brace);
+    mac->add(std::move(args));
+    bool continues = input.peek_punct("?") || (input.peek_punct(".") && !input.peek_punct(".."));
+    if (input.peek_punct(";") || (braces && !continues)) {
+        mac->kind = NodeKind::MacroStmt;
+        NodeBox stmt = attach_attrs(std::move(mac), std::move(attrs));
+        if (input.peek_punct(";")) stmt->add(input.bump());
+        return stmt;
+    }
+    // The invocation begins an expression: `m!(x).f();`, `m![1][0] + 1;`, a tail `m!(x)`.
+    VX_TRY(NodeBox chain, parse_postfix(input, Restrictions{}, std::move(mac)));
+    chain = attach_attrs(std::move(chain), std::move(attrs));
+    VX_TRY(NodeBox expr, parse_assoc_rest(input, Restrictions{}, Prec::Jump, std::move(chain)));
+    return finish_expr_stmt(input, std::move(expr));
+}
+
+}  // namespace
+
+// stmt := `;` | let | macro-stmt | item | expr `;`? 
 Result<NodeBox> parse_stmt(ParseStream& input) {
-    return input.error("not yet supported");
+    if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
+    size_t attrs = outer_attr_width(input);
+    if (input.peek_punct(";", attrs) || (attrs > 0 && !input.peek_entry(attrs))) {
+        if (attrs > 0) {
+            ParseStream after = input.fork();
+            for (size_t k = 0; k < attrs; ++k) after.bump();
+            return after.error("expected statement after outer attribute");
+        }
+        NodeBox empty = make_node(NodeKind::EmptyStmt);
+        empty->add(input.bump());
+        return empty;
+    }
+    if (input.peek_keyword("let", attrs)) return parse_let_stmt(input);
+    if (peek_macro_stmt(input, attrs)) return parse_macro_stmt(input);
+    if (peek_item_start(input)) {
+        VX_TRY(NodeBox item, parse_item(input));
+        NodeBox stmt = make_node(NodeKind::ItemStmt);
+        stmt->add(std::move(item));
+        return stmt;
+    }
+    Restrictions r;
+    r.stmt_expr = true;
+    VX_TRY(NodeBox expr, parse_expr_with(input, r));
+    return finish_expr_stmt(input, std::move(expr));
+}
+
+Status parse_block_contents(ParseStream& input, Node& block) {
+    VX_CHECK(parse_inner_attrs(input, block));
+    while (!input.is_empty()) {
+        VX_TRY(NodeBox stmt, parse_stmt(input));
+        block.add(std::move(stmt));
+    }
+    return success();
+}
+
+// ---- Views ---------------------------------------------------------------------------
+
+StmtKind stmt_kind(const Node& stmt) {
+    switch (stmt.kind) {
+        case NodeKind::LetStmt: return StmtKind::Let;
+        case NodeKind::ItemStmt: return StmtKind::Item;
+        case NodeKind::ExprStmt: return StmtKind::Expr;
+        case NodeKind::MacroStmt: return StmtKind::Macro;
+        case NodeKind::EmptyStmt: return StmtKind::Empty;
+        default: return StmtKind::NotAStatement;
+    }
+}
+
+bool stmt_has_semi(const Node& stmt) {
+    if (!is_stmt_kind(stmt.kind) || stmt.kind == NodeKind::ItemStmt || stmt.children.empty()) return false;
+    const Element& last = stmt.children.back();
+    return last.is_token() && last.token().is_punct(';');
+}
+
+const Node* stmt_expr(const Node& stmt) {
+    return stmt.kind == NodeKind::ExprStmt ? stmt.child_if(is_expr_kind) : nullptr;
+}
+
+const Node* stmt_item(const Node& stmt) {
+    return stmt.kind == NodeKind::ItemStmt ? stmt.child_if(is_item_kind) : nullptr;
+}
+
+std::vector<const Node*> block_stmts(const Node& block) {
+    std::vector<const Node*> out;
+    if (block.kind != NodeKind::Block) return out;
+    for (const Element& e : block.children)
+        if (e.is_node() && is_stmt_kind(e.node().kind)) out.push_back(&e.node());
+    return out;
+}
+
+std::vector<const Node*> block_inner_attrs(const Node& block) {
+    std::vector<const Node*> out;
+    if (block.kind != NodeKind::Block) return out;
+    for (const Element& e : block.children)
+        if (e.is_node() && e.node().kind == NodeKind::Attr) out.push_back(&e.node());
+    return out;
+}
+
+const Node* block_tail_expr(const Node& block) {
+    if (block.kind != NodeKind::Block || block.children.empty() || !block.children.back().is_node()) return nullptr;
+    const Node& last = block.children.back().node();
+    if (last.kind != NodeKind::ExprStmt || stmt_has_semi(last)) return nullptr;
+    return stmt_expr(last);
+}
+
+const Node* let_pattern(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_pat_kind) : nullptr; }
+const Node* let_type(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_type_kind) : nullptr; }
+const Node* let_init(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_expr_kind) : nullptr; }
+const Node* let_else_block(const Node& let) {
+    const Node* otherwise = let.kind == NodeKind::LetStmt ? let.child(NodeKind::LetElse) : nullptr;
+    return otherwise ? otherwise->child(NodeKind::Block) : nullptr;
 }
 
 }  // namespace vexil

@@ -1,0 +1,431 @@
+// Expressions that are neither operators nor paths: literals, tuples, arrays, blocks,
+// control flow, closures, `let` in conditions, and the block rule itself.
+#include <string_view>
+
+#include "syntax/attributes.h"
+#include "syntax/expressions.h"
+#include "syntax/expressions_internal.h"
+#include "syntax/generics.h"
+#include "syntax/patterns.h"
+#include "syntax/statements.h"
+#include "syntax/types.h"
+
+namespace vexil {
+
+namespace expr_detail {
+
+namespace {
+
+Restrictions condition_restrictions() {
+    Restrictions r;
+    r.no_struct = true;
+    r.allow_let = true;
+    return r;
+}
+
+// Where a `let` in a condition stands: at the top or under `&&` only (allowed), under a
+// `||`, or under any other operator.
+enum class LetPlace : uint8_t { Allowed, UnderOr, Forbidden };
+
+const TokenTree* let_token(const Node& let) {
+    for (const Element& e : let.children)
+        if (e.is_token() && e.token().is_ident("let")) return &e.token();
+    return nullptr;
+}
+
+// A `let` is an operand of the condition's top-level `&&` chain or of nothing: `if let
+// A = b && c && let D = e`. Only the operator spine of the condition is walked: nowhere
+// else can the grammar have let a `let` in.
+Status check_let_chain(const Node& condition) {
+    std::vector<std::pair<const Node*, LetPlace>> pending{{&condition, LetPlace::Allowed}};
+    while (!pending.empty()) {
+        auto [node, place] = pending.back();
+        pending.pop_back();
+        if (node->kind == NodeKind::LetExpr) {
+            if (place == LetPlace::Allowed) continue;
+            const TokenTree* let = let_token(*node);
+            Span at = let ? let->span() : node->first_span();
+            if (place == LetPlace::UnderOr) return SyntaxError(at, "`||` operators are not supported in let chain conditions");
+            return SyntaxError(at, "expected expression, found `let` statement");
+        }
+        LetPlace inner = LetPlace::Forbidden;
+        if (node->kind == NodeKind::BinaryExpr) {
+            std::string op = binary_op(*node);
+            if (op == "&&") inner = place;
+            else if (op == "||") inner = place == LetPlace::Allowed ? LetPlace::UnderOr : place;
+        } else if (node->kind != NodeKind::RangeExpr) {
+            continue;
+        }
+        for (const Element& e : node->children)
+            if (e.is_node() && is_expr_kind(e.node().kind)) pending.push_back({&e.node(), inner});
+    }
+    return success();
+}
+
+// condition := expr-no-struct, `let` allowed in its `&&` chain
+Result<NodeBox> parse_condition(ParseStream& input) {
+    VX_TRY(NodeBox condition, parse_expr_with(input, condition_restrictions()));
+    VX_CHECK(check_let_chain(*condition));
+    return condition;
+}
+
+// The block of a block-like expression, as a child of `node`.
+Status add_block(ParseStream& input, Node& node) {
+    VX_TRY(NodeBox block, parse_block(input));
+    node.add(std::move(block));
+    return success();
+}
+
+// tuple := `(` `)` | `(` expr `,` (expr `,`)* expr? `)`     paren := `(` expr `)`
+Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    ParseStream& contents = group.contents;
+    NodeBox node = make_node(NodeKind::TupleExpr);
+    node->set_group(group.tree);
+    if (contents.is_empty()) return node;
+    if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
+    VX_TRY(NodeBox first, parse_expr(contents));
+    node->add(std::move(first));
+    if (contents.is_empty()) {
+        node->kind = NodeKind::ParenExpr;
+        return node;
+    }
+    while (true) {
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        node->add(contents.bump());
+        if (contents.is_empty()) break;
+        VX_TRY(NodeBox element, parse_expr(contents));
+        node->add(std::move(element));
+        if (contents.is_empty()) break;
+    }
+    return node;
+}
+
+// array := `[` (expr (`,` expr)* `,`?)? `]` | `[` expr `;` expr `]`
+Result<NodeBox> parse_array(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    ParseStream& contents = group.contents;
+    NodeBox node = make_node(NodeKind::ArrayExpr);
+    node->set_group(group.tree);
+    if (contents.is_empty()) return node;
+    VX_TRY(NodeBox first, parse_expr(contents));
+    node->add(std::move(first));
+    if (contents.peek_punct(";")) {
+        node->add(contents.bump());
+        VX_TRY(NodeBox length, parse_expr(contents));
+        node->add(std::move(length));
+        VX_CHECK(expect_end(contents));
+        return node;
+    }
+    while (!contents.is_empty()) {
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        node->add(contents.bump());
+        if (contents.is_empty()) break;
+        VX_TRY(NodeBox element, parse_expr(contents));
+        node->add(std::move(element));
+    }
+    return node;
+}
+
+// if := `if` condition block (`else` (block | if))?
+// An `else if` chain is built in a loop, each IfExpr nested in the previous one's else.
+Result<NodeBox> parse_if(ParseStream& input) {
+    NodeBox root = make_node(NodeKind::IfExpr);
+    Node* current = root.get();
+    while (true) {
+        current->add(input.bump());
+        VX_TRY(NodeBox condition, parse_condition(input));
+        current->add(std::move(condition));
+        VX_CHECK(add_block(input, *current));
+        if (!input.peek_keyword("else")) break;
+        NodeBox branch = make_node(NodeKind::ElseBranch);
+        branch->add(input.bump());
+        if (input.peek_keyword("if")) {
+            NodeBox next = make_node(NodeKind::IfExpr);
+            Node* next_raw = next.get();
+            branch->add(std::move(next));
+            current->add(std::move(branch));
+            current = next_raw;
+            continue;
+        }
+        if (!input.peek_group(Delimiter::Brace)) return expected_found(input, "`{` or `if`");
+        VX_CHECK(add_block(input, *branch));
+        current->add(std::move(branch));
+        break;
+    }
+    return root;
+}
+
+// match := `match` expr-no-struct `{` inner-attrs arm* `}`
+// arm := attrs pattern (`if` condition)? `=>` expr `,`?   (the `,` may be left out after
+// a block-like body, and after the last arm)
+Result<NodeBox> parse_match(ParseStream& input) {
+    NodeBox node = make_node(NodeKind::MatchExpr);
+    node->add(input.bump());
+    VX_TRY(NodeBox scrutinee, parse_expr_no_struct(input));
+    node->add(std::move(scrutinee));
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    NodeBox arms = make_node(NodeKind::MatchArmList);
+    arms->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    VX_CHECK(parse_inner_attrs(contents, *arms));
+    while (!contents.is_empty()) {
+        NodeBox arm = make_node(NodeKind::MatchArm);
+        VX_CHECK(parse_outer_attrs(contents, *arm));
+        VX_TRY(NodeBox pattern, parse_pattern(contents));
+        arm->add(std::move(pattern));
+        if (contents.peek_keyword("if")) {
+            NodeBox guard = make_node(NodeKind::MatchGuard);
+            guard->add(contents.bump());
+            Restrictions r;
+            r.allow_let = true;
+            VX_TRY(NodeBox condition, parse_expr_with(contents, r));
+            VX_CHECK(check_let_chain(*condition));
+            guard->add(std::move(condition));
+            arm->add(std::move(guard));
+        }
+        VX_CHECK(expect_punct(contents, *arm, "=>"));
+        Restrictions body_r;
+        body_r.stmt_expr = true;
+        VX_TRY(NodeBox body, parse_expr_with(contents, body_r));
+        bool block_like = is_block_like(*body);
+        arm->add(std::move(body));
+        if (contents.peek_punct(",")) {
+            arm->add(contents.bump());
+        } else if (!block_like && !contents.is_empty()) {
+            return contents.error("expected `,`");
+        }
+        arms->add(std::move(arm));
+    }
+    node->add(std::move(arms));
+    return node;
+}
+
+// loop := label? `loop` block | label? `while` condition block
+//       | label? `for` pattern `in` expr-no-struct block
+Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
+    std::string_view word = input.peek_text();
+    NodeKind kind = word == "loop" ? NodeKind::LoopExpr : word == "while" ? NodeKind::WhileExpr : NodeKind::ForExpr;
+    NodeBox node = make_node(kind);
+    if (label) node->add(std::move(label));
+    node->add(input.bump());
+    if (kind == NodeKind::WhileExpr) {
+        VX_TRY(NodeBox condition, parse_condition(input));
+        node->add(std::move(condition));
+    } else if (kind == NodeKind::ForExpr) {
+        VX_TRY(NodeBox pattern, parse_pattern(input));
+        node->add(std::move(pattern));
+        VX_CHECK(expect_keyword(input, *node, "in"));
+        VX_TRY(NodeBox iterable, parse_expr_no_struct(input));
+        node->add(std::move(iterable));
+    }
+    VX_CHECK(add_block(input, *node));
+    return node;
+}
+
+// labeled := label (loop | `{` ... `}`)             (`'a: loop {}`, `'a: {}`)
+Result<NodeBox> parse_labeled(ParseStream& input) {
+    VX_TRY(NodeBox label, parse_label(input));
+    if (input.peek_keyword("loop") || input.peek_keyword("while") || input.peek_keyword("for"))
+        return parse_loop(input, std::move(label));
+    if (!input.peek_group(Delimiter::Brace))
+        return input.error("expected `while`, `for`, `loop` or `{` after a label");
+    NodeBox node = make_node(NodeKind::BlockExpr);
+    node->add(std::move(label));
+    VX_CHECK(add_block(input, *node));
+    return node;
+}
+
+// A block with its leading keywords: `unsafe {}`, `const {}`, `async {}`, `async move {}`.
+Result<NodeBox> parse_block_with_keywords(ParseStream& input, int keywords) {
+    NodeBox node = make_node(NodeKind::BlockExpr);
+    for (int k = 0; k < keywords; ++k) node->add(input.bump());
+    VX_CHECK(add_block(input, *node));
+    return node;
+}
+
+// closure := `async`? `move`? (`||` | `|` (param (`,` param)* `,`?)? `|`) (`->` type block | expr)
+// param := attrs pattern-no-top-alt (`:` type)?
+Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
+    NodeBox node = make_node(NodeKind::ClosureExpr);
+    if (input.peek_keyword("async")) node->add(input.bump());
+    if (input.peek_keyword("move")) node->add(input.bump());
+    NodeBox params = make_node(NodeKind::ClosureParamList);
+    if (input.peek_punct("||")) {
+        params->add(input.bump());
+        params->add(input.bump());
+    } else {
+        if (!input.peek_punct("|")) return expected_found(input, "`|`");
+        params->add(input.bump());
+        while (!input.peek_punct("|")) {
+            NodeBox param = make_node(NodeKind::ClosureParam);
+            VX_CHECK(parse_outer_attrs(input, *param));
+            VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
+            param->add(std::move(pattern));
+            if (input.peek_punct(":") && !input.peek_punct("::")) {
+                param->add(input.bump());
+                VX_TRY(NodeBox type, parse_type(input));
+                param->add(std::move(type));
+            }
+            params->add(std::move(param));
+            if (input.peek_punct(",")) {
+                params->add(input.bump());
+                continue;
+            }
+            if (!input.peek_punct("|")) return expected_found(input, "`,` or `|`");
+        }
+        params->add(input.bump());
+    }
+    node->add(std::move(params));
+    if (input.peek_punct("->")) {
+        VX_TRY(NodeBox ret, parse_opt_ret_type(input));
+        node->add(std::move(ret));
+        if (!input.peek_group(Delimiter::Brace)) return expected_found(input, "`{`");
+        VX_TRY(NodeBox body, parse_block_with_keywords(input, 0));
+        node->add(std::move(body));
+        return node;
+    }
+    Restrictions body_r = r;
+    body_r.stmt_expr = false;
+    body_r.allow_let = false;
+    VX_TRY(NodeBox body, parse_expr_with(input, body_r));
+    node->add(std::move(body));
+    return node;
+}
+
+// The label of `break 'a` and `continue 'a` (not the `'a:` of a labelled value).
+Status parse_opt_jump_label(ParseStream& input, Node& node) {
+    if (!input.peek_lifetime() || peek_label(input)) return success();
+    VX_TRY(NodeBox lifetime, parse_lifetime(input));
+    node.add(std::move(lifetime));
+    return success();
+}
+
+// break := `break` lifetime? expr?      continue := `continue` lifetime?
+// return := `return` expr?
+Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
+    std::string_view word = input.peek_text();
+    NodeKind kind = word == "break"      ? NodeKind::BreakExpr
+                    : word == "continue" ? NodeKind::ContinueExpr
+                                         : NodeKind::ReturnExpr;
+    NodeBox node = make_node(kind);
+    node->add(input.bump());
+    if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
+    if (kind == NodeKind::ContinueExpr) return node;
+    // In a condition the `{` after `break` is the block: `while break {}` has no value.
+    if (!can_begin_expr(input) || (kind == NodeKind::BreakExpr && r.no_struct && input.peek_group(Delimiter::Brace)))
+        return node;
+    VX_TRY(NodeBox value, parse_expr(input));
+    node->add(std::move(value));
+    return node;
+}
+
+// let := `let` pattern `=` scrutinee, the scrutinee stopping before `&&` and `||`.
+Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
+    NodeBox node = make_node(NodeKind::LetExpr);
+    node->add(input.bump());
+    VX_TRY(NodeBox pattern, parse_pattern(input));
+    node->add(std::move(pattern));
+    if (!input.peek_punct("=") || input.peek_punct("==") || input.peek_punct("=>")) return input.error("expected `=`");
+    node->add(input.bump());
+    Restrictions scrutinee_r;
+    scrutinee_r.no_struct = r.no_struct;
+    VX_TRY(NodeBox scrutinee, parse_assoc(input, scrutinee_r, Prec::Compare));
+    node->add(std::move(scrutinee));
+    return node;
+}
+
+Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
+    std::string_view word = input.peek_text();
+    if (word == "true" || word == "false") {
+        NodeBox lit = make_node(NodeKind::LitExpr);
+        lit->add(input.bump());
+        return lit;
+    }
+    if (word == "_") {
+        NodeBox underscore = make_node(NodeKind::UnderscoreExpr);
+        underscore->add(input.bump());
+        return underscore;
+    }
+    if (word == "if") return parse_if(input);
+    if (word == "match") return parse_match(input);
+    if (word == "loop" || word == "while" || word == "for") return parse_loop(input, NodeBox());
+    if (word == "break" || word == "continue" || word == "return") return parse_jump(input, r);
+    if (word == "move") return parse_closure(input, r);
+    if (word == "let") {
+        if (!r.allow_let) return input.error("expected expression, found `let` statement");
+        return parse_let(input, r);
+    }
+    if (word == "unsafe" || word == "const") {
+        if (!input.peek_group(Delimiter::Brace, 1)) {
+            ParseStream after = input.fork();
+            after.bump();
+            return expected_found(after, "`{`");
+        }
+        return parse_block_with_keywords(input, 1);
+    }
+    if (word == "async") {
+        if (input.peek_group(Delimiter::Brace, 1)) return parse_block_with_keywords(input, 1);
+        if (input.peek_keyword("move", 1) && input.peek_group(Delimiter::Brace, 2))
+            return parse_block_with_keywords(input, 2);
+        return parse_closure(input, r);
+    }
+    return expected_expression(input);
+}
+
+}  // namespace
+
+bool peek_label(const ParseStream& input) {
+    return input.peek_lifetime() && input.peek_punct(":", 2) && !input.peek_punct("::", 2);
+}
+
+Result<NodeBox> parse_label(ParseStream& input) {
+    if (!peek_label(input)) return expected_found(input, "label");
+    NodeBox label = make_node(NodeKind::Label);
+    label->add(input.bump());
+    label->add(input.bump(), TokenRole::Name);
+    label->add(input.bump());
+    return label;
+}
+
+// The operands that are not paths, prefix operators or invisible groups.
+Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return expected_expression(input);
+    switch (e->kind) {
+        case TokenKind::Literal: {
+            NodeBox lit = make_node(NodeKind::LitExpr);
+            lit->add(input.bump());
+            return lit;
+        }
+        case TokenKind::Group:
+            switch (e->delimiter) {
+                case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
+                case Delimiter::Bracket: return parse_array(input);
+                case Delimiter::Brace: return parse_block_with_keywords(input, 0);
+                case Delimiter::None: break;
+            }
+            break;
+        case TokenKind::Punct:
+            if (e->ch == '|') return parse_closure(input, r);
+            if (e->ch == '\'' && peek_label(input)) return parse_labeled(input);
+            break;
+        case TokenKind::Ident: return parse_keyword_expr(input, r);
+    }
+    return expected_expression(input);
+}
+
+}  // namespace expr_detail
+
+// block := `{` inner-attrs statement* `}`
+Result<NodeBox> parse_block(ParseStream& input) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    NodeBox block = make_node(NodeKind::Block);
+    block->set_group(group.tree);
+    VX_CHECK(parse_block_contents(group.contents, *block));
+    return block;
+}
+
+}  // namespace vexil
