@@ -54,7 +54,8 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
         case PathStyle::Type: {
             bool colons = input.peek_punct("::");
             size_t at = colons ? 2 : 0;
-            if (input.peek_punct("<", at)) {
+            // `<=` after a type is a comparison: `x as u64 <= y`.
+            if (input.peek_punct("<", at) && !input.peek_punct("<=", at)) {
                 VX_TRY(NodeBox args, parse_generic_args(input));
                 segment->add(std::move(args));
             } else if (input.peek_group(Delimiter::Parenthesis, at)) {
@@ -182,7 +183,7 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
             VX_CHECK(finish_assoc_arg(input, *arg));
             return arg;
         }
-        if (input.peek_punct("<", 1)) return parse_generic_arg_after_ident(input);
+        if (input.peek_punct("<", 1) && !input.peek_punct("<=", 1)) return parse_generic_arg_after_ident(input);
     }
     if (input.peek_group(Delimiter::None)) {
         // A macro's fragment: a type, or else an expression used as a const argument.

@@ -189,6 +189,9 @@ TEST(SyntaxTypes, TypeWithoutBoundsStopsBeforePlusAndComparison) {
     } cases[] = {
         {"u8 + 1", "PathType[Path[$u8]]", "+ 1"},
         {"u8 != 3", "PathType[Path[$u8]]", "!= 3"},
+        // `<=` is a comparison, where `<` would open generic arguments.
+        {"u64 <= y", "PathType[Path[$u64]]", "<= y"},
+        {"a::B<u8> <= y", "PathType[Path[$a :: PathSegment[$B GenericArgList[< TypeArg[PathType[Path[$u8]]] >]]]]", "<= y"},
         {"impl A + B", "ImplTraitType[impl TypeBoundList[TypeBound[Path[$A]]]]", "+ B"},
         {"dyn A + B", "DynTraitType[dyn TypeBoundList[TypeBound[Path[$A]]]]", "+ B"},
         {"&'a T + Send", "RefType[& Lifetime['$a] PathType[Path[$T]]]", "+ Send"},
