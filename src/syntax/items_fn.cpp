@@ -58,7 +58,10 @@ void add_dots(ParseStream& input, Node& node) {
 Result<NodeBox> parse_param(ParseStream& input, bool first) {
     Node scratch(NodeKind::Param);
     VX_CHECK(parse_outer_attrs(input, scratch));
-    if (first && peek_self_param(input)) return parse_self_param(input, std::move(scratch.children));
+    if (peek_self_param(input)) {
+        if (!first) return input.error("unexpected `self` parameter in function");
+        return parse_self_param(input, std::move(scratch.children));
+    }
     if (input.peek_punct("...")) {
         NodeBox variadic = make_node(NodeKind::VariadicParam);
         variadic->children = std::move(scratch.children);
