@@ -44,8 +44,23 @@ std::string_view group_message(Delimiter d) {
 
 }  // namespace
 
+// The words grouped by length, so that a lookup compares only words of the text's
+// length and first character (identifiers are looked up on every peek).
+struct ReservedByLength {
+    std::array<std::array<std::string_view, 16>, 9> words{};
+    std::array<uint8_t, 9> count{};
+    constexpr ReservedByLength() {
+        for (std::string_view w : reserved_words) words[w.size()][count[w.size()]++] = w;
+    }
+};
+constexpr ReservedByLength reserved_by_length;
+
 bool is_reserved_word(std::string_view text) {
-    return std::find(reserved_words.begin(), reserved_words.end(), text) != reserved_words.end();
+    if (text.empty() || text.size() >= reserved_by_length.count.size()) return false;
+    const auto& words = reserved_by_length.words[text.size()];
+    for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i)
+        if (words[i][0] == text[0] && words[i] == text) return true;
+    return false;
 }
 
 ParseStream::ParseStream(const TokenStream& tokens, Span scope)

@@ -314,6 +314,20 @@ TEST(ParseStream, KeywordsAreTheExactIdentifier) {
     }
 }
 
+TEST(ParseStream, ReservedWords) {
+    const char* reserved[] = {
+        "_",     "abstract", "as",    "async",  "await",  "become", "box",   "break",  "const", "continue", "crate",
+        "do",    "dyn",      "else",  "enum",   "extern", "false",  "final", "fn",     "for",   "if",       "impl",
+        "in",    "let",      "loop",  "macro",  "match",  "mod",    "move",  "mut",    "override", "priv",  "pub",
+        "ref",   "return",   "Self",  "self",   "static", "struct", "super", "trait",  "true",  "try",      "type",
+        "typeof", "unsafe",  "unsized", "use",  "virtual", "where", "while", "yield",
+    };
+    for (const char* w : reserved) EXPECT_TRUE(is_reserved_word(w)) << w;
+    const char* not_reserved[] = {"", "SELF", "selfish", "r#self", "abstracts", "unsize", "union", "default",
+                                  "macro_rules", "safe", "raw", "auto", "x", "__", "Fn", "fnn", "f"};
+    for (const char* w : not_reserved) EXPECT_FALSE(is_reserved_word(w)) << w;
+}
+
 TEST(ParseStream, LiteralAndLifetimePeeks) {
     struct {
         const char* source;
