@@ -30,6 +30,8 @@ TEST(SyntaxAttributes, ContentsAreKeptAsOneBracketToken) {
          "SourceFile[Attr[# [ unsafe ( no_mangle ) ]] Attr[# [ a :: b ( c ) ]] Attr[# [ :: x ]]]"},
         {"#![allow(unused)] #![cfg_attr(x, y)]", "SourceFile[Attr[#! [ allow ( unused ) ]] Attr[#! [ cfg_attr ( x , y ) ]]]"},
         {"", "SourceFile[]"},
+        // Doc comments arrive as `doc` attributes.
+        {"/// outer\n//! inner", "SourceFile[Attr[# [ doc = \" outer\" ]] Attr[# ! [ doc = \" inner\" ]]]"},
         {"#[]", "unexpected end of input, expected identifier @ 1:3"},
         {"#[1]", "expected identifier, found `1` @ 1:3"},
         // Outer attributes stop at an inner one and inner ones at an outer one.
