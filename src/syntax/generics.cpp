@@ -76,15 +76,18 @@ Status parse_const_param(ParseStream& input, Node& param) {
 Result<NodeBox> parse_generic_param(ParseStream& input) {
     NodeBox holder = make_node(NodeKind::LifetimeParam);
     VX_CHECK(parse_outer_attrs(input, *holder));
-    Lookahead la(input);
     NodeKind kind;
-    if (la.peek_lifetime()) {
+    if (input.peek_lifetime()) {
         kind = NodeKind::LifetimeParam;
-    } else if (la.peek_keyword("const")) {
+    } else if (input.peek_keyword("const")) {
         kind = NodeKind::ConstParam;
-    } else if (la.peek_ident()) {
+    } else if (input.peek_non_reserved_ident()) {
         kind = NodeKind::TypeParam;
     } else {
+        Lookahead la(input);
+        la.peek_lifetime();
+        la.peek_keyword("const");
+        la.peek_ident();
         return la.error();
     }
     holder->kind = kind;
