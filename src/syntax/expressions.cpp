@@ -183,9 +183,11 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
     bool named = node->children.back().role() == TokenRole::Name;
     bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
     if (turbofish) {
+        Span args_span = input.current_span();
         VX_TRY(NodeBox args, parse_generic_args(input));
         node->add(std::move(args));
-        if (!input.peek_group(Delimiter::Parenthesis)) return input.error("field expressions cannot have generic arguments");
+        if (!input.peek_group(Delimiter::Parenthesis))
+            return SyntaxError(args_span, "field expressions cannot have generic arguments");
     }
     if (named && input.peek_group(Delimiter::Parenthesis)) {
         node->kind = NodeKind::MethodCallExpr;

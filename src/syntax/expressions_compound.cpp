@@ -293,9 +293,9 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
     return node;
 }
 
-// The label of `break 'a` and `continue 'a` (not the `'a:` of a labelled value).
+// The label of `break 'a` and `continue 'a`.
 Status parse_opt_jump_label(ParseStream& input, Node& node) {
-    if (!input.peek_lifetime() || peek_label(input)) return success();
+    if (!input.peek_lifetime()) return success();
     VX_TRY(NodeBox lifetime, parse_lifetime(input));
     node.add(std::move(lifetime));
     return success();
@@ -310,6 +310,8 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
                                          : NodeKind::ReturnExpr;
     NodeBox node = make_node(kind);
     node->add(input.bump());
+    if (kind == NodeKind::BreakExpr && peek_label(input))
+        return input.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
     if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
     if (kind == NodeKind::ContinueExpr) return node;
     // In a condition the `{` after `break` is the block: `while break {}` has no value.
