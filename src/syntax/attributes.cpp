@@ -14,6 +14,7 @@ Status check_attr_contents(const ParseStream& input, const TokenTree& brackets) 
     return expected_found(contents, "identifier");
 }
 
+// attr := `#` `!`? `[` path ... `]`       (the caller has seen `#`, `!` and the brackets)
 Result<NodeBox> parse_attr(ParseStream& input, bool inner) {
     NodeBox attr = make_node(NodeKind::Attr);
     attr->add(input.bump());
