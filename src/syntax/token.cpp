@@ -1,5 +1,6 @@
 #include "syntax/token.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace vexil {
@@ -110,7 +111,11 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
         buffer_->entries.insert(buffer_->entries.end(), copy.begin(), copy.end());
         return;
     }
-    buffer_->entries.reserve(buffer_->entries.size() + (end - begin));
+    // Grow geometrically: reserving the exact size on every append would reallocate
+    // the whole buffer each time a single token is appended.
+    std::vector<TokenEntry>& entries = buffer_->entries;
+    if (size_t need = entries.size() + (end - begin); need > entries.capacity())
+        entries.reserve(std::max(need, 2 * entries.capacity()));
     for (uint32_t i = begin; i < end; ++i) {
         TokenEntry e = from.entries[i];
         if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) {
