@@ -380,8 +380,11 @@ Status parse_impl(ParseStream& input, Node& item) {
     if (input.peek_keyword("unsafe")) item.add(input.bump());
     item.add(input.bump());  // `impl`
     if (peek_impl_generics(input)) VX_CHECK(add_opt_generics(input, item));
-    bool negative = input.peek_punct("!");
-    if (negative) item.add(input.bump());
+    // `!` is a negative polarity when a type follows it; otherwise it is the never
+    // type itself (`impl ! {}`).
+    if (input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) && !input.peek_keyword("where", 1) &&
+        input.peek_entry(1))
+        item.add(input.bump());
     VX_TRY(NodeBox first, parse_type(input));
     if (input.peek_keyword("for")) {
         if (first->kind != NodeKind::PathType) return SyntaxError(first->span(), "expected a trait, found type");

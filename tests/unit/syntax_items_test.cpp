@@ -215,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(TraitsAndImpls, ItemShapes, ::testing::Values(
               "WhereClause<where T : Sync> AssocItemList{TypeAlias{Visibility type name:A = PathType<u8> ;} "
               "Const{Visibility const name:B : PathType<u8> = LitExpr<0> ;}}}"},
     ShapeCase{"impl !Sync for S {}", "Impl{Visibility impl ! PathType<Sync> for PathType<S> AssocItemList{}}"},
+    ShapeCase{"impl ! {}", "Impl{Visibility impl NeverType<!> AssocItemList{}}"},
+    ShapeCase{"impl !! {}", "Impl{Visibility impl ! NeverType<!> AssocItemList{}}"},
+    ShapeCase{"impl !Trait {}", "Impl{Visibility impl ! PathType<Trait> AssocItemList{}}"},
     ShapeCase{"impl <T as Tr>::A {}", "Impl{Visibility impl PathType<< T as Tr >:: A> AssocItemList{}}"},
     ShapeCase{"impl dyn A + Send {}", "Impl{Visibility impl DynTraitType<dyn A + Send> AssocItemList{}}"},
     ShapeCase{"impl<T> X for T { default fn f() {} default type A = u8; }",
