@@ -600,16 +600,24 @@ const Node* method_turbofish(const Node& call) {
 }
 
 const Node* path_expr_path(const Node& expr) {
-    switch (expr.kind) {
-        case NodeKind::PathExpr:
-        case NodeKind::MacroExpr:
-        case NodeKind::StructExpr: return expr.child(NodeKind::Path);
-        default: return nullptr;
-    }
+    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::Path) : nullptr;
 }
 
 const Node* path_expr_qualified_self(const Node& expr) {
-    return path_expr_path(expr) ? expr.child(NodeKind::QualifiedSelf) : nullptr;
+    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::QualifiedSelf) : nullptr;
+}
+
+const Node* struct_expr_path(const Node& expr) {
+    return expr.kind == NodeKind::StructExpr ? expr.child(NodeKind::Path) : nullptr;
+}
+
+const Node* macro_path(const Node& macro) {
+    switch (macro.kind) {
+        case NodeKind::MacroExpr:
+        case NodeKind::MacroStmt:
+        case NodeKind::MacroPat: return macro.child(NodeKind::Path);
+        default: return nullptr;
+    }
 }
 
 const Node* field_base(const Node& expr) { return expr.kind == NodeKind::FieldExpr ? nth_expr(expr, 0) : nullptr; }

@@ -91,9 +91,13 @@ const Node* method_receiver(const Node& call);
 const TokenTree* method_name(const Node& call);
 const Node* method_turbofish(const Node& call);  // GenericArgList
 
-// PathExpr (also the path of a MacroExpr or StructExpr)
+// PathExpr: its Path, and the QualifiedSelf of `<T as Tr>::f`.
 const Node* path_expr_path(const Node& expr);
 const Node* path_expr_qualified_self(const Node& expr);
+// The Path of a StructExpr.
+const Node* struct_expr_path(const Node& expr);
+// The Path of a MacroExpr, MacroStmt or MacroPat.
+const Node* macro_path(const Node& macro);
 
 // FieldExpr and friends
 const Node* field_base(const Node& expr);
@@ -122,7 +126,7 @@ const Node* closure_body(const Node& expr);
 bool closure_is_async(const Node& expr);
 bool closure_is_move(const Node& expr);
 
-// Macro invocation: the argument group, as one token.
+// The argument group of a MacroExpr, MacroStmt or MacroPat, as one token.
 const TokenTree* macro_args(const Node& macro);
 
 }  // namespace vexil

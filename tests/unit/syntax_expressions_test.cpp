@@ -502,6 +502,27 @@ TEST(SyntaxExpressions, Views) {
         EXPECT_EQ(path_text(*path_expr_path(*method_receiver(**r))), "a");
     }
     {
+        Source src("m!(x)(S { a })");
+        Result<NodeBox> r = parse_expression(src);
+        ASSERT_TRUE(r.ok());
+        const Node* callee = call_callee(**r);
+        ASSERT_TRUE(callee);
+        EXPECT_EQ(path_expr_path(*callee), nullptr);
+        EXPECT_EQ(path_text(*macro_path(*callee)), "m");
+        EXPECT_EQ(to_string(*macro_args(*callee)), "( x )");
+        std::vector<const Node*> args = call_args(**r);
+        ASSERT_EQ(args.size(), 1u);
+        EXPECT_EQ(path_expr_path(*args[0]), nullptr);
+        EXPECT_EQ(path_text(*struct_expr_path(*args[0])), "S");
+    }
+    {
+        Source src("<T as Tr>::f");
+        Result<NodeBox> r = parse_expression(src);
+        ASSERT_TRUE(r.ok());
+        ASSERT_TRUE(path_expr_qualified_self(**r));
+        EXPECT_EQ(path_text(*path_expr_path(**r)), "f");
+    }
+    {
         Source src("a <<= b");
         Result<NodeBox> r = parse_expression(src);
         ASSERT_TRUE(r.ok());
