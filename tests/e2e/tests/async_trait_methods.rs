@@ -213,11 +213,16 @@ fn async_trait_receivers_and_events() {
             ("into_total", vec![("self", debug("Memory { base: 1, writes: 1 }")), ("extra", unsigned(100))]),
         ]
     );
-    let events: Vec<_> = recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
+    let events: Vec<_> =
+        recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
     assert_eq!(
         events,
         [
-            (Level::ERROR, vec![("error", Some(FieldValue::Display("store error: zero at 8".into())))], Some(recording.spans[1].id)),
+            (
+                Level::ERROR,
+                vec![("error", Some(FieldValue::Display("store error: zero at 8".into())))],
+                Some(recording.spans[1].id)
+            ),
             (Level::INFO, vec![("return", Some(FieldValue::Display("102".into())))], Some(recording.spans[2].id)),
         ]
     );
@@ -347,11 +352,16 @@ fn hand_written_inner_function_records_self_and_renames_it_in_fields() {
             ),
         ]
     );
-    let events: Vec<_> = recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
+    let events: Vec<_> =
+        recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
     assert_eq!(
         events,
         [
-            (Level::ERROR, vec![("error", Some(FieldValue::Display("store error: zero at 8".into())))], Some(recording.spans[1].id)),
+            (
+                Level::ERROR,
+                vec![("error", Some(FieldValue::Display("store error: zero at 8".into())))],
+                Some(recording.spans[1].id)
+            ),
             (Level::INFO, vec![("return", debug("7"))], Some(recording.spans[2].id)),
         ]
     );

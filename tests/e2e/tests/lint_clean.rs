@@ -44,8 +44,7 @@ fn compile_with(compiler: &Path, out_name: &str) -> Result<(), String> {
         .arg(format!("async_trait={}", async_trait.display()));
     let output = run_with_timeout(command, Duration::from_secs(180))?;
     let found = diagnostics(&output.stderr)?;
-    let rendered: Vec<String> =
-        found.iter().filter(|d| !d.is_summary()).map(|d| d.rendered.clone()).collect();
+    let rendered: Vec<String> = found.iter().filter(|d| !d.is_summary()).map(|d| d.rendered.clone()).collect();
     if output.status.success() && rendered.is_empty() {
         Ok(())
     } else if rendered.is_empty() {
@@ -69,6 +68,8 @@ fn passes_clippy_with_warnings_denied() {
     let beside_rustc = Path::new(RUSTC).with_file_name(format!("clippy-driver{}", std::env::consts::EXE_SUFFIX));
     let driver = if beside_rustc.is_file() { beside_rustc } else { PathBuf::from("clippy-driver") };
     if let Err(problems) = compile_with(&driver, "lint_clippy") {
-        panic!("clippy-driver -D warnings on tests/lint (is clippy installed? `rustup component add clippy`):\n{problems}");
+        panic!(
+            "clippy-driver -D warnings on tests/lint (is clippy installed? `rustup component add clippy`):\n{problems}"
+        );
     }
 }

@@ -280,7 +280,13 @@ fn patterns(
 ) -> i64 {
     count += 1;
     let _ = (whole, named, Pair(0, "unused").1);
-    i64::from(left) + i64::from(right) + i64::from(x + py) + i64::from(number) + i64::from(by_ref) + count as i64 + i64::from(first)
+    i64::from(left)
+        + i64::from(right)
+        + i64::from(x + py)
+        + i64::from(number)
+        + i64::from(by_ref)
+        + count as i64
+        + i64::from(first)
 }
 
 #[test]
@@ -364,7 +370,12 @@ fn receivers_are_recorded_as_self() {
         ("by_mut", Box::new(|mut a: Account| a.by_mut(-3)), 7, vec![("self", debug(shown)), ("amount", signed(-3))]),
         ("by_value", Box::new(|a: Account| a.by_value().into()), 1, vec![("self", debug(shown))]),
         ("boxed", Box::new(|a: Account| Box::new(a).boxed().into()), 1, vec![("self", debug(shown))]),
-        ("by_mut_value", Box::new(|a: Account| a.by_mut_value(4).into()), 5, vec![("self", debug(shown)), ("id", unsigned(4))]),
+        (
+            "by_mut_value",
+            Box::new(|a: Account| a.by_mut_value(4).into()),
+            5,
+            vec![("self", debug(shown)), ("id", unsigned(4))],
+        ),
         ("skipping_self", Box::new(|a: Account| a.skipping_self("abc") as i64), 3, vec![("note", text("abc"))]),
         ("associated", Box::new(|_: Account| Account::associated(9).id.into()), 9, vec![("id", unsigned(9))]),
     ];
@@ -522,7 +533,13 @@ fn empty_fields_are_declared_and_recorded_later() {
     );
     assert_eq!(
         recording.lines()[1..],
-        ["enter recorded_later", "record recorded_later", "record recorded_later", "exit recorded_later", "close recorded_later"]
+        [
+            "enter recorded_later",
+            "record recorded_later",
+            "record recorded_later",
+            "exit recorded_later",
+            "close recorded_later"
+        ]
     );
 }
 
@@ -638,7 +655,10 @@ fn span_is_entered_while_the_body_runs() {
         value
     });
     assert_eq!(value, 2);
-    assert_eq!(recording.lines(), ["new works{n=1}", "enter works", "event in works: step=1", "exit works", "close works"]);
+    assert_eq!(
+        recording.lines(),
+        ["new works{n=1}", "enter works", "event in works: step=1", "exit works", "close works"]
+    );
 }
 
 /// Counts how often it is formatted.
@@ -659,7 +679,11 @@ fn debug_level(counted: Counted<'_>, n: u32) -> u32 {
 
 #[instrument(level = "debug", ret(level = "info"), err(level = "warn"))]
 fn debug_level_with_events(ok: bool) -> Result<u32, String> {
-    if ok { Ok(1) } else { Err("no".to_string()) }
+    if ok {
+        Ok(1)
+    } else {
+        Err("no".to_string())
+    }
 }
 
 #[test]
@@ -678,7 +702,16 @@ fn synchronous_span_is_not_created_below_the_max_level() {
 
     // With the level enabled the same function records its span.
     let (_, recording) = recorded_up_to(Some(Level::DEBUG), || debug_level(Counted(&formatted), 6));
-    assert_eq!(recording.lines(), ["new debug_level{counted=Counted n=6}", "enter debug_level", "event in debug_level: inside=6", "exit debug_level", "close debug_level"]);
+    assert_eq!(
+        recording.lines(),
+        [
+            "new debug_level{counted=Counted n=6}",
+            "enter debug_level",
+            "event in debug_level: inside=6",
+            "exit debug_level",
+            "close debug_level"
+        ]
+    );
 }
 
 #[test]
@@ -706,7 +739,11 @@ impl fmt::Display for Failure {
 impl std::error::Error for Failure {}
 
 fn outcome(n: u8) -> Result<u8, Failure> {
-    if n % 2 == 0 { Ok(n) } else { Err(Failure(n)) }
+    if n % 2 == 0 {
+        Ok(n)
+    } else {
+        Err(Failure(n))
+    }
 }
 
 #[instrument(err)]
@@ -803,7 +840,10 @@ fn result_events_have_their_levels_and_formatting() {
                 assert_eq!(event.span, Some(span.id), "{name}({argument}): the event is inside the span");
                 assert_eq!(event.target, "runtime");
                 // Recorded while the span is entered, before it is left.
-                assert_eq!(lines[1..], [format!("enter {name}"), lines[2].clone(), format!("exit {name}"), format!("close {name}")]);
+                assert_eq!(
+                    lines[1..],
+                    [format!("enter {name}"), lines[2].clone(), format!("exit {name}"), format!("close {name}")]
+                );
                 assert!(lines[2].starts_with(&format!("event in {name}: ")), "{lines:?}");
             }
         }
@@ -869,7 +909,8 @@ fn events_see_early_returns_and_question_marks() {
         ]
     );
 
-    let (values, recording) = recorded(|| (boxed_error("300").is_err(), boxed_error("200").is_err(), boxed_error("2").ok()));
+    let (values, recording) =
+        recorded(|| (boxed_error("300").is_err(), boxed_error("200").is_err(), boxed_error("2").ok()));
     assert_eq!(values, (true, true, Some(4)));
     assert_eq!(
         event_lines(&recording),
@@ -882,7 +923,11 @@ fn events_see_early_returns_and_question_marks() {
     });
     assert_eq!(
         event_lines(&recording),
-        ["event in no_return_type: return=()", "event in no_return_type: nonzero=3", "event in no_return_type: return=()"]
+        [
+            "event in no_return_type: return=()",
+            "event in no_return_type: nonzero=3",
+            "event in no_return_type: return=()"
+        ]
     );
 }
 
@@ -921,7 +966,11 @@ fn shown(n: u32) -> impl fmt::Display {
 
 #[instrument(ret(Display), err)]
 fn shown_result(n: u32) -> Result<impl fmt::Display, String> {
-    if n > 0 { Ok(n * 10) } else { Err("zero".to_string()) }
+    if n > 0 {
+        Ok(n * 10)
+    } else {
+        Err("zero".to_string())
+    }
 }
 
 #[instrument]
@@ -978,10 +1027,14 @@ fn impl_trait_parameters_and_returns() {
     assert_eq!(text, "<5>");
     assert_eq!(fields_of(&only_event(&recording).fields), [("return", display("<5>"))]);
 
-    let (texts, recording) = recorded(|| (shown_result(2).map(|s| s.to_string()), shown_result(0).map(|s| s.to_string())));
+    let (texts, recording) =
+        recorded(|| (shown_result(2).map(|s| s.to_string()), shown_result(0).map(|s| s.to_string())));
     assert_eq!(texts, (Ok("20".to_string()), Err("zero".to_string())));
     let events: Vec<_> = recording.events.iter().map(|event| (event.level, fields_of(&event.fields))).collect();
-    assert_eq!(events, [(Level::INFO, vec![("return", display("20"))]), (Level::ERROR, vec![("error", display("zero"))])]);
+    assert_eq!(
+        events,
+        [(Level::INFO, vec![("return", display("20"))]), (Level::ERROR, vec![("error", display("zero"))])]
+    );
 
     let ((first, add), recording) = recorded(|| nested_impl(3));
     assert_eq!(format!("{first:?}"), "[3]");
@@ -1026,7 +1079,10 @@ fn async_span_is_entered_at_every_poll_and_left_between() {
 
     assert!(poll_once(future.as_mut()).is_pending());
     assert_eq!(current_id(), None, "left between polls");
-    assert_eq!(recorder.recording().lines(), ["new waits{n=2 seen=20}", "enter waits", "event in waits: before=2", "exit waits"]);
+    assert_eq!(
+        recorder.recording().lines(),
+        ["new waits{n=2 seen=20}", "enter waits", "event in waits: before=2", "exit waits"]
+    );
 
     assert_eq!(poll_once(future.as_mut()), Poll::Ready(3));
     assert_eq!(current_id(), None);
@@ -1115,7 +1171,8 @@ fn async_events_are_recorded_inside_the_span() {
 
     let (values, recording) = recorded(|| (block_on(async_both(4)), block_on(async_both(5))));
     assert_eq!(values, (Ok(4), Err(Failure(5))));
-    let events: Vec<_> = recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
+    let events: Vec<_> =
+        recording.events.iter().map(|event| (event.level, fields_of(&event.fields), event.span)).collect();
     assert_eq!(
         events,
         [
