@@ -39,6 +39,13 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
 
 TokenStream shim_for(const Node& signature) {
     if (const Node* ret = signature_ret_type(signature)) {
+        // `!` may be written as a return type on stable Rust but not as the type of a
+        // binding; the fake value then takes `_`, which the `loop {}` infers as `!`.
+        if (ret->kind == NodeKind::NeverType) {
+            TokenStreamBuilder infer;
+            infer.ident("_", ret->span());
+            return fake_return_shim(infer.finish(), ret->span());
+        }
         NodeBox erased = erase_impl_trait(*ret);
         return fake_return_shim(to_tokens(*erased), ret->span());
     }

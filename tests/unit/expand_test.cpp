@@ -242,6 +242,8 @@ TEST(Expand, ShimErasesImplTrait) {
         {"(impl A, Vec<impl B>)", "(_, Vec<_>)"},
         {"&'a impl Trait", "&'a _"},
         {"impl Iterator<Item = impl Display>", "_"},
+        // `!` cannot be a binding's type on stable Rust.
+        {"!", "_"},
     };
     for (const auto& c : cases) {
         std::string item = std::string("fn f() -> ") + c.ret + " { g() }";

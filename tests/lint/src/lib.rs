@@ -32,6 +32,12 @@ fn check(n: u8) -> Result<u8, Failure> {
 
 // --- synchronous: no event, return event, error event, both ---
 
+/// Never returns: the fake return value must still type-check.
+#[instrument]
+pub fn never_returns(message: &str) -> ! {
+    panic!("{message}")
+}
+
 #[instrument]
 pub fn sync_plain(a: u32, b: &str) -> usize {
     a as usize + b.len()
