@@ -145,56 +145,69 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// The field after `.`: `x.f`, `x.0`, `x.0.1` (one float token naming two levels).
-Status parse_field_token(ParseStream& input, Node& field) {
+// The field after `.`: `x.f`, `x.0`, `x.0.1` (one float token naming two levels), and
+// `x.0. 1`, whose float `0.` holds the first field and the second dot. Gives whether the
+// token ends with that dot.
+Result<bool> parse_field_token(ParseStream& input, Node& field) {
     if (input.peek_literal()) {
         std::string_view text = input.peek_text();
         if (all_digits(text)) {
             field.add(input.bump());
-            return success();
+            return false;
         }
         size_t dot = text.find('.');
-        if (dot != std::string_view::npos && all_digits(text.substr(0, dot)) && all_digits(text.substr(dot + 1))) {
-            field.add(input.bump());
-            return success();
+        if (dot != std::string_view::npos && all_digits(text.substr(0, dot))) {
+            std::string_view rest = text.substr(dot + 1);
+            if (rest.empty() || all_digits(rest)) {
+                field.add(input.bump());
+                return rest.empty();
+            }
         }
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
         return input.error("unexpected token: `" + std::string(text) + "`");
     }
     VX_TRY(TokenTree name, parse_ident(input));
     field.add(std::move(name), TokenRole::Name);
-    return success();
+    return false;
 }
 
 // dot-suffix := `.` `await` | `.` ident generic-args? arg-list | `.` field
 Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
-    if (input.peek_keyword("await", 1)) {
-        NodeBox await = make_node(NodeKind::AwaitExpr);
-        await->add(std::move(base));
-        await->add(input.bump());
-        await->add(input.bump());
-        return await;
+    bool dot_taken = false;  // the previous field's float token ended with this level's dot
+    while (true) {
+        if (input.peek_keyword("await", dot_taken ? 0 : 1)) {
+            NodeBox await = make_node(NodeKind::AwaitExpr);
+            await->add(std::move(base));
+            if (!dot_taken) await->add(input.bump());
+            await->add(input.bump());
+            if (input.peek_group(Delimiter::Parenthesis)) return input.error("incorrect use of `await`");
+            return await;
+        }
+        NodeBox node = make_node(NodeKind::FieldExpr);
+        node->children.reserve(5);
+        node->add(std::move(base));
+        if (!dot_taken) node->add(input.bump());
+        VX_TRY(dot_taken, parse_field_token(input, *node));
+        if (dot_taken) {
+            base = std::move(node);
+            continue;
+        }
+        bool named = node->children.back().role() == TokenRole::Name;
+        bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
+        if (turbofish) {
+            Span args_span = input.current_span();
+            VX_TRY(NodeBox args, parse_generic_args(input));
+            node->add(std::move(args));
+            if (!input.peek_group(Delimiter::Parenthesis))
+                return SyntaxError(args_span, "field expressions cannot have generic arguments");
+        }
+        if (named && input.peek_group(Delimiter::Parenthesis)) {
+            node->kind = NodeKind::MethodCallExpr;
+            VX_TRY(NodeBox args, parse_arg_list(input));
+            node->add(std::move(args));
+        }
+        return node;
     }
-    NodeBox node = make_node(NodeKind::FieldExpr);
-    node->children.reserve(5);
-    node->add(std::move(base));
-    node->add(input.bump());
-    VX_CHECK(parse_field_token(input, *node));
-    bool named = node->children.back().role() == TokenRole::Name;
-    bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
-    if (turbofish) {
-        Span args_span = input.current_span();
-        VX_TRY(NodeBox args, parse_generic_args(input));
-        node->add(std::move(args));
-        if (!input.peek_group(Delimiter::Parenthesis))
-            return SyntaxError(args_span, "field expressions cannot have generic arguments");
-    }
-    if (named && input.peek_group(Delimiter::Parenthesis)) {
-        node->kind = NodeKind::MethodCallExpr;
-        VX_TRY(NodeBox args, parse_arg_list(input));
-        node->add(std::move(args));
-    }
-    return node;
 }
 
 // The fields of a struct literal, in braces.
@@ -250,8 +263,6 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
         TokenTree args = input.peek_tree(1);
         if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
-            if (path_has_generic_args(*node->child(NodeKind::Path)))
-                return input.error("macro paths cannot have generic arguments");
             node->kind = NodeKind::MacroExpr;
             node->add(input.bump());
             node->add(input.bump());
@@ -331,6 +342,12 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
             node->add(std::move(operand));
             return attach_attrs(std::move(node), std::move(attrs));
         }
+    }
+    // A range without a start is an operand too: `&..`, `-..a` (the end extends as far as
+    // in any range, `&..a + b` is `&(..(a + b))`).
+    if (peek_range_op(input)) {
+        VX_TRY(NodeBox range, parse_prefix_range(input, operand_r));
+        return attach_attrs(std::move(range), std::move(attrs));
     }
     VX_TRY(NodeBox base, parse_primary(input, r));
     VX_TRY(NodeBox chain, parse_postfix(input, r, std::move(base)));

@@ -383,6 +383,7 @@ bool peek_label(const ParseStream& input) {
 
 Result<NodeBox> parse_label(ParseStream& input) {
     if (!peek_label(input)) return expected_found(input, "label");
+    if (is_reserved_word(input.peek_text(1))) return SyntaxError(input.current_span(), "labels cannot use keyword names");
     NodeBox label = make_node(NodeKind::Label);
     label->add(input.bump());
     label->add(input.bump(), TokenRole::Name);
