@@ -295,6 +295,7 @@ Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
     return group;
 }
 
+// primary := group-operand | `try!(..)` | path-expr | compound
 Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
     if (input.peek_group(Delimiter::None)) return parse_group_operand(input, r);
     if (peek_legacy_try_macro(input)) {

@@ -11,7 +11,9 @@
 //   StructBase      `.` `.` expr?
 //   CallExpr        expr ArgList                      ArgList: parenthesis group: expr (`,` expr)* `,`?
 //   MethodCallExpr  expr `.` name(Name) GenericArgList? ArgList
-//   FieldExpr       expr `.` (name(Name) | integer | float)   (`x.0.1` keeps the float `0.1`)
+//   FieldExpr       expr `.` (name(Name) | integer | float)   (`x.0.1` keeps the float `0.1`;
+//                   in `x.0. 1` the float `0.` also holds the dot of the outer FieldExpr,
+//                   which has no `.` child of its own)
 //   IndexExpr       expr IndexArg                     IndexArg: bracket group: expr
 //   TryExpr         expr `?`                          AwaitExpr   expr `.` `await`
 //   PrefixExpr      (`-` | `!` | `*`) expr

@@ -337,6 +337,8 @@ Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     return node;
 }
 
+// The operands that begin with a keyword: `true`, `_`, `if`, `match`, loops, jumps,
+// closures with `move`/`async`, `let` (in conditions), `unsafe`/`const`/`async` blocks.
 Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
     std::string_view word = input.peek_text();
     if (word == "true" || word == "false") {
@@ -381,6 +383,7 @@ bool peek_label(const ParseStream& input) {
     return input.peek_lifetime() && input.peek_punct(":", 2) && !input.peek_punct("::", 2);
 }
 
+// label := `'` ident `:`         (`'outer:`; a keyword such as `'static` names no label)
 Result<NodeBox> parse_label(ParseStream& input) {
     if (!peek_label(input)) return expected_found(input, "label");
     if (is_reserved_word(input.peek_text(1))) return SyntaxError(input.current_span(), "labels cannot use keyword names");

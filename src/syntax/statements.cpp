@@ -150,7 +150,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
 
 }  // namespace
 
-// stmt := `;` | let | macro-stmt | item | expr `;`? 
+// stmt := `;` | let | macro-stmt | item | expr `;`?
 Result<NodeBox> parse_stmt(ParseStream& input) {
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
     size_t attrs = outer_attr_width(input);
@@ -178,6 +178,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     return finish_expr_stmt(input, std::move(expr));
 }
 
+// block-contents := inner-attrs stmt*
 Status parse_block_contents(ParseStream& input, Node& block) {
     VX_CHECK(parse_inner_attrs(input, block));
     while (!input.is_empty()) {
