@@ -127,17 +127,22 @@ void BM_Print(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.bytes));
 }
 
-BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Print)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Repeated, because the machine may be shared: the ratio is taken from the fastest
+// repetition of each phase, the one least disturbed by other work.
+BENCHMARK(BM_Lex)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_Print)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
-// Keeps the time per iteration of each phase, to report the ratio after the run.
+// Keeps the fastest time per iteration of each phase, to report the ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            double t = run.real_accumulated_time / double(run.iterations);
+            auto [it, fresh] = seconds.emplace(run.run_name.function_name, t);
+            if (!fresh) it->second = std::min(it->second, t);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -159,8 +164,10 @@ int main(int argc, char** argv) {
     };
     double lex = time("BM_Lex"), parse = time("BM_Parse"), print = time("BM_Print");
     if (lex > 0 && parse > 0 && print > 0)
-        std::printf("(parse + print) / lex = (%.1f ms + %.1f ms) / %.1f ms = %.2f\n", parse * 1e3, print * 1e3,
-                    lex * 1e3, (parse + print) / lex);
+        std::printf("fastest repetitions: lex %.1f ms (%.0f MB/s), parse %.1f ms (%.0f MB/s), print %.1f ms (%.0f MB/s)\n"
+                    "(parse + print) / lex = %.2f\n",
+                    lex * 1e3, double(c.bytes) / 1e6 / lex, parse * 1e3, double(c.bytes) / 1e6 / parse, print * 1e3,
+                    double(c.bytes) / 1e6 / print, (parse + print) / lex);
     benchmark::Shutdown();
     return 0;
 }

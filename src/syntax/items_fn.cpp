@@ -28,7 +28,7 @@ bool peek_self_param(const ParseStream& input) {
 
 // self-param := attrs ((`&` lifetime?)? `mut`? `self` | `mut`? `self` `:` type)
 // e.g. `&'a mut self`, `mut self: Pin<&mut Self>`
-Result<NodeBox> parse_self_param(ParseStream& input, std::vector<Element> attrs) {
+Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
     NodeBox param = make_node(NodeKind::SelfParam);
     param->children = std::move(attrs);
     bool reference = input.peek_punct("&");

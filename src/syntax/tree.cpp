@@ -1,5 +1,8 @@
 #include "syntax/tree.h"
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -56,6 +59,118 @@ NodeBox& NodeBox::operator=(NodeBox&& o) noexcept {
 NodeBox::~NodeBox() {
     if (p_) destroy_tree(p_);
 }
+
+void ElementList::grow(size_t capacity) {
+    Element* fresh = static_cast<Element*>(::operator new(capacity * sizeof(Element)));
+    Element* old = data();
+    for (size_t i = 0; i < size_; ++i) {
+        new (fresh + i) Element(std::move(old[i]));
+        old[i].~Element();
+    }
+    if (heap_) ::operator delete(heap_);
+    heap_ = fresh;
+    capacity_ = uint32_t(capacity);
+}
+
+void ElementList::take(ElementList& o) noexcept {
+    if (o.heap_) {
+        heap_ = std::exchange(o.heap_, nullptr);
+        capacity_ = std::exchange(o.capacity_, 1);
+    } else if (o.size_ == 1) {
+        new (local()) Element(std::move(*o.local()));
+        o.local()->~Element();
+    }
+    size_ = std::exchange(o.size_, 0);
+}
+
+void ElementList::clear_and_free() noexcept {
+    clear();
+    if (heap_) ::operator delete(heap_);
+    heap_ = nullptr;
+    capacity_ = 1;
+}
+
+ElementList& ElementList::operator=(std::vector<Element>&& elements) {
+    clear();
+    reserve(elements.size());
+    for (Element& e : elements) emplace_back(std::move(e));
+    elements.clear();
+    return *this;
+}
+
+// The pool of node blocks. Blocks are carved from chunks that are never returned:
+// the pool keeps the most nodes a thread ever held at once. A block freed on another
+// thread joins that thread's list, which is safe because no chunk is ever released.
+// Under AddressSanitizer nodes use the general allocator, so that a use after free
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXIL_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXIL_NODE_POOL 0
+#endif
+#endif
+#ifndef VEXIL_NODE_POOL
+#define VEXIL_NODE_POOL 1
+#endif
+
+#if VEXIL_NODE_POOL
+namespace {
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+constexpr size_t node_block = (sizeof(Node) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+constexpr size_t blocks_per_chunk = 4096;
+static_assert(alignof(Node) <= alignof(std::max_align_t) && node_block >= sizeof(FreeBlock));
+
+struct NodePool {
+    FreeBlock* free = nullptr;
+    unsigned char* chunk = nullptr;  // the chunk being carved
+    size_t carved = blocks_per_chunk;
+};
+
+thread_local NodePool node_pool;
+
+// Takes a new chunk and keeps it, with every other thread's, for the life of the process.
+unsigned char* new_chunk() {
+    static std::mutex lock;
+    static auto* chunks = new std::vector<std::unique_ptr<unsigned char[]>>();
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[node_block * blocks_per_chunk]);
+    unsigned char* at = chunk.get();
+    std::lock_guard<std::mutex> hold(lock);
+    chunks->push_back(std::move(chunk));
+    return at;
+}
+
+}  // namespace
+
+void* Node::operator new(size_t size) {
+    if (size != sizeof(Node)) return ::operator new(size);
+    NodePool& pool = node_pool;
+    if (pool.free) return std::exchange(pool.free, pool.free->next);
+    if (pool.carved == blocks_per_chunk) {
+        pool.chunk = new_chunk();
+        pool.carved = 0;
+    }
+    return pool.chunk + node_block * pool.carved++;
+}
+
+void Node::operator delete(void* p, size_t size) noexcept {
+    if (!p) return;
+    if (size != sizeof(Node)) {
+        ::operator delete(p);
+        return;
+    }
+    auto* block = static_cast<FreeBlock*>(p);
+    block->next = node_pool.free;
+    node_pool.free = block;
+}
+#else
+void* Node::operator new(size_t size) { return ::operator new(size); }
+void Node::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
+#endif
 
 NodeBox make_node(NodeKind kind) { return NodeBox(new Node(kind)); }
 

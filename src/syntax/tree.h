@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -93,6 +94,76 @@ private:
     TokenRole role_ = TokenRole::Token;
 };
 
+// A node's children: a vector that holds its first element inline, so that the many
+// nodes with a single child (a path segment, a path, a path type) need no second
+// allocation. Offers the vector operations the grammar uses; elements move when the
+// list grows or is moved, like those of a vector that reallocates.
+class ElementList {
+public:
+    ElementList() noexcept = default;
+    ElementList(ElementList&& o) noexcept { take(o); }
+    ElementList& operator=(ElementList&& o) noexcept {
+        if (this != &o) {
+            clear_and_free();
+            take(o);
+        }
+        return *this;
+    }
+    ElementList& operator=(std::vector<Element>&& elements);
+    ElementList(const ElementList&) = delete;
+    ElementList& operator=(const ElementList&) = delete;
+    ~ElementList() { clear_and_free(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return capacity_; }
+    Element* data() { return heap_ ? heap_ : local(); }
+    const Element* data() const { return heap_ ? heap_ : local(); }
+    Element* begin() { return data(); }
+    Element* end() { return data() + size_; }
+    const Element* begin() const { return data(); }
+    const Element* end() const { return data() + size_; }
+    Element& operator[](size_t i) { return data()[i]; }
+    const Element& operator[](size_t i) const { return data()[i]; }
+    Element& front() { return data()[0]; }
+    const Element& front() const { return data()[0]; }
+    Element& back() { return data()[size_ - 1]; }
+    const Element& back() const { return data()[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > capacity_) grow(n);
+    }
+    template <class... Args>
+    Element& emplace_back(Args&&... args) {
+        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        Element* e = new (data() + size_) Element(std::forward<Args>(args)...);
+        ++size_;
+        return *e;
+    }
+    void push_back(Element&& e) { emplace_back(std::move(e)); }
+    void pop_back() {
+        --size_;
+        data()[size_].~Element();
+    }
+    void clear() {
+        Element* d = data();
+        for (size_t i = 0; i < size_; ++i) d[i].~Element();
+        size_ = 0;
+    }
+
+private:
+    Element* local() { return reinterpret_cast<Element*>(local_); }
+    const Element* local() const { return reinterpret_cast<const Element*>(local_); }
+    void grow(size_t capacity);
+    void take(ElementList& o) noexcept;
+    void clear_and_free() noexcept;
+
+    Element* heap_ = nullptr;  // the elements, when they do not fit inline
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 1;
+    alignas(Element) unsigned char local_[sizeof(Element)];
+};
+
 struct GroupInfo {
     Delimiter delimiter = Delimiter::None;
     Span span, open, close;
@@ -101,10 +172,15 @@ struct GroupInfo {
 struct Node {
     explicit Node(NodeKind k) : kind(k) {}
 
+    // Nodes come from a per-thread free list of node-sized blocks: a parse makes and
+    // frees millions of them, and the general allocator would dominate its time.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
+
     NodeKind kind;
     bool is_group = false;  // the node stands for a delimited group
     GroupInfo group;
-    std::vector<Element> children;
+    ElementList children;
 
     // Adds a child. Returns *this so that builders chain.
     Node& add(TokenTree token, TokenRole role = TokenRole::Token);
