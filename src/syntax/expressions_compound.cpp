@@ -427,6 +427,17 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_block(ParseStream& input) {
     NestingGuard guard(input);
     if (guard.exceeded()) return guard.error();
+    // A block passed through a declarative macro (`$body:block`) arrives wrapped in
+    // an invisible group.
+    if (input.peek_group(Delimiter::None)) {
+        TokenTree wrapper = input.peek_tree();
+        TokenStream inner = wrapper.contents();
+        if (inner.count() == 1 && (*inner.begin()).is_group(Delimiter::Brace)) {
+            input.bump();
+            ParseStream contents = input.nested(wrapper);
+            return parse_block(contents);
+        }
+    }
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
     NodeBox block = make_node(NodeKind::Block);
     block->set_group(group.tree);

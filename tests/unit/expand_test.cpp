@@ -291,3 +291,39 @@ TEST(Expand, InnerAttributesComeFirst) {
 
 }  // namespace
 }  // namespace vexil
+
+namespace vexil {
+namespace {
+
+// `fn f() $body` as a declarative macro hands it over: the body inside an invisible group.
+TokenStream with_invisible_body(const TokenStream& item) {
+    TokenStreamBuilder b;
+    for (TokenTree t : item) {
+        if (t.is_group(Delimiter::Brace)) {
+            b.open_group(Delimiter::None, t.span());
+            b.append(t);
+            b.close_group();
+        } else {
+            b.append(t);
+        }
+    }
+    return b.finish();
+}
+
+TEST(Expand, BodyInAnInvisibleGroupIsInstrumented) {
+    // Strict path (the body parses) and lenient path (it does not).
+    for (const char* item : {"fn f(x: u8) -> u8 { x }", "fn f(x: u8) -> u8 { x + }"}) {
+        SpanTable spans;
+        SpanTableScope scope(&spans);
+        Result<TokenStream> tokens = lex(item, "item.rs", spans);
+        ASSERT_TRUE(tokens.ok());
+        std::string text = to_string(instrument(TokenStream(), with_invisible_body(tokens.value())));
+        EXPECT_NE(text.find(canonical("::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\", x = x,)")),
+                  std::string::npos)
+            << item << "\n"
+            << text;
+    }
+}
+
+}  // namespace
+}  // namespace vexil

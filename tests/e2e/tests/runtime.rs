@@ -1293,3 +1293,25 @@ fn desugared_futures_are_instrumented_when_polled() {
     assert_eq!(inside, Some(span.id));
     assert_eq!(fields_of(&span.fields), [("n", unsigned(4)), ("label", text("boxed"))]);
 }
+
+// --- functions written by declarative macros ---
+
+// A body passed as a `$body:block` fragment reaches the plug-in inside an invisible
+// group; it is instrumented like a body written in place.
+macro_rules! with_body {
+    ($name:ident, $x:ident, $body:block) => {
+        #[instrument(ret)]
+        fn $name($x: u32) -> u32 $body
+    };
+}
+
+with_body!(tripled, x, { x * 3 });
+
+#[test]
+fn block_fragment_bodies_are_instrumented() {
+    let (value, recording) = recorded(|| tripled(2));
+    assert_eq!(value, 6);
+    let span = only_span(&recording);
+    assert_eq!(fields_of(&span.fields), vec![("x", unsigned(2))]);
+    assert_eq!(fields_of(&only_event(&recording).fields), vec![("return", debug("6"))]);
+}
