@@ -6,46 +6,28 @@
 #include "expand/renamer.h"
 #include "lib/maybe_item_fn.h"
 #include "quote/quote.h"
+#include "syntax/expressions.h"
 #include "syntax/items.h"
+#include "syntax/statements.h"
 
 namespace vexil {
 
 namespace {
 
-const Node* body_of(const Node& fn_item) { return fn_item.child(NodeKind::Block); }
-
-std::vector<const Node*> statements(const Node& block) {
-    std::vector<const Node*> out;
-    for (const Element& e : block.children)
-        if (e.is_node() && is_stmt_kind(e.node().kind)) out.push_back(&e.node());
-    return out;
-}
-
-const Node* expr_of(const Node& stmt) { return stmt.child_if(is_expr_kind); }
-
-bool is_async_block(const Node& expr) { return expr.kind == NodeKind::BlockExpr && expr.has_token("async"); }
-
-// The path of a path expression, else nullptr.
-const Node* path_expr_path(const Node& expr) {
-    if (expr.kind != NodeKind::PathExpr || expr.child(NodeKind::QualifiedSelf)) return nullptr;
-    return expr.child(NodeKind::Path);
-}
+const Node* body_of(const Node& fn_item) { return fn_body(fn_item); }
 
 struct Call {
     const Node* callee_path;
     std::vector<const Node*> args;
 };
 
+// A call whose callee is a path expression.
 std::optional<Call> as_path_call(const Node& expr) {
     if (expr.kind != NodeKind::CallExpr) return std::nullopt;
-    const Node* callee = expr.child_if(is_expr_kind);
+    const Node* callee = call_callee(expr);
     const Node* path = callee ? path_expr_path(*callee) : nullptr;
-    const Node* arg_list = expr.child(NodeKind::ArgList);
-    if (!path || !arg_list) return std::nullopt;
-    Call call{path, {}};
-    for (const Element& e : arg_list->children)
-        if (e.is_node() && is_expr_kind(e.node().kind)) call.args.push_back(&e.node());
-    return call;
+    if (!path) return std::nullopt;
+    return Call{path, call_args(expr)};
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -56,9 +38,9 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::vector<const Node*> inner_async_fns(const std::vector<const Node*>& stmts) {
     std::vector<const Node*> out;
     for (const Node* stmt : stmts) {
-        if (stmt->kind != NodeKind::ItemStmt) continue;
-        const Node* fn = stmt->child(NodeKind::Fn);
-        const Node* sig = fn ? fn->child(NodeKind::Signature) : nullptr;
+        if (stmt_kind(*stmt) != StmtKind::Item) continue;
+        const Node* fn = stmt_item(*stmt);
+        const Node* sig = fn && fn->kind == NodeKind::Fn ? fn_signature(*fn) : nullptr;
         if (sig && signature_is_async(*sig)) out.push_back(stmt);
     }
     return out;
@@ -91,12 +73,13 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
     const Node* sig = fn_item.child(NodeKind::Signature);
     const Node* body = body_of(fn_item);
     if (!sig || !body || signature_is_async(*sig)) return std::nullopt;
-    std::vector<const Node*> stmts = statements(*body);
+    std::vector<const Node*> stmts = block_stmts(*body);
 
+    // The last expression statement, passing over `let`s, items and macro statements.
     const Node* tail_stmt = nullptr;
     for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it)
-        if ((*it)->kind == NodeKind::ExprStmt) tail_stmt = *it;
-    const Node* tail = tail_stmt ? expr_of(*tail_stmt) : nullptr;
+        if (stmt_kind(**it) == StmtKind::Expr) tail_stmt = *it;
+    const Node* tail = tail_stmt ? stmt_expr(*tail_stmt) : nullptr;
     if (!tail) return std::nullopt;
 
     if (is_async_block(*tail))
@@ -113,8 +96,8 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
     if (!inner_call) return std::nullopt;
     std::string wanted = path_to_string(*inner_call->callee_path);
     for (const Node* stmt : inner_async_fns(stmts)) {
-        const Node* fn = stmt->child(NodeKind::Fn);
-        const TokenTree* name = signature_name(*fn->child(NodeKind::Signature));
+        const Node* fn = stmt_item(*stmt);
+        const TokenTree* name = signature_name(*fn_signature(*fn));
         if (!name || name->text() != wanted) continue;
         return AsyncInfo{&fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(*fn)};
     }
@@ -126,15 +109,14 @@ namespace {
 TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, const Node& outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
     const Node& block_expr = *form.async_block;
-    const Node* block = block_expr.child(NodeKind::Block);
+    const Node* block = block_expr_block(block_expr);
     static const Node empty_params(NodeKind::ParamList);
     const Node* params = signature_param_list(outer_sig);
     TokenStream body = gen_block(block ? to_tokens(*block) : TokenStream(), block ? block->span() : Span::call_site(),
                                  params ? *params : empty_params, /*is_async_body=*/true, std::move(args),
                                  function_name, nullptr);
     TokenStreamBuilder attrs;
-    for (const Element& e : block_expr.children)
-        if (e.is_node() && e.node().kind == NodeKind::Attr) print(e.node(), attrs);
+    for (const Node* attr : expr_attrs(block_expr)) print(*attr, attrs);
 
     static const Template boxed = Template::parse("::std::boxed::Box::pin(#attrs async move { #body })");
     static const Template bare = Template::parse("#attrs async move { #body }");
@@ -153,7 +135,7 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_vie
     const Node& outer = *info.outer_fn;
     const Node& sig = *outer.child(NodeKind::Signature);
     const Node& body = *body_of(outer);
-    std::vector<const Node*> stmts = statements(body);
+    std::vector<const Node*> stmts = block_stmts(body);
 
     size_t found = 0;
     while (found < stmts.size() && !structurally_equal(*stmts[found], *info.replaced_stmt)) ++found;
@@ -172,8 +154,7 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_vie
         if (k == NodeKind::Attr || k == NodeKind::Visibility || k == NodeKind::Signature) print(e.node(), out);
     }
     out.open_group(Delimiter::Brace, Span::call_site());
-    for (const Element& e : body.children)
-        if (e.is_node() && e.node().kind == NodeKind::Attr) print(e.node(), out);
+    for (const Node* attr : block_inner_attrs(body)) print(*attr, out);
     for (size_t i = 0; i < stmts.size(); ++i) {
         // The replaced statement loses a trailing `;`: nothing follows the replacement.
         if (i == found)
