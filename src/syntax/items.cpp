@@ -83,12 +83,12 @@ ItemStart classify(const ParseStream& input, size_t n) {
                : ItemStart::MacroCall;
 }
 
-// `default` before an associated item of an impl (specialization).
-bool peek_default(const ParseStream& input) {
-    if (!input.peek_keyword("default")) return false;
-    ItemStart next = classify(input, 1);
-    return next == ItemStart::Fn || next == ItemStart::Const || next == ItemStart::TypeAlias ||
-           next == ItemStart::Impl;
+// `default` before an item (specialization): rustc's parser takes it before any
+// item and leaves it to the compiler to refuse where it does not belong.
+bool peek_default(const ParseStream& input, size_t n) {
+    if (!input.peek_keyword("default", n)) return false;
+    ItemStart next = classify(input, n + 1);
+    return next != ItemStart::None && next != ItemStart::MacroCall && next != ItemStart::MacroRules;
 }
 
 std::string_view describe_kind(ItemStart kind) {
@@ -381,11 +381,12 @@ Status parse_impl(ParseStream& input, Node& item) {
     item.add(input.bump());  // `impl`
     if (peek_impl_generics(input)) VX_CHECK(add_opt_generics(input, item));
     // `!` is a negative polarity when a type follows it; otherwise it is the never
-    // type itself (`impl ! {}`).
-    if (input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) && !input.peek_keyword("where", 1) &&
-        input.peek_entry(1))
-        item.add(input.bump());
+    // type itself (`impl ! {}`). Only a trait implementation may be negative.
+    bool negative = input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) &&
+                    !input.peek_keyword("where", 1) && input.peek_entry(1);
+    if (negative) item.add(input.bump());
     VX_TRY(NodeBox first, parse_type(input));
+    if (negative && !input.peek_keyword("for")) return SyntaxError(first->span(), "inherent impls cannot be negative");
     if (input.peek_keyword("for")) {
         if (first->kind != NodeKind::PathType) return SyntaxError(first->span(), "expected a trait, found type");
         item.add(std::move(first));
@@ -643,16 +644,14 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     VX_CHECK(parse_outer_attrs(input, head));
     VX_TRY(NodeBox vis, parse_visibility(input));
     bool has_vis = !vis->children.empty();
-    bool has_default = (context == ItemContext::Impl || context == ItemContext::Trait) && peek_default(input);
+    bool has_default = peek_default(input, 0);
     ItemStart start = classify(input, has_default ? 1 : 0);
     if (start == ItemStart::None) {
         if (has_vis && input.is_empty()) return input.error("expected item after visibility");
         return expected_item(input);
     }
-    if (start == ItemStart::MacroCall || start == ItemStart::MacroRules) {
-        if (has_vis) return SyntaxError(vis->span(), "can't qualify macro invocation with `pub`");
-        if (has_default) return expected_item(input);
-    }
+    if ((start == ItemStart::MacroCall || start == ItemStart::MacroRules) && has_vis)
+        return SyntaxError(vis->span(), "can't qualify macro invocation with `pub`");
     if (!allowed_in(start, context)) {
         std::string where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
         return input.error(std::string(describe_kind(start)) + " is not supported in " + where);
@@ -699,6 +698,7 @@ Result<NodeBox> parse_item(ParseStream& input) { return parse_item_in(input, Ite
 bool peek_item_start(const ParseStream& input) {
     size_t n = skip_outer_attrs(input, 0);
     if (input.peek_keyword("pub", n)) return true;
+    if (peek_default(input, n)) return true;
     ItemStart start = classify(input, n);
     return start != ItemStart::None && start != ItemStart::MacroCall;
 }

@@ -87,7 +87,8 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
 }
 
 // params := `(` (param (`,` param)* `,`?)? `)`          -> ParamList
-// The receiver may only come first; the variadic part only last.
+// The receiver may only come first. The variadic part belongs last, but as rustc's
+// parser does, one elsewhere is left for the compiler to refuse.
 Result<NodeBox> parse_param_list(ParseStream& input) {
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
     NodeBox list = make_node(NodeKind::ParamList);
@@ -96,13 +97,11 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
     bool first = true;
     while (!in.is_empty()) {
         VX_TRY(NodeBox param, parse_param(in, first));
-        bool variadic = param->kind == NodeKind::VariadicParam;
         list->add(std::move(param));
         first = false;
         if (in.is_empty()) break;
         if (!in.peek_punct(",")) return in.error("expected `,`");
         list->add(in.bump());
-        if (variadic && !in.is_empty()) return in.error("`...` must be the last argument of a C-variadic function");
     }
     return list;
 }

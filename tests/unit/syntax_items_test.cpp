@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Functions, ItemShapes, ::testing::Values(
     ShapeCase{"unsafe extern \"C\" fn f(x: i32, mut args: ...,) {}",
               "Fn{Visibility Signature{unsafe Abi{extern \"C\"} fn name:f ParamList{Param{IdentPat<x> : PathType<i32>} , "
               "VariadicParam{IdentPat<mut args> : . . .} ,}} Block<{}>}"},
+    // rustc's parser leaves a misplaced `...` for the compiler to refuse.
+    ShapeCase{"fn f(x: u8, ..., y: u8);",
+              "Fn{Visibility Signature{fn name:f ParamList{Param{IdentPat<x> : PathType<u8>} , VariadicParam{. . .} , "
+              "Param{IdentPat<y> : PathType<u8>}}} ;}"},
     ShapeCase{"fn r#match(r#type: u8) {}",
               "Fn{Visibility Signature{fn name:r#match ParamList{Param{IdentPat<r#type> : PathType<u8>}}} Block<{}>}"}));
 
@@ -216,8 +220,6 @@ INSTANTIATE_TEST_SUITE_P(TraitsAndImpls, ItemShapes, ::testing::Values(
               "Const{Visibility const name:B : PathType<u8> = LitExpr<0> ;}}}"},
     ShapeCase{"impl !Sync for S {}", "Impl{Visibility impl ! PathType<Sync> for PathType<S> AssocItemList{}}"},
     ShapeCase{"impl ! {}", "Impl{Visibility impl NeverType<!> AssocItemList{}}"},
-    ShapeCase{"impl !! {}", "Impl{Visibility impl ! NeverType<!> AssocItemList{}}"},
-    ShapeCase{"impl !Trait {}", "Impl{Visibility impl ! PathType<Trait> AssocItemList{}}"},
     ShapeCase{"impl <T as Tr>::A {}", "Impl{Visibility impl PathType<< T as Tr >:: A> AssocItemList{}}"},
     ShapeCase{"impl dyn A + Send {}", "Impl{Visibility impl DynTraitType<dyn A + Send> AssocItemList{}}"},
     ShapeCase{"impl<T> X for T { default fn f() {} default type A = u8; }",
@@ -284,6 +286,9 @@ INSTANTIATE_TEST_SUITE_P(ContextualKeywords, ItemShapes, ::testing::Values(
     ShapeCase{"fn safe(safe: u8) {}",
               "Fn{Visibility Signature{fn name:safe ParamList{Param{IdentPat<safe> : PathType<u8>}}} Block<{}>}"},
     ShapeCase{"fn default() {}", "Fn{Visibility Signature{fn name:default ParamList{}} Block<{}>}"},
+    ShapeCase{"default fn f() {}", "Fn{Visibility default Signature{fn name:f ParamList{}} Block<{}>}"},
+    ShapeCase{"default!();", "MacroCall{Path<default> ! (..) ;}"},
+    ShapeCase{"default::m!();", "MacroCall{Path<default :: m> ! (..) ;}"},
     ShapeCase{"macro_rules!(x);", "MacroCall{Path<macro_rules> ! (..) ;}"},
     ShapeCase{"auto!{}", "MacroCall{Path<auto> ! {..}}"}));
 
@@ -308,7 +313,6 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemErrors, ::testing::Values(
     ErrorCase{"fn f()", "unexpected end of input, expected `;` or `{` @call-site"},
     ErrorCase{"fn f(x) {}", "unexpected end of input, expected `:` @1:7"},
     ErrorCase{"fn f(x: u8 y: u8) {}", "expected `,` @1:12"},
-    ErrorCase{"fn f(x: u8, ..., y: u8) {}", "`...` must be the last argument of a C-variadic function @1:18"},
     ErrorCase{"fn f(x: u8, &self) {}", "unexpected `self` parameter in function @1:13"},
     ErrorCase{"struct S", "unexpected end of input, expected one of: `where`, `{`, `(`, `;` @call-site"},
     ErrorCase{"struct S(u8)", "unexpected end of input, expected `;` @call-site"},
@@ -318,6 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemErrors, ::testing::Values(
     ErrorCase{"trait X { use a; }", "import is not supported in `trait`s or `impl`s @1:11"},
     ErrorCase{"extern { const X: u8; }", "constant item is not supported in `extern` blocks @1:10"},
     ErrorCase{"impl (X) for Y {}", "expected a trait, found type @1:6"},
+    ErrorCase{"impl !Trait {}", "inherent impls cannot be negative @1:7"},
+    ErrorCase{"impl !! {}", "inherent impls cannot be negative @1:7"},
+    ErrorCase{"impl !! for S {}", "expected a trait, found type @1:7"},
     ErrorCase{"pub m!();", "can't qualify macro invocation with `pub` @1:1"},
     ErrorCase{"m! x", "expected one of: `(`, `[`, `{` @1:4"},
     ErrorCase{"m!()", "unexpected end of input, expected `;` @call-site"},
@@ -327,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemErrors, ::testing::Values(
     ErrorCase{"mod m", "unexpected end of input, expected `;` or `{` @call-site"},
     ErrorCase{"const X = 1;", "expected `:` @1:9"},
     ErrorCase{"static X: u8 = 1", "unexpected end of input, expected `;` @call-site"},
-    ErrorCase{"default fn f() {}", "expected `!` or `::` @1:9"}));
+    ErrorCase{"default x", "expected `!` or `::` @1:9"}));
 
 // A function's parts as the code generator reads them.
 struct ParsedFn {
@@ -521,6 +528,8 @@ TEST(ItemStart, SeesItemsAndLeavesExpressions) {
         {"let x = 1;", false},         {"x", false},
         {"safe fn f();", true},        {"safe(1)", false},
         {"self.x", false},             {"r#fn()", false},
+        {"default fn f() {}", true},   {"default(1)", false},
+        {"default.x", false},          {"default", false},
     };
     for (const Case& c : cases) {
         Lexed lexed(c.source);
