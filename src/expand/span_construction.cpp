@@ -8,6 +8,7 @@
 #include "expand/params.h"
 #include "expand/renamer.h"
 #include "quote/quote.h"
+#include "syntax/items.h"
 
 namespace vexil {
 
@@ -22,17 +23,11 @@ struct ParamEntry {
     RecordType record_type;
 };
 
-const Node* first_child_where(const Node& n, bool (*pred)(NodeKind)) {
-    for (const Element& e : n.children)
-        if (e.is_node() && pred(e.node().kind)) return &e.node();
-    return nullptr;
-}
-
 std::vector<ParamName> names_of(const Node& param) {
-    if (param.kind == NodeKind::SelfParam)
-        return {ParamName{TokenTree::ident("self", param.span()), RecordType::Debug}};
-    const Node* pat = first_child_where(param, is_pat_kind);
-    const Node* ty = first_child_where(param, is_type_kind);
+    // A receiver in any form is recorded as `self`, through its debug formatting.
+    if (is_receiver(param)) return {ParamName{TokenTree::ident("self", param.span()), RecordType::Debug}};
+    const Node* pat = param_pattern(param);
+    const Node* ty = param_type(param);
     if (!pat || !ty) return {};
     return param_names(*pat, record_type_from_ty(*ty));
 }
@@ -42,7 +37,7 @@ std::vector<ParamEntry> param_entries(const Node& params, const Node* concrete_s
     for (const Element& e : params.children) {
         if (!e.is_node()) continue;
         const Node& param = e.node();
-        if (param.kind != NodeKind::Param && param.kind != NodeKind::SelfParam) continue;
+        if (param.kind != NodeKind::Param && !is_receiver(param)) continue;
         for (ParamName& n : names_of(param)) {
             TokenTree user = n.ident;
             // In a desugared method the receiver arrives as `_self`; users know it as `self`.
