@@ -1,0 +1,5 @@
+// expect: 4:11: expected `,`
+
+fn f(
+    a: u8 b: u8,
+) {}

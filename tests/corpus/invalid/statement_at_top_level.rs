@@ -1,0 +1,3 @@
+// expect: 3:1: expected item, found keyword `let`
+
+let x = 1;

@@ -1,0 +1,3 @@
+// expect: 3:17: unterminated double quote string
+
+const S: &str = "open;
