@@ -11,7 +11,7 @@ namespace vexil {
 
 namespace {
 
-// Where an item stands: which kinds are allowed, and whether `default` may lead.
+// Where an item stands, which decides the kinds allowed there.
 enum class ItemContext { Module, Trait, Impl, Extern };
 
 enum class ItemStart {
