@@ -10,15 +10,14 @@
 #include "syntax/lexer.h"
 #include "syntax/span.h"
 
+#include "expand_test_util.h"
+
 namespace vexil {
 namespace {
 
-std::string canonical(std::string_view rust) {
-    SpanTable spans;
-    Result<TokenStream> t = lex(rust, "expected.rs", spans);
-    EXPECT_TRUE(t.ok()) << rust;
-    return t.ok() ? to_string(t.value()) : std::string();
-}
+using test::canonical;
+using test::Expansion;
+
 
 // What detection says of a function: "none", or the form with its details.
 std::string detect(std::string_view item) {
@@ -85,18 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"fn f() -> F { async fn run(_self: &A) {} async fn run(_self: &B) {} Box::pin(run(self)) }",
                    "inner fn, self A, replaces `async fn run`"}));
 
-struct Expansion {
-    SpanTable spans;
-    TokenStream output;
-    Expansion(std::string_view args, std::string_view item) {
-        SpanTableScope scope(&spans);
-        Result<TokenStream> a = lex(args, "args.rs", spans);
-        Result<TokenStream> i = lex(item, "item.rs", spans);
-        EXPECT_TRUE(a.ok() && i.ok());
-        if (a.ok() && i.ok()) output = instrument(a.value(), i.value());
-    }
-    std::string text() const { return to_string(output); }
-};
 
 const char* ASYNC_BODY_TAIL =
     "let __vexil_instrument_future = async move { 1 }; if !__vexil_attr_span.is_disabled() { "

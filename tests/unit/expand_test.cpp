@@ -9,38 +9,15 @@
 #include "syntax/lexer.h"
 #include "syntax/span.h"
 
+#include "expand_test_util.h"
+
 namespace vexil {
 namespace {
 
-struct Expansion {
-    SpanTable spans;
-    std::string source;
-    TokenStream output;
+using test::canonical;
+using test::Expansion;
 
-    Expansion(std::string_view args, std::string_view item) : source(item) {
-        SpanTableScope scope(&spans);
-        Result<TokenStream> a = lex(args, "args.rs", spans);
-        Result<TokenStream> i = lex(source, "item.rs", spans);
-        EXPECT_TRUE(a.ok() && i.ok());
-        if (a.ok() && i.ok()) output = instrument(a.value(), i.value());
-    }
 
-    std::string text() const { return to_string(output); }
-
-    // `line:col` of a span of the item, or `call-site`.
-    std::string where(Span span) const {
-        if (span.is_call_site()) return "call-site";
-        const SourceLocation* at = spans.location(span);
-        return at ? std::to_string(at->line) + ":" + std::to_string(at->column) : "?";
-    }
-};
-
-std::string canonical(std::string_view rust) {
-    SpanTable spans;
-    Result<TokenStream> t = lex(rust, "expected.rs", spans);
-    EXPECT_TRUE(t.ok()) << rust;
-    return t.ok() ? to_string(t.value()) : std::string();
-}
 
 // The no-return shim, with `T` as the type.
 std::string shim(std::string_view type) {
@@ -289,11 +266,6 @@ TEST(Expand, InnerAttributesComeFirst) {
     EXPECT_NE(inner, std::string::npos) << text;
 }
 
-}  // namespace
-}  // namespace vexil
-
-namespace vexil {
-namespace {
 
 // `fn f() $body` as a declarative macro hands it over: the body inside an invisible group.
 TokenStream with_invisible_body(const TokenStream& item) {
