@@ -685,10 +685,15 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     return item;
 }
 
-// Skips outer attributes `#[...]` from the n-th tree ahead.
-size_t skip_outer_attrs(const ParseStream& input, size_t n) {
-    while (input.peek_punct("#", n) && input.peek_group(Delimiter::Bracket, n + 1)) n += 2;
-    return n;
+// A fork past the outer attributes `#[...]` that start `input`. Peeking past them
+// by offset instead costs a walk over them at every peek.
+ParseStream skip_outer_attrs(const ParseStream& input) {
+    ParseStream ahead = input.fork();
+    while (ahead.peek_punct("#") && ahead.peek_group(Delimiter::Bracket, 1)) {
+        ahead.bump();
+        ahead.bump();
+    }
+    return ahead;
 }
 
 }  // namespace
@@ -696,10 +701,10 @@ size_t skip_outer_attrs(const ParseStream& input, size_t n) {
 Result<NodeBox> parse_item(ParseStream& input) { return parse_item_in(input, ItemContext::Module); }
 
 bool peek_item_start(const ParseStream& input) {
-    size_t n = skip_outer_attrs(input, 0);
-    if (input.peek_keyword("pub", n)) return true;
-    if (peek_default(input, n)) return true;
-    ItemStart start = classify(input, n);
+    ParseStream ahead = skip_outer_attrs(input);
+    if (ahead.peek_keyword("pub")) return true;
+    if (peek_default(ahead, 0)) return true;
+    ItemStart start = classify(ahead, 0);
     return start != ItemStart::None && start != ItemStart::MacroCall;
 }
 

@@ -17,34 +17,47 @@ using namespace expr_detail;
 
 namespace {
 
-// Trees taken by the outer attributes that start the stream (two per attribute).
-size_t outer_attr_width(const ParseStream& input) {
-    size_t n = 0;
-    while (input.peek_punct("#", n) && input.peek_group(Delimiter::Bracket, n + 1)) n += 2;
-    return n;
+// A fork past the outer attributes that start the stream, and whether there were any.
+// Peeking past them by offset instead costs a walk over them at every peek.
+ParseStream skip_outer_attrs(const ParseStream& input, bool& any) {
+    ParseStream after = input.fork();
+    any = false;
+    while (after.peek_punct("#") && after.peek_group(Delimiter::Bracket, 1)) {
+        after.bump();
+        after.bump();
+        any = true;
+    }
+    return after;
 }
 
 bool peek_assign(const ParseStream& input) {
     return input.peek_punct("=") && !input.peek_punct("==") && !input.peek_punct("=>");
 }
 
-// A macro invocation at the n-th tree: a plain path, `!`, a delimited group. `macro_rules!
-// name` is an item.
-bool peek_macro_stmt(const ParseStream& input, size_t n) {
-    if (peek_legacy_try_macro(input, n)) return true;
-    size_t i = n;
-    if (input.peek_punct("::", i)) i += 2;
-    size_t first = i;
-    while (true) {
-        if (!peek_path_segment_ident(input, i)) return false;
-        ++i;
-        if (!input.peek_punct("::", i)) break;
-        i += 2;
+// A macro invocation next: a plain path, `!`, a delimited group. `macro_rules! name`
+// is an item. The path is walked on a fork: peeking by offset would be quadratic in
+// its length.
+bool peek_macro_stmt(const ParseStream& input) {
+    if (peek_legacy_try_macro(input, 0)) return true;
+    ParseStream ahead = input.fork();
+    if (ahead.peek_punct("::")) {
+        ahead.bump();
+        ahead.bump();
     }
-    if (!input.peek_punct("!", i) || input.peek_punct("!=", i)) return false;
-    TokenTree args = input.peek_tree(i + 1);
+    bool first_is_macro_rules = ahead.peek_keyword("macro_rules");
+    size_t segments = 0;
+    while (true) {
+        if (!peek_path_segment_ident(ahead, 0)) return false;
+        ahead.bump();
+        ++segments;
+        if (!ahead.peek_punct("::")) break;
+        ahead.bump();
+        ahead.bump();
+    }
+    if (!ahead.peek_punct("!") || ahead.peek_punct("!=")) return false;
+    TokenTree args = ahead.peek_tree(1);
     if (!args.valid() || !args.is_group() || args.delimiter() == Delimiter::None) return false;
-    bool macro_rules = i == first + 1 && input.peek_keyword("macro_rules", first) && input.peek_ident(i + 1);
+    bool macro_rules = segments == 1 && first_is_macro_rules && ahead.peek_ident(1);
     return !macro_rules;
 }
 
@@ -153,20 +166,17 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
 // stmt := `;` | let | macro-stmt | item | expr `;`?
 Result<NodeBox> parse_stmt(ParseStream& input) {
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
-    size_t attrs = outer_attr_width(input);
-    if (input.peek_punct(";", attrs) || (attrs > 0 && !input.peek_entry(attrs))) {
-        if (attrs > 0) {
-            ParseStream after = input.fork();
-            for (size_t k = 0; k < attrs; ++k) after.bump();
-            return after.error("expected statement after outer attribute");
-        }
+    bool attrs = false;
+    ParseStream after = skip_outer_attrs(input, attrs);
+    if (after.peek_punct(";") || (attrs && after.is_empty())) {
+        if (attrs) return after.error("expected statement after outer attribute");
         NodeBox empty = make_node(NodeKind::EmptyStmt);
         empty->add(input.bump());
         return empty;
     }
-    if (input.peek_keyword("let", attrs)) return parse_let_stmt(input);
-    if (peek_macro_stmt(input, attrs)) return parse_macro_stmt(input);
-    if (peek_item_start(input)) {
+    if (after.peek_keyword("let")) return parse_let_stmt(input);
+    if (peek_macro_stmt(after)) return parse_macro_stmt(input);
+    if (peek_item_start(after)) {
         VX_TRY(NodeBox item, parse_item(input));
         NodeBox stmt = make_node(NodeKind::ItemStmt);
         stmt->add(std::move(item));

@@ -1,5 +1,6 @@
 // Statements and blocks: where an expression statement ends, macro statements, items,
 // `let` with let-else, failures, and the code generator's views.
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ TEST(SyntaxStatements, MacrosItemsAndLets) {
         {"#[a] m!().f();", "Block[ExprStmt[MethodCallExpr[Attr[# [ a ]] MacroExpr[Path[$m] ! ()] . $f ArgList()] ;]]"},
         {"a::b!{}", "Block[MacroStmt[Path[$a :: $b] ! {}]]"},
         {"try!(x);", "Block[MacroStmt[Path[$try] ! ( x ) ;]]"},
+        {"::a::b::c!(x);", "Block[MacroStmt[Path[:: $a :: $b :: $c] ! ( x ) ;]]"},
+        {"a::b::c;", "Block[ExprStmt[PathExpr[Path[$a :: $b :: $c]] ;]]"},
+        {"#[a] #[b] m!();", "Block[MacroStmt[Attr[# [ a ]] Attr[# [ b ]] Path[$m] ! () ;]]"},
+        {"#[a] #[b] struct S;", "Block[ItemStmt[Struct[Attr[# [ a ]] Attr[# [ b ]] Visibility[] struct $S ;]]]"},
         {"struct S; fn f() {};",
          "Block[ItemStmt[Struct[Visibility[] struct $S ;]] ItemStmt[Fn[Visibility[] Signature[fn $f ParamList()] Block{}]] "
          "EmptyStmt[;]]"},
@@ -137,6 +142,8 @@ TEST(SyntaxStatements, Failures) {
         {"match x {} + 1", "expected expression, found `+` @ 1:12"},
         {"#[a]", "unexpected end of input, expected statement after outer attribute @ call-site"},
         {"#[a] ;", "expected statement after outer attribute @ 1:6"},
+        {"#[a] #[b] ;", "expected statement after outer attribute @ 1:11"},
+        {"#[a] #[b]", "unexpected end of input, expected statement after outer attribute @ call-site"},
         {"x; #![a]", "an inner attribute is not permitted in this context @ 1:4"},
         {"let x = a && b else {};", "a `&&` expression cannot be directly assigned in `let...else` @ 1:9"},
         {"let x = a || b else {};", "a `||` expression cannot be directly assigned in `let...else` @ 1:9"},
@@ -163,6 +170,29 @@ TEST(SyntaxStatements, BlocksNestTooDeeply) {
     Result<NodeBox> r = parse_contents(src);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+}
+
+// Deciding what a statement is looks past its attributes and along a macro's path;
+// the look must cost no more than the tokens it passes (50,000 attributes took seconds
+// when every peek walked from the statement's start).
+TEST(SyntaxStatements, LongAttributeRunsAndPathsParseInLinearTime) {
+    std::string attrs;
+    for (int i = 0; i < 50000; ++i) attrs += "#[a] ";
+    std::string path = "a";
+    for (int i = 0; i < 50000; ++i) path += "::a";
+    const std::string sources[] = {
+        attrs + "x;", attrs + "let x = 1;", attrs + "m!();", attrs + "fn f() {}", path + "!();", path + ";",
+    };
+    for (const std::string& source : sources) {
+        Source src(source);
+        ASSERT_TRUE(src.ok);
+        auto start = std::chrono::steady_clock::now();
+        Result<NodeBox> r = parse_contents(src);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(r.ok()) << source.substr(source.size() - 12) << ": " << failure(src, r);
+        EXPECT_TRUE(round_trips(src, **r));
+        EXPECT_LT(elapsed, std::chrono::seconds(3)) << source.substr(source.size() - 12);
+    }
 }
 
 TEST(SyntaxStatements, Views) {
