@@ -1,14 +1,29 @@
 #include "expand/renamer.h"
 
+#include <algorithm>
+
 #include "syntax/paths.h"
 
 namespace vexil {
 
 std::string path_to_string(const Node& path) { return path_text(path); }
 
+// The pairs apply in list order, each to the identifier as the earlier ones left it.
 void IdentAndTypesRenamer::visit_ident(Element& ident) {
-    for (const auto& [from, to] : ident_pairs)
-        if (ident.token().text() == from.text()) ident.set_token(to, TokenRole::Name);
+    if (indexed_pairs_ != ident_pairs.size()) {
+        ident_index_.clear();
+        for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_[ident_pairs[i].first.text()].push_back(i);
+        indexed_pairs_ = ident_pairs.size();
+    }
+    size_t next = 0;
+    while (true) {
+        auto it = ident_index_.find(ident.token().text());
+        if (it == ident_index_.end()) return;
+        auto pos = std::lower_bound(it->second.begin(), it->second.end(), next);
+        if (pos == it->second.end()) return;
+        ident.set_token(ident_pairs[*pos].second, TokenRole::Name);
+        next = *pos + 1;
+    }
 }
 
 MutVisitor::Walk IdentAndTypesRenamer::visit_type(Element& type) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,12 @@ public:
     void visit_ident(Element& ident) override;
     // Replaces a matching path type as a whole; never walks into a type.
     Walk visit_type(Element& type) override;
+
+private:
+    // Positions of the identifier pairs by the text they match, so that a walk costs
+    // no more than the identifiers it meets, however many parameters there are.
+    std::unordered_map<std::string_view, std::vector<size_t>> ident_index_;
+    size_t indexed_pairs_ = 0;
 };
 
 }  // namespace vexil

@@ -1,6 +1,8 @@
 // The first half of the instrumented body: everything that describes the span (its
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "expand/body.h"
@@ -48,20 +50,23 @@ std::vector<ParamEntry> param_entries(const Node& params, const Node* concrete_s
     return entries;
 }
 
-// A custom field `x`, or `x.x`, takes the place of the parameter `x`.
-bool claims(const attr::Field& field, std::string_view user_name) {
-    if (!field.name.is_dotted()) return false;
-    const auto& idents = field.name.idents();
-    return idents.front().text() == idents.back().text() && idents.front().text() == user_name;
+// The parameter names custom fields take the place of: a field `x`, or `x.x`, claims
+// the parameter `x`.
+std::unordered_set<std::string_view> claimed_names(const InstrumentArgs& args) {
+    std::unordered_set<std::string_view> claimed;
+    if (!args.fields) return claimed;
+    for (const auto& entry : args.fields->entries) {
+        if (!entry.field.name.is_dotted()) continue;
+        const auto& idents = entry.field.name.idents();
+        if (idents.front().text() == idents.back().text()) claimed.insert(idents.front().text());
+    }
+    return claimed;
 }
 
-bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args) {
+bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args,
+                 const std::unordered_set<std::string_view>& claimed) {
     std::string_view name = entry.user_name.text();
-    if (args.skip_all || args.skips.contains(name)) return false;
-    if (args.fields)
-        for (const auto& f : args.fields->entries)
-            if (claims(f.field, name)) return false;
-    return true;
+    return !args.skip_all && !args.skips.contains(name) && !claimed.count(name);
 }
 
 void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
@@ -90,15 +95,15 @@ TokenStream skip_error(const TokenTree& ident) {
 TokenStream span_expression(InstrumentArgs& args, const Node& params, std::string_view function_name,
                             const Node* concrete_self_type, const TokenStream& level, const TokenStream& target) {
     std::vector<ParamEntry> entries = param_entries(params, concrete_self_type);
-    for (const TokenTree& s : args.skips) {
-        bool found = false;
-        for (const ParamEntry& e : entries) found = found || e.user_name.text() == s.text();
-        if (!found) return skip_error(s);
-    }
+    std::unordered_set<std::string_view> user_names;
+    for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
+    for (const TokenTree& s : args.skips)
+        if (!user_names.count(s.text())) return skip_error(s);
 
+    std::unordered_set<std::string_view> claimed = claimed_names(args);
     TokenStreamBuilder param_fields;
     for (const ParamEntry& e : entries)
-        if (is_recorded(e, args)) print_param_field(e, param_fields);
+        if (is_recorded(e, args, claimed)) print_param_field(e, param_fields);
 
     TokenStream custom_fields;
     if (args.fields) {

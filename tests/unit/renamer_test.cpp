@@ -1,0 +1,104 @@
+// The renaming of custom field values and the text of paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expand/renamer.h"
+#include "syntax/expressions.h"
+#include "syntax/lexer.h"
+#include "syntax/parse.h"
+#include "syntax/paths.h"
+#include "syntax/span.h"
+#include "syntax/types.h"
+
+namespace vexil {
+namespace {
+
+struct Parsed {
+    SpanTable spans;
+    NodeBox node;
+    Parsed(std::string_view text, Result<NodeBox> (*parse)(ParseStream&)) {
+        SpanTableScope scope(&spans);
+        Result<TokenStream> tokens = lex(text, "x.rs", spans);
+        EXPECT_TRUE(tokens.ok()) << text;
+        if (!tokens.ok()) return;
+        Result<NodeBox> r = parse_whole<NodeBox>(tokens.value(), Span::call_site(), parse);
+        EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().first_text());
+        if (r.ok()) node = std::move(r).value();
+    }
+};
+
+Result<NodeBox> parse_expr_path(ParseStream& input) { return parse_path(input, PathStyle::Expr); }
+
+std::string renamed(std::string_view expr, std::vector<std::pair<std::string, std::string>> idents,
+                    const char* self_type) {
+    Parsed e(expr, parse_expr);
+    IdentAndTypesRenamer renamer;
+    for (auto& [from, to] : idents)
+        renamer.ident_pairs.emplace_back(TokenTree::ident(from, Span{}), TokenTree::ident(to, Span{}));
+    Parsed ty(self_type ? self_type : "X", parse_type);
+    if (self_type) renamer.type_pairs.emplace_back("Self", std::move(ty.node));
+    walk_mut(e.node, renamer);
+    return to_string(to_tokens(*e.node));
+}
+
+std::string canonical(std::string_view rust) {
+    SpanTable spans;
+    Result<TokenStream> t = lex(rust, "expected.rs", spans);
+    return t.ok() ? to_string(t.value()) : "<lex error>";
+}
+
+TEST(IdentAndTypesRenamer, RewritesIdentifiersAndSelfTypes) {
+    struct {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"self.id", "_self.id"},
+        {"x as Self", "x as Foo"},
+        {"Vec::<Self>::new()", "Vec::<Foo>::new()"},
+        {"<Self as T>::f()", "<Foo as T>::f()"},
+        {"|s: Self| s", "|s: Foo| s"},
+        // A path expression, a type inside another type, and macro arguments stay.
+        {"Self::new()", "Self::new()"},
+        {"x as Vec<Self>", "x as Vec<Self>"},
+        {"x as &Self", "x as &Self"},
+        {"format!(\"{}\", self.id)", "format!(\"{}\", self.id)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(renamed(c.expr, {{"self", "_self"}}, "Foo"), canonical(c.expected)) << c.expr;
+}
+
+TEST(IdentAndTypesRenamer, PairsApplyInOrderToTheRenamedIdentifier) {
+    EXPECT_EQ(renamed("a + b", {{"a", "b"}, {"b", "c"}}, nullptr), canonical("c + c"));
+    EXPECT_EQ(renamed("a + b", {{"b", "c"}, {"a", "b"}}, nullptr), canonical("b + c"));
+    EXPECT_EQ(renamed("a.b(c)", {}, nullptr), canonical("a.b(c)"));
+}
+
+TEST(IdentAndTypesRenamer, SameTextTakesTheReplacementSpan) {
+    Parsed e("x + 1", parse_expr);
+    IdentAndTypesRenamer renamer;
+    renamer.ident_pairs.emplace_back(TokenTree::ident("x", Span{}), TokenTree::ident("x", Span{12345}));
+    walk_mut(e.node, renamer);
+    EXPECT_EQ(to_tokens(*e.node).begin().operator*().span(), Span{12345});
+}
+
+TEST(PathToString, LeavesOutLeadingColonsAndGenericArguments) {
+    struct {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"run::<T>", "run"},
+        {"::run", "run"},
+        {"self::run", "self::run"},
+        {"::std::boxed::Box::<T>::pin", "std::boxed::Box::pin"},
+    };
+    for (const auto& c : cases) {
+        Parsed p(c.path, parse_expr_path);
+        ASSERT_TRUE(p.node) << c.path;
+        EXPECT_EQ(path_to_string(*p.node), c.text) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace vexil
