@@ -124,18 +124,7 @@ Result<NodeBox> parse_prefix_range(ParseStream& input, Restrictions r) {
 
 // arg-list := `(` (expr (`,` expr)* `,`?)? `)`        -> ArgList
 Result<NodeBox> parse_arg_list(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox args = make_node(NodeKind::ArgList);
-    args->set_group(group.tree);
-    ParseStream& contents = group.contents;
-    while (!contents.is_empty()) {
-        VX_TRY(NodeBox arg, parse_expr(contents));
-        args->add(std::move(arg));
-        if (contents.is_empty()) break;
-        if (!contents.peek_punct(",")) return expect_end(contents).error();
-        args->add(contents.bump());
-    }
-    return args;
+    return parse_separated_group(input, Delimiter::Parenthesis, NodeKind::ArgList, parse_expr);
 }
 
 bool all_digits(std::string_view text) {

@@ -174,6 +174,25 @@ Status expect_end(const ParseStream& input);
 // form "unexpected end of input, expected <what>".
 SyntaxError expected_found(const ParseStream& input, std::string_view what);
 
+// group := delim ( item (`,` item)* `,`? )? delim
+// A node of `kind` standing for the group, holding the items and their commas; a
+// missing comma fails as tokens left in the group.
+template <class ItemParser>
+Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
+    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    NodeBox node = make_node(kind);
+    node->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox item, parse_item(contents));
+        node->add(std::move(item));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        node->add(contents.bump());
+    }
+    return node;
+}
+
 // Keeps the nesting count of a recursive parse; fails past the bound.
 class NestingGuard {
 public:

@@ -23,18 +23,7 @@ bool peek_single_colon(const ParseStream& input, size_t n) {  // `:` that is not
 // parenthesized-args := `(` (type (`,` type)* `,`?)? `)`     -> ParenthesizedArgs
 // `Fn(A, B)`: the inputs of `Fn`-style sugar.
 Result<NodeBox> parse_parenthesized_args(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox args = make_node(NodeKind::ParenthesizedArgs);
-    args->set_group(group.tree);
-    ParseStream& contents = group.contents;
-    while (!contents.is_empty()) {
-        VX_TRY(NodeBox ty, parse_type(contents));
-        args->add(std::move(ty));
-        if (contents.is_empty()) break;
-        if (!contents.peek_punct(",")) return expect_end(contents).error();
-        args->add(contents.bump());
-    }
-    return args;
+    return parse_separated_group(input, Delimiter::Parenthesis, NodeKind::ParenthesizedArgs, parse_type);
 }
 
 // path-segment := ident generic-args?                         (expression: `::<..>` only)

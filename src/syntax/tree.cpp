@@ -348,34 +348,4 @@ void walk_mut(NodeBox& root, MutVisitor& visitor) {
     root = std::move(holder.node_box());
 }
 
-std::string debug_dump(const Node& root) {
-    std::string out;
-    auto line = [&](int depth) { out.append(size_t(depth) * 2, ' '); };
-    // Pre-order over nodes and tokens with an explicit stack of (node, next child).
-    std::vector<std::tuple<const Node*, size_t, int>> stack{{&root, 0, 0}};
-    line(0);
-    out.append(node_kind_name(root.kind));
-    out.push_back('\n');
-    while (!stack.empty()) {
-        auto& [node, next, depth] = stack.back();
-        if (next == node->children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Element& e = node->children[next++];
-        int d = depth + 1;
-        line(d);
-        if (e.is_token()) {
-            out.append(to_string(e.token()));
-            if (e.role() == TokenRole::Name) out.append("  (name)");
-            out.push_back('\n');
-        } else {
-            out.append(node_kind_name(e.node().kind));
-            out.push_back('\n');
-            stack.emplace_back(&e.node(), 0, d);
-        }
-    }
-    return out;
-}
-
 }  // namespace vexil

@@ -238,7 +238,5 @@ public:
 void walk_mut(Element& root, MutVisitor& visitor);
 void walk_mut(NodeBox& root, MutVisitor& visitor);
 
-// A compact, indented dump of the tree's shape, for tests and debugging.
-std::string debug_dump(const Node& node);
 
 }  // namespace vexil
