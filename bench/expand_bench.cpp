@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "lib/instrument.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
+#include "entry/instrument.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
 
 namespace {
 

@@ -11,12 +11,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build-fuzz"}
 cxx=${CXX:-clang++}
 jobs=${JOBS:-6}
-flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$root/src"
+flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I$root/vexil-attributes/engine"
 mkdir -p "$out/obj/engine"
 # The engine's sources, compiled in parallel (only the ones newer than their object).
-find "$root/src" -name '*.cpp' | sort | while read -r source; do
-    object="$out/obj/engine/$(echo "${source#"$root/src/"}" | tr '/' '_' | sed 's/\.cpp$/.o/')"
-    if [ ! -f "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$object" | head -1)" ]; then
+find "$root/vexil-attributes/engine" -name '*.cpp' | sort | while read -r source; do
+    object="$out/obj/engine/$(echo "${source#"$root/vexil-attributes/engine/"}" | tr '/' '_' | sed 's/\.cpp$/.o/')"
+    if [ ! -f "$object" ] || [ "$source" -nt "$object" ] || [ -n "$(find "$root/vexil-attributes/engine" -name '*.h' -newer "$object" | head -1)" ]; then
         echo "$source $object"
     fi
 done | xargs -r -P "$jobs" -n 2 sh -c "$cxx $flags -c \"\$0\" -o \"\$1\""

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "lib/instrument.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
-#include "syntax/token.h"
+#include "entry/instrument.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
 
 namespace {
 

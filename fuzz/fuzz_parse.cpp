@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "syntax/items.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
-#include "syntax/token.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
 #include "syntax/tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "expand/async.h"
-#include "lib/instrument.h"
+#include "entry/instrument.h"
 #include "syntax/items.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
 
 #include "expand_test_util.h"
 

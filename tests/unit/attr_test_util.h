@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "attr/instrument_args.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
 
 namespace vexil::attr::test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/instrument.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
+#include "entry/instrument.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
 
 namespace vexil::test {
 

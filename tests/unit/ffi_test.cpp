@@ -6,7 +6,7 @@
 
 #include "ffi/bridge.h"
 #include "ffi/bridge_abi.h"
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 namespace vexil::ffi {
 namespace {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
 
 namespace vexil {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
 
 namespace vexil {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quote/quote.h"
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace vexil {
 namespace {

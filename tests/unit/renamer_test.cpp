@@ -6,10 +6,10 @@
 
 #include "expand/renamer.h"
 #include "syntax/expressions.h"
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/paths.h"
-#include "syntax/span.h"
+#include "tokens/span.h"
 #include "syntax/types.h"
 
 namespace vexil {

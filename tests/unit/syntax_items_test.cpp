@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "syntax/items.h"
-#include "syntax/lexer.h"
-#include "syntax/span.h"
-#include "syntax/token.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
 #include "syntax/tree.h"
 
 namespace vexil {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 #include "syntax/parse.h"
-#include "syntax/span.h"
+#include "tokens/span.h"
 #include "syntax/tree.h"
 
 namespace vexil::syntax_test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "syntax/token.h"
+#include "tokens/token.h"
 
 namespace vexil {
 namespace {

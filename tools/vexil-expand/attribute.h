@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "syntax/error.h"
-#include "syntax/token.h"
+#include "tokens/error.h"
+#include "tokens/token.h"
 
 namespace vexil::tool {
 

@@ -9,10 +9,10 @@
 
 #include "attribute.h"
 #include "commands.h"
-#include "lib/instrument.h"
+#include "entry/instrument.h"
 #include "render.h"
 #include "rustfmt.h"
-#include "syntax/lexer.h"
+#include "tokens/lexer.h"
 
 namespace vexil::tool {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/literal.h"
+#include "tokens/literal.h"
 
 namespace vexil::tool {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "syntax/span.h"
-#include "syntax/token.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
 
 namespace vexil::tool {
 

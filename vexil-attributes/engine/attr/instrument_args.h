@@ -1,0 +1,85 @@
+// The arguments of `#[instrument(...)]` and the record they are parsed into.
+//
+//   #[instrument(skip(self), level = "debug", fields(user.id = id), err)]
+//
+// Unknown input is skipped one token tree at a time and kept as warnings; a known
+// argument that is malformed, repeated or in conflict with another ends the parse.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "attr/fields.h"
+#include "attr/keywords.h"
+#include "attr/level.h"
+#include "attr/owned_node.h"
+#include "tokens/error.h"
+#include "syntax/parse.h"
+#include "tokens/token.h"
+
+namespace vexil::attr {
+
+// A set of identifiers keyed by their text, iterated in the order they were
+// inserted (the order written), so that whatever walks it is deterministic.
+class IdentSet {
+public:
+    // False, and nothing inserted, when an identifier of the same text is present.
+    bool insert(TokenTree ident);
+    bool contains(std::string_view text) const;
+
+    bool empty() const { return idents_.empty(); }
+    size_t size() const { return idents_.size(); }
+    std::vector<TokenTree>::const_iterator begin() const { return idents_.begin(); }
+    std::vector<TokenTree>::const_iterator end() const { return idents_.end(); }
+
+private:
+    std::vector<TokenTree> idents_;
+    std::unordered_map<std::string, size_t> index_;  // text -> position in idents_
+};
+
+// The identifiers of one `skip(...)` argument.
+struct Skips {
+    IdentSet idents;
+
+    // skip := `skip` `(` ( any-ident ( `,` any-ident )* `,`? )? `)`
+    static Result<Skips> parse(ParseStream& input);
+};
+
+struct InstrumentArgs {
+    std::optional<Level> level_arg;           // `level = ...`
+    std::optional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
+    std::optional<LitStrOrIdent> target_arg;  // `target = ...`
+    std::optional<OwnedNode> parent;          // `parent = expression`
+    std::optional<OwnedNode> follows_from;    // `follows_from = expression`
+    IdentSet skips;                           // `skip(...)`; empty counts as no `skip`
+    bool skip_all = false;                    // `skip_all`
+    std::optional<Fields> fields;             // `fields(...)`
+    std::optional<EventArgs> err_args;        // `err` or `err(...)`; a later one wins
+    std::optional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
+    // One entry per unrecognised token tree, in source order: the lookahead's
+    // message at that token (the opening delimiter of a group).
+    std::vector<SyntaxError> parse_warnings;
+
+    // args := ( `name` = ... | STRING | `target` = ... | `parent` = expr
+    //         | `follows_from` = expr | level | skip | `skip_all` | fields
+    //         | `err` event-args | `ret` event-args | `,` | <any token tree> )*
+    static Result<InstrumentArgs> parse(ParseStream& input);
+
+    // The span level: `level` when given, else `Level::Info`.
+    Level level() const;
+    // The span target: the `target` token when given, else `module_path!()` with the
+    // call-site span.
+    TokenStream target() const;
+    // One brace group with the call-site span holding, per warning, a block that
+    // makes the compiler report the warning's message at its span.
+    TokenStream warnings() const;
+};
+
+// The entry's first step: the whole argument stream parsed as InstrumentArgs, errors
+// at its end attached to the call site; tokens a nested parse left in a group fail it.
+Result<InstrumentArgs> parse_instrument_args(const TokenStream& args);
+
+}  // namespace vexil::attr

@@ -1,0 +1,109 @@
+// The primitives of the argument language: its ten keywords, and the small value
+// forms `LitStrOrIdent`, `StrArg<K>` (`keyword = "text"` or `keyword = ident`) and
+// `ExprArg<K>` (`keyword = expression`).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "attr/owned_node.h"
+#include "tokens/error.h"
+#include "syntax/parse.h"
+#include "tokens/token.h"
+
+namespace vexil::attr {
+
+namespace kw {
+
+// A keyword of the argument language: an identifier with a fixed text. It matches
+// only that exact identifier (case included), never a raw identifier `r#name`.
+template <class K>
+struct Keyword {
+    Span span;
+
+    static bool peek(const ParseStream& input) { return input.peek_keyword(K::text); }
+    // The text lookahead messages list for this keyword.
+    static std::string description() { return "`" + std::string(K::text) + "`"; }
+    // Tests the keyword as one alternative of a lookahead at `input`.
+    static bool peek(Lookahead& lookahead, const ParseStream& input) {
+        return lookahead.test(peek(input), description());
+    }
+    static Result<K> parse(ParseStream& input) {
+        if (!peek(input)) return input.error("expected " + description());
+        K keyword;
+        keyword.span = input.bump().span();
+        return keyword;
+    }
+};
+
+#define VX_ARGUMENT_KEYWORD(word)                           \
+    struct word : Keyword<word> {                           \
+        static constexpr std::string_view text = #word;     \
+    }
+VX_ARGUMENT_KEYWORD(skip_all);
+VX_ARGUMENT_KEYWORD(follows_from);
+VX_ARGUMENT_KEYWORD(err);
+VX_ARGUMENT_KEYWORD(ret);
+VX_ARGUMENT_KEYWORD(name);
+VX_ARGUMENT_KEYWORD(skip);
+VX_ARGUMENT_KEYWORD(level);
+VX_ARGUMENT_KEYWORD(fields);
+VX_ARGUMENT_KEYWORD(parent);
+VX_ARGUMENT_KEYWORD(target);
+#undef VX_ARGUMENT_KEYWORD
+
+}  // namespace kw
+
+// A string literal or a plain identifier, kept as the user wrote it.
+class LitStrOrIdent {
+public:
+    enum class Kind : uint8_t { LitStr, Ident };
+
+    LitStrOrIdent(Kind kind, TokenTree token) : kind_(kind), token_(std::move(token)) {}
+
+    // lit-str-or-ident := STRING | IDENT   (`self` and other reserved words refused)
+    static Result<LitStrOrIdent> parse(ParseStream& input);
+    // Appends the kept token unchanged.
+    void print(TokenStreamBuilder& out) const { out.append(token_); }
+
+    Kind kind() const { return kind_; }
+    bool is_lit_str() const { return kind_ == Kind::LitStr; }
+    bool is_ident() const { return kind_ == Kind::Ident; }
+    const TokenTree& token() const { return token_; }
+    Span span() const { return token_.span(); }
+
+private:
+    Kind kind_;
+    TokenTree token_;
+};
+
+// keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`.
+template <class K>
+struct StrArg {
+    LitStrOrIdent value;
+
+    static Result<StrArg> parse(ParseStream& input) {
+        VX_CHECK(K::parse(input));
+        VX_CHECK(parse_punct(input, '='));
+        VX_TRY(LitStrOrIdent value, LitStrOrIdent::parse(input));
+        return StrArg{std::move(value)};
+    }
+};
+
+// Parses one full expression (struct literals allowed) into an owned tree.
+Result<OwnedNode> parse_owned_expr(ParseStream& input);
+
+// keyword `=` expression, e.g. `parent = None` or `follows_from = [a, b]`.
+template <class K>
+struct ExprArg {
+    OwnedNode value;
+
+    static Result<ExprArg> parse(ParseStream& input) {
+        VX_CHECK(K::parse(input));
+        VX_CHECK(parse_punct(input, '='));
+        VX_TRY(OwnedNode value, parse_owned_expr(input));
+        return ExprArg{std::move(value)};
+    }
+};
+
+}  // namespace vexil::attr

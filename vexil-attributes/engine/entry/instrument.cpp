@@ -1,0 +1,61 @@
+// The plug-in's one entry: parse the arguments, then read the item strictly (a whole
+// function item, body included) and, only when that fails, leniently (its head, with
+// the body kept as raw tokens). Every failure comes out as tokens that raise a
+// compile error; the expansion itself never fails.
+#include "entry/instrument.h"
+
+#include <string>
+
+#include "expand/async.h"
+#include "expand/gen.h"
+#include "entry/compile_error.h"
+#include "expand/maybe_item_fn.h"
+#include "quote/quote.h"
+#include "syntax/items.h"
+
+namespace vexil {
+
+namespace {
+
+TokenStream const_fn_refusal() {
+    static const Template tmpl =
+        Template::parse(R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
+    return tmpl.expand(Span::call_site());
+}
+
+std::string name_of(const Node& signature) {
+    const TokenTree* name = signature_name(signature);
+    return name ? std::string(name->text()) : std::string();
+}
+
+}  // namespace
+
+Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
+    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
+    const Node* signature = fn_item->child(NodeKind::Signature);
+    if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
+    std::string function_name = name_of(*signature);
+    if (signature_is_const(*signature)) return const_fn_refusal();
+    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
+        return gen_async(std::move(*info), std::move(args), function_name);
+    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
+    return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
+}
+
+TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
+    Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
+    if (!fn.ok()) return to_compile_error(fn.error());
+    std::string function_name = name_of(*fn->signature);
+    return gen_function(fn->as_ref(), std::move(args), function_name, nullptr);
+}
+
+TokenStream instrument(const TokenStream& args, const TokenStream& item) {
+    Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
+    if (!parsed.ok()) return to_compile_error(parsed.error());
+    // The strict attempt works on copies; its error is dropped unread.
+    Result<TokenStream> precise = instrument_precise(parsed.value(), item);
+    if (precise.ok()) return std::move(precise).value();
+    return instrument_speculative(std::move(parsed).value(), item);
+}
+
+}  // namespace vexil

@@ -1,0 +1,40 @@
+// Functions produced by an asynchronous-trait-method desugaring: the body only builds
+// and returns a future (an async block, bare or in `Box::pin(...)`, or a call of an
+// inner `async fn`). They are instrumented through that future, not themselves.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "attr/instrument_args.h"
+#include "tokens/token.h"
+#include "syntax/tree.h"
+
+namespace vexil {
+
+struct AsyncBodyForm {
+    struct InnerFunction {
+        const Node* inner_fn;  // the inner `async fn` item
+    };
+    struct AsyncBlock {
+        const Node* async_block;  // the async block expression
+        bool boxed;               // inside `Box::pin(...)`
+    };
+    std::variant<InnerFunction, AsyncBlock> shape;
+};
+
+// What detection found. Borrows from the function item; must not outlive it.
+struct AsyncInfo {
+    const Node* outer_fn;
+    const Node* replaced_stmt;  // the statement the rewrite replaces
+    AsyncBodyForm form;
+    NodeBox concrete_self_type;  // a path type standing for `Self`, inner functions only
+
+    static std::optional<AsyncInfo> from_fn(const Node& fn_item);
+};
+
+// The outer function as written, with the future (or the inner function) instrumented.
+TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name);
+
+}  // namespace vexil

@@ -1,0 +1,84 @@
+#include "expand/maybe_item_fn.h"
+
+#include "syntax/attributes.h"
+#include "syntax/items.h"
+#include "syntax/parse.h"
+
+namespace vexil {
+
+namespace {
+
+// Moves the Attr children collected in `holder` into `out`.
+void take_attrs(Node& holder, std::vector<NodeBox>& out) {
+    for (Element& e : holder.children)
+        if (e.is_node()) out.push_back(std::move(e.node_box()));
+    holder.children.clear();
+}
+
+Result<MaybeItemFn> parse_head_and_body(ParseStream& input) {
+    MaybeItemFn fn;
+    Node holder(NodeKind::SourceFile);
+    VX_CHECK(parse_outer_attrs(input, holder));
+    take_attrs(holder, fn.outer_attributes);
+    VX_TRY(fn.visibility, parse_visibility(input));
+    VX_TRY(fn.signature, parse_signature(input));
+    VX_CHECK(parse_inner_attrs(input, holder));
+    take_attrs(holder, fn.inner_attributes);
+    TokenTree body = input.peek_tree();
+    // A body passed through a declarative macro (`$body:block`) arrives wrapped in an
+    // invisible group.
+    if (body.valid() && body.is_group(Delimiter::None) && body.contents().count() == 1 &&
+        (*body.contents().begin()).is_group(Delimiter::Brace))
+        body = *body.contents().begin();
+    else if (!input.peek_group(Delimiter::Brace))
+        return input.error("expected curly braces");
+    input.bump();
+    fn.body_braces = GroupInfo{body.delimiter(), body.span(), body.span_open(), body.span_close()};
+    fn.body_tokens = body.contents();
+    return fn;
+}
+
+}  // namespace
+
+Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
+    return parse_whole<MaybeItemFn>(item, Span::call_site(), parse_head_and_body);
+}
+
+MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
+    MaybeItemFn fn;
+    NodeBox block;
+    for (Element& e : fn_item->children) {
+        if (!e.is_node()) continue;
+        NodeBox& child = e.node_box();
+        switch (child->kind) {
+            case NodeKind::Attr: fn.outer_attributes.push_back(std::move(child)); break;
+            case NodeKind::Visibility: fn.visibility = std::move(child); break;
+            case NodeKind::Signature: fn.signature = std::move(child); break;
+            case NodeKind::Block: block = std::move(child); break;
+            default: break;
+        }
+    }
+    if (!fn.visibility) fn.visibility = make_node(NodeKind::Visibility);
+    if (block) {
+        fn.body_braces = block->group;
+        TokenStreamBuilder body;
+        for (const Element& e : block->children) {
+            if (e.is_node() && e.node().kind == NodeKind::Attr) {
+                fn.inner_attributes.push_back(deep_copy(e.node()));
+                continue;
+            }
+            if (e.is_node())
+                print(e.node(), body);
+            else
+                body.append(e.token());
+        }
+        fn.body_tokens = body.finish();
+    }
+    return fn;
+}
+
+MaybeItemFnView MaybeItemFn::as_ref() const {
+    return MaybeItemFnView{outer_attributes, inner_attributes, *visibility, *signature, body_braces, body_tokens};
+}
+
+}  // namespace vexil

@@ -1,0 +1,44 @@
+// The function as code generation receives it: its head parsed, its body kept as
+// raw tokens. Filled leniently from the item's tokens (the body is never parsed, so a
+// body with syntax errors is still instrumented and the compiler reports those errors
+// in place), or from a strictly parsed function item.
+#pragma once
+
+#include <vector>
+
+#include "tokens/error.h"
+#include "tokens/token.h"
+#include "syntax/tree.h"
+
+namespace vexil {
+
+struct MaybeItemFnView;
+
+struct MaybeItemFn {
+    std::vector<NodeBox> outer_attributes;  // `#[...]`, in source order
+    std::vector<NodeBox> inner_attributes;  // `#![...]`, in source order
+    NodeBox visibility;                     // a Visibility node, empty when inherited
+    NodeBox signature;                      // a Signature node
+    GroupInfo body_braces;                  // the body's braces, for their spans
+    TokenStream body_tokens;                // between the braces, never parsed
+
+    // Lenient whole-stream parse of an item: attributes, visibility, signature, inner
+    // attributes before the `{`, then the body group taken whole.
+    static Result<MaybeItemFn> parse(const TokenStream& item);
+    // From a strictly parsed Fn node (consumed).
+    static MaybeItemFn from(NodeBox fn_item);
+
+    MaybeItemFnView as_ref() const;
+};
+
+// Read-only view of the six parts; must not outlive the MaybeItemFn.
+struct MaybeItemFnView {
+    const std::vector<NodeBox>& outer_attributes;
+    const std::vector<NodeBox>& inner_attributes;
+    const Node& visibility;
+    const Node& signature;
+    const GroupInfo& body_braces;
+    const TokenStream& body_tokens;
+};
+
+}  // namespace vexil

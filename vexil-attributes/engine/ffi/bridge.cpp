@@ -1,0 +1,280 @@
+#include "ffi/bridge.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "entry/instrument.h"
+#include "tokens/span.h"
+
+static_assert(sizeof(VexilTokenRecord) == 28, "the Rust side declares the same layout");
+
+namespace vexil::ffi {
+
+namespace {
+
+std::string record_error(size_t index, std::string_view what) {
+    return "malformed token record " + std::to_string(index) + ": " + std::string(what);
+}
+
+bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence at `s[i]`, or 0.
+size_t utf8_sequence_length(std::string_view s, size_t i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b = byte(i);
+    if (b < 0x80) return 1;
+    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if (!is_continuation_byte(byte(i + k))) return 0;
+    unsigned char second = byte(i + 1);
+    if (b == 0xE0 && second < 0xA0) return 0;  // overlong
+    if (b == 0xED && second > 0x9F) return 0;  // surrogate
+    if (b == 0xF0 && second < 0x90) return 0;  // overlong
+    if (b == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
+    return n;
+}
+
+bool is_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = utf8_sequence_length(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool is_char_boundary(std::string_view s, size_t at) {
+    return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
+}
+
+// Checks the fields of one record that do not depend on its neighbours.
+std::string check_record(const VexilTokenRecord& r, std::string_view text, uint32_t span_count) {
+    if (r.span >= span_count) return "span id " + std::to_string(r.span) + " out of range";
+    switch (r.kind) {
+        case VEXIL_TOKEN_GROUP:
+            if (r.delimiter > VEXIL_DELIMITER_NONE) return "unknown delimiter " + std::to_string(r.delimiter);
+            if (r.span_open >= span_count || r.span_close >= span_count) return "delimiter span id out of range";
+            return {};
+        case VEXIL_TOKEN_PUNCT:
+            if (r.spacing > VEXIL_SPACING_JOINT) return "unknown spacing " + std::to_string(r.spacing);
+            if (!is_punct_char(static_cast<char>(r.ch))) return "character " + std::to_string(r.ch) + " is not punctuation";
+            return {};
+        case VEXIL_TOKEN_IDENT:
+        case VEXIL_TOKEN_LITERAL: {
+            uint64_t end = uint64_t(r.text_offset) + r.text_len;
+            if (r.text_len == 0) return "empty token text";
+            if (end > text.size()) return "text range out of bounds";
+            if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
+                return "text range splits a character";
+            return {};
+        }
+        default:
+            return "unknown token kind " + std::to_string(r.kind);
+    }
+}
+
+Delimiter delimiter_of(uint8_t d) {
+    switch (d) {
+        case VEXIL_DELIMITER_PARENTHESIS: return Delimiter::Parenthesis;
+        case VEXIL_DELIMITER_BRACE: return Delimiter::Brace;
+        case VEXIL_DELIMITER_BRACKET: return Delimiter::Bracket;
+        default: return Delimiter::None;
+    }
+}
+
+uint8_t delimiter_code(Delimiter d) {
+    switch (d) {
+        case Delimiter::Parenthesis: return VEXIL_DELIMITER_PARENTHESIS;
+        case Delimiter::Brace: return VEXIL_DELIMITER_BRACE;
+        case Delimiter::Bracket: return VEXIL_DELIMITER_BRACKET;
+        case Delimiter::None: return VEXIL_DELIMITER_NONE;
+    }
+    return VEXIL_DELIMITER_NONE;
+}
+
+uint8_t kind_code(TokenKind k) {
+    switch (k) {
+        case TokenKind::Group: return VEXIL_TOKEN_GROUP;
+        case TokenKind::Ident: return VEXIL_TOKEN_IDENT;
+        case TokenKind::Punct: return VEXIL_TOKEN_PUNCT;
+        case TokenKind::Literal: return VEXIL_TOKEN_LITERAL;
+    }
+    return VEXIL_TOKEN_PUNCT;
+}
+
+// Replaces `*output` by a failure carrying `message`. Allocation failure here only
+// loses the message; the status still tells what happened.
+int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message) noexcept {
+    vexil_expand_output_free(output);
+    if (!message.empty()) {
+        if (auto* p = static_cast<uint8_t*>(std::malloc(message.size()))) {
+            std::memcpy(p, message.data(), message.size());
+            output->message = p;
+            output->message_len = message.size();
+        }
+    }
+    return status;
+}
+
+Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text, uint32_t span_count,
+                               std::string_view which) {
+    auto stream = read_records(tokens.records, tokens.record_count, text, span_count);
+    if (!stream.ok()) return SyntaxError(Span::call_site(), std::string(which) + ": " + stream.error().first_text());
+    return stream;
+}
+
+}  // namespace
+
+bool is_punct_char(char c) {
+    static constexpr std::string_view chars = "=<>!~+-*/%^&|@.,;:#$?'";
+    return c != '\0' && chars.find(c) != std::string_view::npos;
+}
+
+Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
+                                 uint32_t span_count) {
+    if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
+    if (count >= std::numeric_limits<uint32_t>::max() || text.size() >= std::numeric_limits<uint32_t>::max())
+        return SyntaxError(Span::call_site(), "token stream too large");
+    if (!is_utf8(text)) return SyntaxError(Span::call_site(), "token text is not UTF-8");
+
+    TokenStreamBuilder builder;
+    std::vector<size_t> group_ends;  // one past the last record of each open group
+    for (size_t i = 0; i < count; ++i) {
+        while (!group_ends.empty() && group_ends.back() == i) {
+            builder.close_group();
+            group_ends.pop_back();
+        }
+        const VexilTokenRecord& r = records[i];
+        if (std::string error = check_record(r, text, span_count); !error.empty())
+            return SyntaxError(Span::call_site(), record_error(i, error));
+        Span span{r.span};
+        switch (r.kind) {
+            case VEXIL_TOKEN_GROUP: {
+                size_t limit = group_ends.empty() ? count : group_ends.back();
+                if (r.count > limit - i - 1)
+                    return SyntaxError(Span::call_site(), record_error(i, "group holds " + std::to_string(r.count) +
+                                                                              " records, only " +
+                                                                              std::to_string(limit - i - 1) + " fit"));
+                builder.open_group(delimiter_of(r.delimiter), span, Span{r.span_open}, Span{r.span_close});
+                group_ends.push_back(i + 1 + r.count);
+                break;
+            }
+            case VEXIL_TOKEN_PUNCT:
+                builder.punct(static_cast<char>(r.ch), r.spacing == VEXIL_SPACING_JOINT ? Spacing::Joint : Spacing::Alone,
+                              span);
+                break;
+            case VEXIL_TOKEN_IDENT:
+                builder.ident(text.substr(r.text_offset, r.text_len), span);
+                break;
+            default:
+                builder.literal(text.substr(r.text_offset, r.text_len), span);
+                break;
+        }
+    }
+    // Every remaining group ends exactly at the last record: the count checks saw to it.
+    for (; !group_ends.empty(); group_ends.pop_back()) builder.close_group();
+    return builder.finish();
+}
+
+int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noexcept {
+    vexil_expand_output_free(output);
+    uint32_t begin = stream.begin_index(), end = stream.end_index();
+    if (begin == end) return VEXIL_STATUS_OK;
+    const TokenBuffer& buffer = *stream.buffer().get();
+    if (end > buffer.entries.size()) return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream out of its buffer");
+
+    size_t text_len = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind == TokenKind::Group && e.extent > end - i - 1)
+            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output group extends past its stream");
+        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.a) + e.b > buffer.text.size())
+            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
+        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
+    }
+    if (text_len >= std::numeric_limits<uint32_t>::max())
+        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
+
+    size_t n = end - begin;
+    auto* records = static_cast<VexilTokenRecord*>(std::calloc(n, sizeof(VexilTokenRecord)));
+    auto* text = static_cast<uint8_t*>(std::malloc(text_len == 0 ? 1 : text_len));
+    if (!records || !text) {
+        std::free(records);
+        std::free(text);
+        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+    }
+    output->records = records;
+    output->record_count = n;
+    output->text = text;
+    output->text_len = text_len;
+
+    size_t offset = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        VexilTokenRecord& r = records[i - begin];
+        r.kind = kind_code(e.kind);
+        r.span = e.span.id;
+        switch (e.kind) {
+            case TokenKind::Group:
+                r.delimiter = delimiter_code(e.delimiter);
+                r.count = e.extent;
+                r.span_open = e.a;
+                r.span_close = e.b;
+                break;
+            case TokenKind::Punct:
+                r.ch = static_cast<uint8_t>(e.ch);
+                r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
+                break;
+            default:
+                std::memcpy(text + offset, buffer.text.data() + e.a, e.b);
+                r.text_offset = uint32_t(offset);
+                r.text_len = e.b;
+                offset += e.b;
+                break;
+        }
+    }
+    return VEXIL_STATUS_OK;
+}
+
+}  // namespace vexil::ffi
+
+extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput* output) noexcept {
+    using namespace vexil;
+    if (output == nullptr) return VEXIL_STATUS_MALFORMED_INPUT;
+    *output = VexilExpandOutput{};
+    if (input == nullptr) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
+    if (input->text == nullptr && input->text_len > 0)
+        return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
+    try {
+        // Spans are the compiler's: no span table, and joins give their first span.
+        SpanTableScope no_table(nullptr);
+        std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
+        if (!ffi::is_utf8(text)) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
+        auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
+        if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
+        auto item = ffi::read_input(input->item, text, input->span_count, "item");
+        if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
+        TokenStream result = instrument(args.value(), item.value());
+        return ffi::write_records(result, output);
+    } catch (const std::bad_alloc&) {
+        return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+    } catch (const std::exception& e) {
+        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, e.what());
+    } catch (...) {
+        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, "unknown exception");
+    }
+}
+
+extern "C" void vexil_expand_output_free(VexilExpandOutput* output) noexcept {
+    if (output == nullptr) return;
+    std::free(output->records);
+    std::free(output->text);
+    std::free(output->message);
+    *output = VexilExpandOutput{};
+}

@@ -1,0 +1,262 @@
+#include "quote/quote.h"
+
+#include <algorithm>
+
+#include "tokens/literal.h"
+
+namespace vexil {
+
+using quote_detail::Op;
+using quote_detail::OpKind;
+
+// ---- Values and lone tokens -------------------------------------------------------
+
+Value::Value(std::string_view text) : v_(LiteralText{make_string_literal(text)}) {}
+
+Value Value::ident(std::string_view text) { return Value(IdentText{std::string(text)}); }
+
+Value Value::list(std::vector<Value> items) {
+    Value v(IdentText{});
+    v.v_ = std::move(items);
+    return v;
+}
+
+TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
+
+TokenTree string_literal(std::string_view value, Span span) {
+    return TokenTree::literal(make_string_literal(value), span);
+}
+
+TokenTree integer_literal(uint64_t value, Span span) { return TokenTree::literal(std::to_string(value), span); }
+
+void join_into(TokenStreamBuilder& out, std::span<const TokenStream> items, std::string_view separator, Span span) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.puncts(separator, span);
+        out.append(items[i]);
+    }
+}
+
+TokenStream join(std::span<const TokenStream> items, std::string_view separator, Span span) {
+    TokenStreamBuilder out;
+    join_into(out, items, separator, span);
+    return out.finish();
+}
+
+// ---- Templates ------------------------------------------------------------------
+
+Result<Template> Template::try_parse(std::string_view text) {
+    auto program = quote_detail::scan_template(text);
+    if (!program) return std::move(program).error();
+    Template t;
+    t.program_ = std::move(program).value();
+    return t;
+}
+
+Template Template::parse(std::string_view text) {
+    auto parsed = try_parse(text);
+    if (parsed) return std::move(parsed).value();
+    Template broken;
+    broken.error_ = parsed.error().first_text();
+    return broken;
+}
+
+namespace {
+
+// `::core::compile_error! { "internal error: ..." }`: a fault of ours, shown to the user
+// as a compile error instead of a crash.
+void emit_internal_error(TokenStreamBuilder& out, std::string_view message, Span span) {
+    out.puncts("::", span);
+    out.ident("core", span);
+    out.puncts("::", span);
+    out.ident("compile_error", span);
+    out.punct('!', Spacing::Alone, span);
+    out.open_group(Delimiter::Brace, span);
+    out.literal(make_string_literal("internal error: " + std::string(message)), span);
+    out.close_group();
+}
+
+std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`"; }
+
+}  // namespace
+
+// One expansion: the bound value of every slot, and the repetitions being walked.
+class Expansion {
+public:
+    Expansion(const quote_detail::Program& program, TokenStreamBuilder& out, Span span)
+        : program_(program), out_(out), span_(span), current_(program.names.size(), nullptr) {}
+
+    Status bind(std::span<const Binding> bindings) {
+        for (size_t i = 0; i < bindings.size(); ++i) {
+            const Binding& binding = bindings[i];
+            for (size_t j = 0; j < i; ++j)
+                if (bindings[j].name == binding.name) return fail(quoted(binding.name) + " is bound twice");
+            auto found = std::find(program_.names.begin(), program_.names.end(), binding.name);
+            if (found == program_.names.end()) return fail(quoted(binding.name) + " is not used by the template");
+            current_[size_t(found - program_.names.begin())] = &binding.value;
+        }
+        for (size_t slot = 0; slot < current_.size(); ++slot)
+            if (!current_[slot]) return fail("no value bound to " + quoted(program_.names[slot]));
+        return success();
+    }
+
+    Status run() {
+        const std::vector<Op>& ops = program_.ops;
+        size_t i = 0;
+        while (i < ops.size()) {
+            const Op& op = ops[i];
+            switch (op.kind) {
+                case OpKind::Ident: out_.ident(text(op), span_); break;
+                case OpKind::Literal: out_.literal(text(op), span_); break;
+                case OpKind::Punct: out_.punct(op.ch, op.spacing, span_); break;
+                case OpKind::Open: out_.open_group(op.delimiter, span_); break;
+                case OpKind::Close: out_.close_group(); break;
+                case OpKind::Interpolate: VX_CHECK(interpolate(op.a)); break;
+                case OpKind::Repeat: {
+                    VX_TRY(bool entered, enter(uint32_t(i)));
+                    if (!entered) {
+                        i = op.a + 1;
+                        continue;
+                    }
+                    break;
+                }
+                case OpKind::RepeatEnd:
+                    if (next_iteration()) {
+                        i = op.a + 1;
+                        continue;
+                    }
+                    break;
+            }
+            ++i;
+        }
+        return success();
+    }
+
+    SyntaxError fail(std::string message) const { return SyntaxError(span_, std::move(message)); }
+
+private:
+    struct Driver {
+        uint32_t slot;
+        const Value* list;
+    };
+    struct Frame {
+        uint32_t repeat_op;
+        uint32_t iteration;
+        uint32_t count;
+        size_t drivers_begin;  // its drivers are drivers_[drivers_begin ..]
+    };
+
+    std::string_view text(const Op& op) const { return std::string_view(program_.text).substr(op.a, op.b); }
+
+    static const Value::List* as_list(const Value* v) { return std::get_if<Value::List>(&v->v_); }
+
+    Status interpolate(uint32_t slot) {
+        const Value& v = *current_[slot];
+        if (auto* s = std::get_if<TokenStream>(&v.v_)) {
+            out_.append(*s);
+        } else if (auto* t = std::get_if<TokenTree>(&v.v_)) {
+            out_.append(*t);
+        } else if (auto* id = std::get_if<Value::IdentText>(&v.v_)) {
+            out_.ident(id->text, span_);
+        } else if (auto* lit = std::get_if<Value::LiteralText>(&v.v_)) {
+            out_.literal(lit->text, span_);
+        } else {
+            return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
+        }
+        return success();
+    }
+
+    // Starts the repetition at `repeat_op`; false when it repeats zero times.
+    Result<bool> enter(uint32_t repeat_op) {
+        const quote_detail::Repetition& rep = program_.repetitions[program_.ops[repeat_op].b];
+        size_t begin = drivers_.size();
+        const Value::List* first = nullptr;
+        for (uint32_t slot : rep.slots) {
+            const Value::List* list = as_list(current_[slot]);
+            if (!list) continue;
+            if (first && list->size() != first->size()) {
+                drivers_.resize(begin);
+                return fail("lists of different lengths in one repetition: " + quoted(program_.names[slot]) +
+                            " has " + std::to_string(list->size()) + " elements, another " +
+                            std::to_string(first->size()));
+            }
+            first = list;
+            drivers_.push_back({slot, current_[slot]});
+        }
+        if (!first) return fail("repetition over no list or optional value");
+        if (first->empty()) {
+            drivers_.resize(begin);
+            return false;
+        }
+        frames_.push_back({repeat_op, 0, uint32_t(first->size()), begin});
+        select(frames_.back());
+        return true;
+    }
+
+    // Moves the innermost repetition on; false (and the lists restored) when it is done.
+    bool next_iteration() {
+        Frame& frame = frames_.back();
+        if (++frame.iteration < frame.count) {
+            out_.puncts(program_.repetitions[program_.ops[frame.repeat_op].b].separator, span_);
+            select(frame);
+            return true;
+        }
+        for (size_t d = frame.drivers_begin; d < drivers_.size(); ++d) current_[drivers_[d].slot] = drivers_[d].list;
+        drivers_.resize(frame.drivers_begin);
+        frames_.pop_back();
+        return false;
+    }
+
+    void select(const Frame& frame) {
+        for (size_t d = frame.drivers_begin; d < drivers_.size(); ++d)
+            current_[drivers_[d].slot] = &(*as_list(drivers_[d].list))[frame.iteration];
+    }
+
+    const quote_detail::Program& program_;
+    TokenStreamBuilder& out_;
+    Span span_;
+    std::vector<const Value*> current_;  // slot -> value in the current iteration
+    std::vector<Driver> drivers_;
+    std::vector<Frame> frames_;
+};
+
+Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {
+    size_t depth = out.open_groups();
+    Status status = success();
+    if (!ok()) {
+        status = SyntaxError(span, "malformed template: " + error_);
+    } else {
+        Expansion expansion(program_, out, span);
+        status = expansion.bind(bindings);
+        if (status) status = expansion.run();
+    }
+    if (status) return status;
+    emit_internal_error(out, status.error().first_text(), span);
+    while (out.open_groups() > depth) out.close_group();
+    return status;
+}
+
+TokenStream Template::expand(Span span, std::span<const Binding> bindings) const {
+    TokenStreamBuilder out;
+    (void)expand_into(out, span, bindings);
+    return out.finish();
+}
+
+TokenStream Template::expand(Span span, std::initializer_list<Binding> bindings) const {
+    return expand(span, std::span<const Binding>(bindings.begin(), bindings.size()));
+}
+
+TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
+    return expand(Span::call_site(), bindings);
+}
+
+Result<TokenStream> Template::try_expand(Span span, std::span<const Binding> bindings) const {
+    TokenStreamBuilder out;
+    VX_CHECK(expand_into(out, span, bindings));
+    return out.finish();
+}
+
+Result<TokenStream> Template::try_expand(Span span, std::initializer_list<Binding> bindings) const {
+    return try_expand(span, std::span<const Binding>(bindings.begin(), bindings.size()));
+}
+
+}  // namespace vexil

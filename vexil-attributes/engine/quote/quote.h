@@ -1,0 +1,172 @@
+// The token builder: token streams written as templates of Rust text.
+//
+// A template is prepared once (tokenised into a flat list of operations, usually in a
+// function-local static) and expanded in one pass into a TokenStreamBuilder:
+//
+//   static const Template shim = Template::parse(R"(
+//       #[allow(#(#lints),*)] if false { let __fake: #ty = loop {}; return __fake; }
+//   )");
+//   TokenStream out = shim.expand(span, {{"lints", lint_paths}, {"ty", ty_tokens}});
+//
+// Template syntax: Rust token text, plus
+//   #name          the value bound to `name` (see Value)
+//   #( ... )*      the contents once per element of the lists (and optional values)
+//                  bound to the placeholders inside; with nothing to repeat over, an error
+//   #( ... ),*     the same with the punctuation between `)` and `*` as separator
+//   ##             a literal `#`
+//   #[  #!         a literal `#`, so attributes `#[...]` and `#![...]` read as written
+// Any other use of `#` is an error, and so are comments and unbalanced delimiters.
+//
+// Spans: every template token and group (whole, opening and closing delimiter) takes
+// the one span given to `expand`, the call site by default, and so do the identifiers
+// and literals made from printable values; interpolated tokens and streams keep their
+// own spans.
+//
+// Spacing is rustc's: a punctuation character immediately followed by another is joint
+// (`::`, `=>`, `#!`), the last of a run is alone, and a lifetime's `'` is joint before
+// its identifier.
+//
+// Errors are values. A malformed template, a missing or unused binding, or a list where
+// a token is expected makes `try_parse`/`try_expand` fail; `parse`/`expand` never fail
+// and emit `::core::compile_error!` with the message instead, so the fault shows in the
+// first test (or compilation) that uses the template.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tokens/error.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
+
+namespace vexil {
+
+class Expansion;
+
+// What a placeholder can stand for.
+class Value {
+public:
+    Value(TokenStream stream) : v_(std::move(stream)) {}
+    Value(TokenTree tree) : v_(std::move(tree)) {}
+    // Text becomes a string literal, escaped as Rust needs (make_string_literal).
+    Value(const char* text) : Value(std::string_view(text)) {}
+    Value(const std::string& text) : Value(std::string_view(text)) {}
+    Value(std::string_view text);
+    // `true` or `false`. A template so that pointers and numbers do not convert to it.
+    template <class B>
+        requires std::same_as<B, bool>
+    Value(B b) : v_(IdentText{b ? "true" : "false"}) {}
+    // An unsuffixed integer literal (`-5` is one literal token, as rustc makes it).
+    template <std::integral I>
+        requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
+                 !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
+    Value(I n) : v_(LiteralText{std::to_string(n)}) {}
+    // A list repeats in `#( ... )*`; an optional value is a list of zero or one.
+    template <class T>
+    Value(const std::vector<T>& items) : v_(List{}) {
+        List& list = std::get<List>(v_);
+        list.reserve(items.size());
+        for (const T& item : items) list.emplace_back(item);
+    }
+    template <class T>
+    Value(const std::optional<T>& item) : v_(List{}) {
+        if (item) std::get<List>(v_).emplace_back(*item);
+    }
+
+    // An identifier made from text (`r#type` for a raw one), with the expansion's span.
+    static Value ident(std::string_view text);
+    static Value list(std::vector<Value> items);
+
+private:
+    friend class Expansion;
+    struct IdentText { std::string text; };
+    struct LiteralText { std::string text; };
+    using List = std::vector<Value>;
+    explicit Value(LiteralText literal) : v_(std::move(literal)) {}
+    explicit Value(IdentText ident) : v_(std::move(ident)) {}
+
+    std::variant<TokenStream, TokenTree, IdentText, LiteralText, List> v_;
+};
+
+struct Binding {
+    std::string_view name;
+    Value value;
+};
+
+namespace quote_detail {
+
+enum class OpKind : uint8_t { Ident, Literal, Punct, Open, Close, Interpolate, Repeat, RepeatEnd };
+
+// One prepared step. Ident/Literal: `a`, `b` = offset and length of the text.
+// Interpolate: `a` = slot. Repeat: `a` = index of its RepeatEnd, `b` = repetition.
+// RepeatEnd: `a` = index of its Repeat.
+struct Op {
+    OpKind kind;
+    Delimiter delimiter;
+    Spacing spacing;
+    char ch;
+    uint32_t a = 0;
+    uint32_t b = 0;
+};
+
+struct Repetition {
+    std::string separator;        // punctuation between two repetitions, may be empty
+    std::vector<uint32_t> slots;  // placeholders used anywhere inside
+};
+
+struct Program {
+    std::vector<Op> ops;
+    std::string text;
+    std::vector<std::string> names;  // slot -> placeholder name, in order of first use
+    std::vector<Repetition> repetitions;
+};
+
+// Tokenises template text; errors name the line and column in the template.
+Result<Program> scan_template(std::string_view text);
+
+}  // namespace quote_detail
+
+class Template {
+public:
+    static Result<Template> try_parse(std::string_view text);
+    // For templates written in our own source: a malformed one expands to a compile error.
+    static Template parse(std::string_view text);
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    // Placeholder names, in order of first appearance.
+    const std::vector<std::string>& names() const { return program_.names; }
+
+    TokenStream expand(std::initializer_list<Binding> bindings = {}) const;
+    TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const;
+    TokenStream expand(Span span, std::span<const Binding> bindings) const;
+    Result<TokenStream> try_expand(Span span, std::initializer_list<Binding> bindings = {}) const;
+    Result<TokenStream> try_expand(Span span, std::span<const Binding> bindings) const;
+    // Appends to `out`. On failure the appended tokens end in a compile error and every
+    // group opened here is closed, so `out` stays usable.
+    Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const;
+
+private:
+    Template() = default;
+    quote_detail::Program program_;
+    std::string error_;
+};
+
+// Lone tokens for generated code.
+TokenTree ident(std::string_view text, Span span = Span::call_site());
+TokenTree string_literal(std::string_view value, Span span = Span::call_site());  // escaped
+TokenTree integer_literal(uint64_t value, Span span = Span::call_site());
+
+// The streams with the punctuation `separator` (e.g. "," or "::") between them.
+TokenStream join(std::span<const TokenStream> items, std::string_view separator, Span span = Span::call_site());
+void join_into(TokenStreamBuilder& out, std::span<const TokenStream> items, std::string_view separator,
+               Span span = Span::call_site());
+
+}  // namespace vexil

@@ -1,0 +1,700 @@
+// Expressions: operators and their precedence, prefix and postfix forms, paths, macro
+// invocations and struct literals. Literals, groups, blocks, control flow and closures
+// are in expressions_compound.cpp.
+#include "syntax/expressions.h"
+
+#include <optional>
+#include <string_view>
+
+#include "syntax/attributes.h"
+#include "syntax/expressions_internal.h"
+#include "tokens/literal.h"
+#include "syntax/paths.h"
+#include "syntax/types.h"
+
+namespace vexil {
+
+namespace expr_detail {
+
+namespace {
+
+enum class OpKind : uint8_t { Binary, Assign, Cast, Range, NotAnOperator };
+
+struct Operator {
+    Prec prec;
+    OpKind kind;
+    uint8_t width;  // punctuation characters; 1 for `as`
+    bool compare;
+};
+
+struct OperatorSpelling {
+    std::string_view text;
+    Prec prec;
+    OpKind kind;
+    bool compare;
+};
+
+// Every binary operator, longest spellings first so that `<<=` wins over `<<` and `<`.
+// Spellings that start like an operator but are none (`=>`, `->`, `...`, `<-`) stop the
+// expression where they stand.
+constexpr OperatorSpelling operator_table[] = {
+    {"<<=", Prec::Assign, OpKind::Assign, false},   {">>=", Prec::Assign, OpKind::Assign, false},
+    {"..=", Prec::Range, OpKind::Range, false},     {"...", Prec::Range, OpKind::NotAnOperator, false},
+    {"==", Prec::Compare, OpKind::Binary, true},    {"!=", Prec::Compare, OpKind::Binary, true},
+    {"<=", Prec::Compare, OpKind::Binary, true},    {">=", Prec::Compare, OpKind::Binary, true},
+    {"&&", Prec::And, OpKind::Binary, false},       {"||", Prec::Or, OpKind::Binary, false},
+    {"<<", Prec::Shift, OpKind::Binary, false},     {">>", Prec::Shift, OpKind::Binary, false},
+    {"+=", Prec::Assign, OpKind::Assign, false},    {"-=", Prec::Assign, OpKind::Assign, false},
+    {"*=", Prec::Assign, OpKind::Assign, false},    {"/=", Prec::Assign, OpKind::Assign, false},
+    {"%=", Prec::Assign, OpKind::Assign, false},    {"^=", Prec::Assign, OpKind::Assign, false},
+    {"&=", Prec::Assign, OpKind::Assign, false},    {"|=", Prec::Assign, OpKind::Assign, false},
+    {"..", Prec::Range, OpKind::Range, false},      {"=>", Prec::Jump, OpKind::NotAnOperator, false},
+    {"->", Prec::Jump, OpKind::NotAnOperator, false}, {"<-", Prec::Jump, OpKind::NotAnOperator, false},
+    {"=", Prec::Assign, OpKind::Assign, false},     {"<", Prec::Compare, OpKind::Binary, true},
+    {">", Prec::Compare, OpKind::Binary, true},     {"+", Prec::Sum, OpKind::Binary, false},
+    {"-", Prec::Sum, OpKind::Binary, false},        {"*", Prec::Product, OpKind::Binary, false},
+    {"/", Prec::Product, OpKind::Binary, false},    {"%", Prec::Product, OpKind::Binary, false},
+    {"^", Prec::BitXor, OpKind::Binary, false},     {"&", Prec::BitAnd, OpKind::Binary, false},
+    {"|", Prec::BitOr, OpKind::Binary, false},
+};
+
+// The binary operator (or `as`) at the front of the stream.
+std::optional<Operator> peek_operator(const ParseStream& input) {
+    const TokenEntry* e = input.peek_entry();
+    if (!e) return std::nullopt;
+    if (e->kind == TokenKind::Ident) {
+        if (input.peek_keyword("as")) return Operator{Prec::Cast, OpKind::Cast, 1, false};
+        return std::nullopt;
+    }
+    if (e->kind != TokenKind::Punct) return std::nullopt;
+    for (const OperatorSpelling& op : operator_table) {
+        if (op.text[0] != e->ch || !input.peek_punct(op.text)) continue;
+        if (op.kind == OpKind::NotAnOperator) return std::nullopt;
+        return Operator{op.prec, op.kind, uint8_t(op.text.size()), op.compare};
+    }
+    return std::nullopt;
+}
+
+Prec stronger(Prec p) { return Prec(uint8_t(p) + 1); }
+
+// Associativity, decided here: assignments group to the right (`a = b = c` is
+// `a = (b = c)`), every other operator to the left; comparisons and ranges do not chain.
+Prec rhs_min(const Operator& op) { return op.kind == OpKind::Assign ? op.prec : stronger(op.prec); }
+
+bool is_comparison(const Node& expr) {
+    if (expr.kind != NodeKind::BinaryExpr) return false;
+    std::string op = binary_op(expr);
+    return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+bool peek_range_op(const ParseStream& input) {
+    return (input.peek_punct("..") && !input.peek_punct("...")) || input.peek_punct("..=");
+}
+
+// Whether the end of a range follows `..`: an expression start, but not the `{` of the
+// block after a condition (`for i in 0.. {}`).
+bool range_end_follows(const ParseStream& input, Restrictions r) {
+    if (!can_begin_expr(input)) return false;
+    return !(r.no_struct && input.peek_group(Delimiter::Brace));
+}
+
+// The operator's tokens, then the end of the range when one follows.
+Status finish_range(ParseStream& input, Restrictions r, Node& range) {
+    bool inclusive = input.peek_punct("..=");
+    Span op_span = input.current_span();
+    for (int k = 0; k < (inclusive ? 3 : 2); ++k) range.add(input.bump());
+    if (range_end_follows(input, r)) {
+        Restrictions end_r = r;
+        end_r.stmt_expr = false;
+        end_r.allow_let = false;
+        VX_TRY(NodeBox end, parse_assoc(input, end_r, stronger(Prec::Range)));
+        range.add(std::move(end));
+    } else if (inclusive) {
+        return SyntaxError(op_span, "inclusive range with no end");
+    }
+    return success();
+}
+
+// range-prefix := (`..` | `..=`) expr?          (`..`, `..b`, `..=b`)
+Result<NodeBox> parse_prefix_range(ParseStream& input, Restrictions r) {
+    NodeBox range = make_node(NodeKind::RangeExpr);
+    VX_CHECK(finish_range(input, r, *range));
+    return range;
+}
+
+// arg-list := `(` (expr (`,` expr)* `,`?)? `)`        -> ArgList
+Result<NodeBox> parse_arg_list(ParseStream& input) {
+    return parse_separated_group(input, Delimiter::Parenthesis, NodeKind::ArgList, parse_expr);
+}
+
+bool all_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The field after `.`: `x.f`, `x.0`, `x.0.1` (one float token naming two levels), and
+// `x.0. 1`, whose float `0.` holds the first field and the second dot. Gives whether the
+// token ends with that dot.
+Result<bool> parse_field_token(ParseStream& input, Node& field) {
+    if (input.peek_literal()) {
+        std::string_view text = input.peek_text();
+        if (all_digits(text)) {
+            field.add(input.bump());
+            return false;
+        }
+        size_t dot = text.find('.');
+        if (dot != std::string_view::npos && all_digits(text.substr(0, dot))) {
+            std::string_view rest = text.substr(dot + 1);
+            if (rest.empty() || all_digits(rest)) {
+                field.add(input.bump());
+                return rest.empty();
+            }
+        }
+        if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
+        return input.error("unexpected token: `" + std::string(text) + "`");
+    }
+    VX_TRY(TokenTree name, parse_ident(input));
+    field.add(std::move(name), TokenRole::Name);
+    return false;
+}
+
+// dot-suffix := `.` `await` | `.` ident generic-args? arg-list | `.` field
+Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
+    bool dot_taken = false;  // the previous field's float token ended with this level's dot
+    while (true) {
+        if (input.peek_keyword("await", dot_taken ? 0 : 1)) {
+            NodeBox await = make_node(NodeKind::AwaitExpr);
+            await->add(std::move(base));
+            if (!dot_taken) await->add(input.bump());
+            await->add(input.bump());
+            if (input.peek_group(Delimiter::Parenthesis)) return input.error("incorrect use of `await`");
+            return await;
+        }
+        NodeBox node = make_node(NodeKind::FieldExpr);
+        node->children.reserve(5);
+        node->add(std::move(base));
+        if (!dot_taken) node->add(input.bump());
+        VX_TRY(dot_taken, parse_field_token(input, *node));
+        if (dot_taken) {
+            base = std::move(node);
+            continue;
+        }
+        bool named = node->children.back().role() == TokenRole::Name;
+        bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
+        if (turbofish) {
+            Span args_span = input.current_span();
+            VX_TRY(NodeBox args, parse_generic_args(input));
+            node->add(std::move(args));
+            if (!input.peek_group(Delimiter::Parenthesis))
+                return SyntaxError(args_span, "field expressions cannot have generic arguments");
+        }
+        if (named && input.peek_group(Delimiter::Parenthesis)) {
+            node->kind = NodeKind::MethodCallExpr;
+            VX_TRY(NodeBox args, parse_arg_list(input));
+            node->add(std::move(args));
+        }
+        return node;
+    }
+}
+
+// The fields of a struct literal, in braces.
+// fields := (field (`,` field)* `,`?)? (`..` expr?)?     field := attrs (name `:` expr | ident)
+Result<NodeBox> parse_struct_fields(ParseStream& input) {
+    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    NodeBox list = make_node(NodeKind::StructExprFieldList);
+    list->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        if (contents.peek_punct("..") && !contents.peek_punct("...") && !contents.peek_punct("..=")) {
+            NodeBox base = make_node(NodeKind::StructBase);
+            base->add(contents.bump());
+            base->add(contents.bump());
+            if (!contents.is_empty()) {
+                VX_TRY(NodeBox expr, parse_expr(contents));
+                base->add(std::move(expr));
+            }
+            list->add(std::move(base));
+            if (contents.peek_punct(",")) return contents.error("cannot use a comma after the base struct");
+            VX_CHECK(expect_end(contents));
+            break;
+        }
+        NodeBox field = make_node(NodeKind::StructExprField);
+        VX_CHECK(parse_outer_attrs(contents, *field));
+        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        if (contents.peek_integer_literal() && all_digits(contents.peek_text()) && colon) {
+            field->add(contents.bump());
+        } else if (contents.peek_non_reserved_ident()) {
+            field->add(contents.bump(), TokenRole::Name);
+        } else {
+            return expected_found(contents, "identifier");
+        }
+        if (colon) {
+            field->add(contents.bump());
+            VX_TRY(NodeBox value, parse_expr(contents));
+            field->add(std::move(value));
+        }
+        list->add(std::move(field));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        list->add(contents.bump());
+    }
+    return list;
+}
+
+// path-expr := qpath (`!` group | struct-fields)?
+// `a::b`, `<T as Tr>::f`, `vec![1]`, `S { a, ..s }`
+Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
+    NodeBox node = make_node(NodeKind::PathExpr);
+    VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
+    bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
+    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+        TokenTree args = input.peek_tree(1);
+        if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
+            node->kind = NodeKind::MacroExpr;
+            node->add(input.bump());
+            node->add(input.bump());
+            return node;
+        }
+    }
+    if (!r.no_struct && input.peek_group(Delimiter::Brace)) {
+        node->kind = NodeKind::StructExpr;
+        VX_TRY(NodeBox fields, parse_struct_fields(input));
+        node->add(std::move(fields));
+    }
+    return node;
+}
+
+// An invisible group (a macro's `$e:expr`, `$p:path`) standing as an operand. A path in
+// one may begin a struct literal: `$p { a: 1 }`.
+Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
+    TokenTree tree = input.peek_tree();
+    if (!r.no_struct && input.peek_group(Delimiter::Brace, 1)) {
+        ParseStream probe = input.fork().nested(tree);
+        if (parse_path(probe, PathStyle::Expr).ok() && probe.is_empty()) return parse_path_start(input, r);
+    }
+    input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_expr(contents));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(NodeKind::GroupExpr);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// primary := group-operand | `try!(..)` | path-expr | compound
+Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
+    if (input.peek_group(Delimiter::None)) return parse_group_operand(input, r);
+    if (peek_legacy_try_macro(input)) {
+        NodeBox mac = make_node(NodeKind::MacroExpr);
+        mac->add(parse_legacy_try_path(input));
+        mac->add(input.bump());
+        mac->add(input.bump());
+        return mac;
+    }
+    if (peek_path_start(input) && !input.peek_keyword("_")) return parse_path_start(input, r);
+    return parse_compound(input, r);
+}
+
+// prefix := attrs (`-` | `!` | `*` | `&` (`mut` | `raw` (`const`|`mut`))?) prefix | postfix
+// The attributes belong to the operator expression, or to the whole postfix chain.
+Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    if (!attrs && peek_outer_attr(input)) {
+        attrs = make_node(NodeKind::AttrExpr);
+        VX_CHECK(parse_outer_attrs(input, *attrs));
+    }
+    Restrictions operand_r = r;
+    operand_r.stmt_expr = false;
+    operand_r.allow_let = false;
+    const TokenEntry* e = input.peek_entry();
+    if (e && e->kind == TokenKind::Punct) {
+        if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
+            NodeBox node = make_node(NodeKind::PrefixExpr);
+            node->add(input.bump());
+            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
+            node->add(std::move(operand));
+            return attach_attrs(std::move(node), std::move(attrs));
+        }
+        if (e->ch == '&') {
+            NodeBox node = make_node(NodeKind::RefExpr);
+            node->add(input.bump());
+            if (input.peek_keyword("raw") && (input.peek_keyword("const", 1) || input.peek_keyword("mut", 1))) {
+                node->add(input.bump());
+                node->add(input.bump());
+            } else if (input.peek_keyword("mut")) {
+                node->add(input.bump());
+            }
+            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
+            node->add(std::move(operand));
+            return attach_attrs(std::move(node), std::move(attrs));
+        }
+    }
+    // A range without a start is an operand too: `&..`, `-..a` (the end extends as far as
+    // in any range, `&..a + b` is `&(..(a + b))`).
+    if (peek_range_op(input)) {
+        VX_TRY(NodeBox range, parse_prefix_range(input, operand_r));
+        return attach_attrs(std::move(range), std::move(attrs));
+    }
+    VX_TRY(NodeBox base, parse_primary(input, r));
+    VX_TRY(NodeBox chain, parse_postfix(input, r, std::move(base)));
+    return attach_attrs(std::move(chain), std::move(attrs));
+}
+
+}  // namespace
+
+bool peek_legacy_try_macro(const ParseStream& input, size_t n) {
+    if (!input.peek_keyword("try", n) || !input.peek_punct("!", n + 1) || input.peek_punct("!=", n + 1)) return false;
+    TokenTree args = input.peek_tree(n + 2);
+    return args.valid() && args.is_group() && args.delimiter() != Delimiter::None;
+}
+
+NodeBox parse_legacy_try_path(ParseStream& input) {
+    NodeBox segment = make_node(NodeKind::PathSegment);
+    segment->add(input.bump(), TokenRole::Name);
+    NodeBox path = make_node(NodeKind::Path);
+    path->add(std::move(segment));
+    return path;
+}
+
+SyntaxError expected_expression(const ParseStream& input) { return expected_found(input, "expression"); }
+
+bool can_begin_expr(const ParseStream& input, size_t n) {
+    const TokenEntry* e = input.peek_entry(n);
+    if (!e) return false;
+    switch (e->kind) {
+        case TokenKind::Group:
+        case TokenKind::Literal: return true;
+        case TokenKind::Ident: {
+            std::string_view t = input.peek_text(n);
+            if (!is_reserved_word(t)) return true;
+            static constexpr std::string_view starters[] = {
+                "self", "Self", "super", "crate", "async", "do",  "box",    "break",  "const",
+                "continue", "false", "for", "if", "let", "loop", "match", "move", "return",
+                "true", "try", "unsafe", "while", "yield", "static",
+            };
+            for (std::string_view s : starters)
+                if (t == s) return true;
+            return false;
+        }
+        case TokenKind::Punct:
+            switch (e->ch) {
+                case '!': case '-': case '*': case '|': case '&': case '<': case '#': return true;
+                case '.': return input.peek_punct("..", n);
+                case ':': return input.peek_punct("::", n);
+                case '\'': return input.peek_lifetime(n);
+                default: return false;
+            }
+    }
+    return false;
+}
+
+NodeBox attach_attrs(NodeBox expr, NodeBox attrs) {
+    if (!attrs || attrs->children.empty()) return expr;
+    if (expr->is_group) {
+        attrs->kind = NodeKind::AttrExpr;
+        attrs->add(std::move(expr));
+        return attrs;
+    }
+    std::vector<Element> merged;
+    merged.reserve(attrs->children.size() + expr->children.size());
+    for (Element& e : attrs->children) merged.push_back(std::move(e));
+    for (Element& e : expr->children) merged.push_back(std::move(e));
+    expr->children = std::move(merged);
+    return expr;
+}
+
+// expr := prefix (binop expr)*, by precedence climbing; see parse_assoc_rest.
+Result<NodeBox> parse_assoc(ParseStream& input, Restrictions r, Prec min) {
+    NestingGuard guard(input);
+    if (guard.exceeded()) return guard.error();
+    NodeBox attrs;
+    if (peek_outer_attr(input)) {
+        attrs = make_node(NodeKind::AttrExpr);
+        VX_CHECK(parse_outer_attrs(input, *attrs));
+    }
+    // A range without a start takes no operator after it (`..a = b` does not parse).
+    if (peek_range_op(input)) {
+        VX_TRY(NodeBox range, parse_prefix_range(input, r));
+        return attach_attrs(std::move(range), std::move(attrs));
+    }
+    VX_TRY(NodeBox lhs, parse_prefix(input, r, std::move(attrs)));
+    return parse_assoc_rest(input, r, min, std::move(lhs));
+}
+
+// The climbing loop: each operator at least as strong as `min` takes the expression
+// built so far as its left operand and an operand of the strength `rhs_min` gives as its
+// right one. Flat chains (`a + b + c ...`) are built here in a loop, left-nested.
+Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, NodeBox lhs) {
+    // At the start of a statement a block-like expression is a statement of its own:
+    // `match x {} - 1` is two statements.
+    if (r.stmt_expr && is_block_like(*lhs)) return lhs;
+    Restrictions rhs_r = r;
+    rhs_r.stmt_expr = false;
+    while (std::optional<Operator> op = peek_operator(input)) {
+        if (op->prec < min) break;
+        if (op->compare && is_comparison(*lhs)) return input.error("comparison operators cannot be chained");
+        if (op->kind == OpKind::Cast) {
+            NodeBox cast = make_node(NodeKind::CastExpr);
+            cast->add(std::move(lhs));
+            cast->add(input.bump());
+            VX_TRY(NodeBox type, parse_type_no_bounds(input));
+            cast->add(std::move(type));
+            lhs = std::move(cast);
+            continue;
+        }
+        if (op->kind == OpKind::Range) {
+            // A range ends the loop: `a..b..c` does not chain.
+            NodeBox range = make_node(NodeKind::RangeExpr);
+            range->add(std::move(lhs));
+            VX_CHECK(finish_range(input, r, *range));
+            lhs = std::move(range);
+            break;
+        }
+        NodeBox binary = make_node(NodeKind::BinaryExpr);
+        binary->children.reserve(2 + op->width);
+        binary->add(std::move(lhs));
+        for (int k = 0; k < op->width; ++k) binary->add(input.bump());
+        VX_TRY(NodeBox rhs, parse_assoc(input, rhs_r, rhs_min(*op)));
+        binary->add(std::move(rhs));
+        lhs = std::move(binary);
+    }
+    return lhs;
+}
+
+// postfix := primary (`?` | dot-suffix | arg-list | `[` expr `]`)*
+// At the start of a statement a block-like expression takes `.` and `?` but not a call
+// or an index: `{} [1]` is two statements, `match x {}.f()` one.
+Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) {
+    NodeBox e = std::move(base);
+    while (true) {
+        if (input.peek_punct("?")) {
+            NodeBox t = make_node(NodeKind::TryExpr);
+            t->add(std::move(e));
+            t->add(input.bump());
+            e = std::move(t);
+            continue;
+        }
+        if (input.peek_punct(".") && !input.peek_punct("..")) {
+            VX_TRY(e, parse_dot_suffix(input, std::move(e)));
+            continue;
+        }
+        if (r.stmt_expr && is_block_like(*e)) break;
+        if (input.peek_group(Delimiter::Parenthesis)) {
+            NodeBox call = make_node(NodeKind::CallExpr);
+            call->add(std::move(e));
+            VX_TRY(NodeBox args, parse_arg_list(input));
+            call->add(std::move(args));
+            e = std::move(call);
+            continue;
+        }
+        if (input.peek_group(Delimiter::Bracket)) {
+            NodeBox index = make_node(NodeKind::IndexExpr);
+            index->add(std::move(e));
+            VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+            NodeBox arg = make_node(NodeKind::IndexArg);
+            arg->set_group(group.tree);
+            VX_TRY(NodeBox value, parse_expr(group.contents));
+            VX_CHECK(expect_end(group.contents));
+            arg->add(std::move(value));
+            index->add(std::move(arg));
+            e = std::move(index);
+            continue;
+        }
+        break;
+    }
+    return e;
+}
+
+}  // namespace expr_detail
+
+using namespace expr_detail;
+
+Result<NodeBox> parse_expr(ParseStream& input) { return parse_expr_with(input, Restrictions{}); }
+
+Result<NodeBox> parse_expr_no_struct(ParseStream& input) {
+    Restrictions r;
+    r.no_struct = true;
+    return parse_expr_with(input, r);
+}
+
+bool is_block_like(const Node& expr) {
+    const Node* e = &expr;
+    while (e->kind == NodeKind::GroupExpr) {
+        const Node* inner = e->child_if(is_expr_kind);
+        if (!inner) return false;
+        e = inner;
+    }
+    switch (e->kind) {
+        case NodeKind::IfExpr:
+        case NodeKind::MatchExpr:
+        case NodeKind::LoopExpr:
+        case NodeKind::WhileExpr:
+        case NodeKind::ForExpr: return true;
+        case NodeKind::BlockExpr: return !is_async_block(*e);
+        default: return false;
+    }
+}
+
+// ---- Views ---------------------------------------------------------------------------
+
+namespace {
+
+const Node* nth_expr(const Node& node, size_t nth) {
+    for (const Element& e : node.children)
+        if (e.is_node() && is_expr_kind(e.node().kind) && nth-- == 0) return &e.node();
+    return nullptr;
+}
+
+bool has_keyword(const Node& node, std::string_view word) {
+    for (const Element& e : node.children)
+        if (e.is_token() && e.token().is_ident(word)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<const Node*> expr_attrs(const Node& expr) {
+    std::vector<const Node*> out;
+    for (const Element& e : expr.children)
+        if (e.is_node() && e.node().kind == NodeKind::Attr) out.push_back(&e.node());
+    return out;
+}
+
+const Node& expr_without_attrs(const Node& expr) {
+    if (expr.kind != NodeKind::AttrExpr) return expr;
+    const Node* inner = nth_expr(expr, 0);
+    return inner ? *inner : expr;
+}
+
+bool is_async_block(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "async"); }
+bool block_expr_is_move(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "move"); }
+bool block_expr_is_unsafe(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "unsafe"); }
+bool block_expr_is_const(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "const"); }
+const Node* block_expr_label(const Node& expr) {
+    return expr.kind == NodeKind::BlockExpr ? expr.child(NodeKind::Label) : nullptr;
+}
+const Node* block_expr_block(const Node& expr) {
+    return expr.kind == NodeKind::BlockExpr ? expr.child(NodeKind::Block) : nullptr;
+}
+
+const Node* call_callee(const Node& call) { return call.kind == NodeKind::CallExpr ? nth_expr(call, 0) : nullptr; }
+
+const Node* call_arg_list(const Node& call) {
+    if (call.kind != NodeKind::CallExpr && call.kind != NodeKind::MethodCallExpr) return nullptr;
+    return call.child(NodeKind::ArgList);
+}
+
+std::vector<const Node*> call_args(const Node& call) {
+    std::vector<const Node*> out;
+    if (const Node* list = call_arg_list(call))
+        for (const Element& e : list->children)
+            if (e.is_node()) out.push_back(&e.node());
+    return out;
+}
+
+const Node* method_receiver(const Node& call) {
+    return call.kind == NodeKind::MethodCallExpr ? nth_expr(call, 0) : nullptr;
+}
+const TokenTree* method_name(const Node& call) {
+    return call.kind == NodeKind::MethodCallExpr ? call.name_token() : nullptr;
+}
+const Node* method_turbofish(const Node& call) {
+    return call.kind == NodeKind::MethodCallExpr ? call.child(NodeKind::GenericArgList) : nullptr;
+}
+
+const Node* path_expr_path(const Node& expr) {
+    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::Path) : nullptr;
+}
+
+const Node* path_expr_qualified_self(const Node& expr) {
+    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::QualifiedSelf) : nullptr;
+}
+
+const Node* struct_expr_path(const Node& expr) {
+    return expr.kind == NodeKind::StructExpr ? expr.child(NodeKind::Path) : nullptr;
+}
+
+const Node* macro_path(const Node& macro) {
+    switch (macro.kind) {
+        case NodeKind::MacroExpr:
+        case NodeKind::MacroStmt:
+        case NodeKind::MacroPat: return macro.child(NodeKind::Path);
+        default: return nullptr;
+    }
+}
+
+const Node* field_base(const Node& expr) { return expr.kind == NodeKind::FieldExpr ? nth_expr(expr, 0) : nullptr; }
+
+const TokenTree* field_token(const Node& expr) {
+    if (expr.kind != NodeKind::FieldExpr || expr.children.empty() || !expr.children.back().is_token()) return nullptr;
+    return &expr.children.back().token();
+}
+
+const Node* unary_operand(const Node& expr) {
+    switch (expr.kind) {
+        case NodeKind::PrefixExpr:
+        case NodeKind::RefExpr:
+        case NodeKind::TryExpr:
+        case NodeKind::AwaitExpr:
+        case NodeKind::CastExpr:
+        case NodeKind::GroupExpr:
+        case NodeKind::ParenExpr: return nth_expr(expr, 0);
+        default: return nullptr;
+    }
+}
+
+const Node* binary_lhs(const Node& expr) { return expr.kind == NodeKind::BinaryExpr ? nth_expr(expr, 0) : nullptr; }
+const Node* binary_rhs(const Node& expr) { return expr.kind == NodeKind::BinaryExpr ? nth_expr(expr, 1) : nullptr; }
+
+std::string binary_op(const Node& expr) {
+    std::string op;
+    if (expr.kind != NodeKind::BinaryExpr) return op;
+    for (const Element& e : expr.children)
+        if (e.is_token() && e.token().is_punct()) op += e.token().ch();
+    return op;
+}
+
+const Node* cast_type(const Node& expr) {
+    return expr.kind == NodeKind::CastExpr ? expr.child_if(is_type_kind) : nullptr;
+}
+
+std::vector<const Node*> sequence_elements(const Node& expr) {
+    std::vector<const Node*> out;
+    if (expr.kind != NodeKind::TupleExpr && expr.kind != NodeKind::ArrayExpr) return out;
+    for (const Element& e : expr.children)
+        if (e.is_node()) out.push_back(&e.node());
+    return out;
+}
+
+const Node* closure_params(const Node& expr) {
+    return expr.kind == NodeKind::ClosureExpr ? expr.child(NodeKind::ClosureParamList) : nullptr;
+}
+
+std::vector<const Node*> closure_param_nodes(const Node& expr) {
+    std::vector<const Node*> out;
+    if (const Node* list = closure_params(expr))
+        for (const Element& e : list->children)
+            if (e.is_node() && e.node().kind == NodeKind::ClosureParam) out.push_back(&e.node());
+    return out;
+}
+
+const Node* closure_ret(const Node& expr) {
+    return expr.kind == NodeKind::ClosureExpr ? expr.child(NodeKind::RetType) : nullptr;
+}
+const Node* closure_body(const Node& expr) { return expr.kind == NodeKind::ClosureExpr ? nth_expr(expr, 0) : nullptr; }
+bool closure_is_async(const Node& expr) { return expr.kind == NodeKind::ClosureExpr && has_keyword(expr, "async"); }
+bool closure_is_move(const Node& expr) { return expr.kind == NodeKind::ClosureExpr && has_keyword(expr, "move"); }
+
+const TokenTree* macro_args(const Node& macro) {
+    if (macro.kind != NodeKind::MacroExpr && macro.kind != NodeKind::MacroStmt && macro.kind != NodeKind::MacroPat)
+        return nullptr;
+    for (const Element& e : macro.children)
+        if (e.is_token() && e.token().is_group()) return &e.token();
+    return nullptr;
+}
+
+}  // namespace vexil

@@ -1,0 +1,213 @@
+// Parse streams: a cursor over one level of a token stream.
+//
+// A nested stream over a group's contents shares its top-level parse's state: the
+// record of tokens a nested parse left unread (reported by the whole-stream parse as
+// "unexpected token, expected `)`" before its own leftover check) and the nesting
+// depth, which is bounded so that deep input fails cleanly instead of exhausting the
+// stack.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/error.h"
+#include "tokens/token.h"
+#include "syntax/tree.h"
+
+namespace vexil {
+
+// Words that are not identifiers: strict and reserved keywords, and `_`.
+bool is_reserved_word(std::string_view text);
+
+class ParseStream {
+public:
+    static constexpr int max_nesting = 200;
+
+    // A top-level stream; errors at its end attach to `scope` (the call site).
+    explicit ParseStream(const TokenStream& tokens, Span scope = Span::call_site());
+    ParseStream(ParseStream&&) noexcept;
+    ParseStream& operator=(ParseStream&&) = delete;
+    ParseStream(const ParseStream&) = delete;
+    ~ParseStream();
+
+    bool is_empty() const { return pos_ == end_; }
+    // The n-th tree ahead; an invalid tree past the end.
+    TokenTree peek_tree(size_t n = 0) const;
+    const TokenEntry* peek_entry(size_t n = 0) const;
+
+    // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
+    // character but the last must be joint. `n` counts trees ahead.
+    bool peek_punct(std::string_view op, size_t n = 0) const;
+    bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
+    bool peek_ident(size_t n = 0) const;                           // any identifier
+    bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
+    bool peek_lifetime(size_t n = 0) const;                        // `'` joint + identifier
+    bool peek_literal(size_t n = 0) const;
+    bool peek_string_literal(size_t n = 0) const;
+    bool peek_integer_literal(size_t n = 0) const;
+    bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    // Text of the n-th tree ahead when it is an identifier or a literal; empty otherwise.
+    std::string_view peek_text(size_t n = 0) const;
+
+    // Consumes one tree.
+    TokenTree bump();
+    // Consumes the characters of `op` (which must be next) as separate trees.
+    void bump_punct(std::string_view op, std::vector<TokenTree>& out);
+
+    // Speculative parsing: a fork shares nothing that a failure could spoil; on
+    // success the original is advanced to where the fork stands.
+    ParseStream fork() const;
+    void advance_to(const ParseStream& fork);
+
+    // Enters the group that is next, giving a nested stream over its contents whose
+    // end-of-input errors attach to the closing delimiter. Fails with "expected
+    // parentheses" / "expected curly braces" / "expected square brackets".
+    Result<struct ParsedGroup> parse_group(Delimiter delimiter);
+    // A nested stream over a group tree (already consumed by the caller).
+    ParseStream nested(const TokenTree& group) const;
+
+    // An error at the current position: at the next token (the opening delimiter of
+    // a group) or, at the end, "unexpected end of input, " + message at the scope.
+    SyntaxError error(std::string_view message) const;
+    Span current_span() const;  // the span errors here attach to
+    Span scope() const { return scope_; }
+    // Delimiter of the group this stream reads; None at the top level.
+    Delimiter delimiter() const { return delimiter_; }
+
+    // Nesting bound. `enter_nesting` fails when the bound is passed.
+    Status enter_nesting();
+    void leave_nesting();
+
+    // The tokens not yet consumed, as a stream.
+    TokenStream remaining() const;
+    uint32_t position() const { return pos_; }
+
+    // Leftover record of nested streams, read by the whole-stream parse.
+    struct Unexpected {
+        Span span;
+        Delimiter delimiter;
+    };
+    std::optional<Unexpected> take_unexpected() const;
+
+private:
+    struct Shared {
+        std::optional<Unexpected> unexpected;
+        int depth = 0;
+    };
+    ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
+                std::shared_ptr<Shared> shared, bool records_leftovers);
+    uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
+
+    BufferRef buffer_;
+    uint32_t pos_ = 0, end_ = 0;
+    Span scope_;
+    Delimiter delimiter_ = Delimiter::None;  // of the group this stream reads, if nested
+    std::shared_ptr<Shared> shared_;
+    bool records_leftovers_ = false;  // nested, not inside a fork
+    bool speculative_ = false;        // a fork, or nested in one
+};
+
+struct ParsedGroup {
+    TokenTree tree;  // the group token (already consumed)
+    ParseStream contents;
+};
+
+// Tests alternatives at one position and composes "expected X", "expected X or Y"
+// or "expected one of: X, Y, Z" from those that did not match.
+class Lookahead {
+public:
+    explicit Lookahead(const ParseStream& input) : input_(input) {}
+
+    bool test(bool matched, std::string_view description);
+    bool peek_keyword(std::string_view word);        // "`word`"
+    bool peek_punct(std::string_view op);            // "`op`"
+    bool peek_string_literal();                      // "string literal"
+    bool peek_integer_literal();                     // "integer literal"
+    bool peek_ident();                               // "identifier" (not reserved)
+    bool peek_lifetime();                            // "lifetime"
+
+    SyntaxError error() const;
+
+private:
+    const ParseStream& input_;
+    std::vector<std::string> tried_;
+};
+
+// The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
+// a group ("unexpected token, expected `)`"), then on tokens left at the top level
+// ("unexpected token").
+template <class T, class F>
+Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
+    ParseStream input(tokens, scope);
+    Result<T> result = parse(input);
+    if (!result.ok()) return result;
+    if (auto left = input.take_unexpected()) {
+        switch (left->delimiter) {
+            case Delimiter::Parenthesis: return SyntaxError(left->span, "unexpected token, expected `)`");
+            case Delimiter::Brace: return SyntaxError(left->span, "unexpected token, expected `}`");
+            case Delimiter::Bracket: return SyntaxError(left->span, "unexpected token, expected `]`");
+            case Delimiter::None: return SyntaxError(left->span, "unexpected token");
+        }
+    }
+    if (!input.is_empty()) return SyntaxError(input.current_span(), "unexpected token");
+    return result;
+}
+
+// Small token parsers shared by the argument language and the grammar.
+Result<TokenTree> parse_punct(ParseStream& input, char ch);          // "expected `=`" etc.
+Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word);  // "expected `fn`"
+Result<TokenTree> parse_ident(ParseStream& input);                   // not reserved
+Result<TokenTree> parse_any_ident(ParseStream& input);               // reserved words too
+Result<TokenTree> parse_string_literal(ParseStream& input);          // "expected string literal"
+Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expected integer literal"
+// Appends the tokens of a multi-character operator to `node` ("expected `::`").
+Status expect_punct(ParseStream& input, Node& node, std::string_view op);
+Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+// Fails unless every token of the stream was read: "unexpected token, expected `)`"
+// (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
+// token left. Grammar rules that read a group's contents call it when they are done.
+Status expect_end(const ParseStream& input);
+// "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
+// form "unexpected end of input, expected <what>".
+SyntaxError expected_found(const ParseStream& input, std::string_view what);
+
+// group := delim ( item (`,` item)* `,`? )? delim
+// A node of `kind` standing for the group, holding the items and their commas; a
+// missing comma fails as tokens left in the group.
+template <class ItemParser>
+Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
+    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    NodeBox node = make_node(kind);
+    node->set_group(group.tree);
+    ParseStream& contents = group.contents;
+    while (!contents.is_empty()) {
+        VX_TRY(NodeBox item, parse_item(contents));
+        node->add(std::move(item));
+        if (contents.is_empty()) break;
+        if (!contents.peek_punct(",")) return expect_end(contents).error();
+        node->add(contents.bump());
+    }
+    return node;
+}
+
+// Keeps the nesting count of a recursive parse; fails past the bound.
+class NestingGuard {
+public:
+    explicit NestingGuard(ParseStream& input) : input_(input), status_(input.enter_nesting()) {}
+    ~NestingGuard() {
+        if (status_.ok()) input_.leave_nesting();
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool exceeded() const { return !status_.ok(); }
+    SyntaxError error() const { return status_.error(); }
+
+private:
+    ParseStream& input_;
+    Status status_;
+};
+
+}  // namespace vexil

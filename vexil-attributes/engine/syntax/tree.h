@@ -1,0 +1,242 @@
+// The syntax tree: a lossless tree of nodes over the tokens they were parsed from.
+//
+// Every node keeps every token it was parsed from, in source order, delimiters
+// included: a node that stands for a delimited group (a block, an argument list)
+// carries the group's delimiter and spans, and its children are the group's
+// contents. Printing a node therefore gives back exactly the tokens it was parsed
+// from. Copy, equality, printing and the mutable walk are written once, generically,
+// and none of them recurses: trees of long flat chains (an `else if` chain of
+// thousands of arms) are as deep as the chain.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tokens/token.h"
+
+namespace vexil {
+
+enum class NodeKind : uint16_t {
+#define VX_NODE(name, category) name,
+#include "syntax/node_kinds.def"
+#undef VX_NODE
+};
+
+enum class NodeCategory : uint8_t { Item, Type, Expr, Pat, Stmt, Other };
+
+std::string_view node_kind_name(NodeKind kind);
+NodeCategory node_category(NodeKind kind);
+inline bool is_type_kind(NodeKind k) { return node_category(k) == NodeCategory::Type; }
+inline bool is_expr_kind(NodeKind k) { return node_category(k) == NodeCategory::Expr; }
+inline bool is_pat_kind(NodeKind k) { return node_category(k) == NodeCategory::Pat; }
+inline bool is_item_kind(NodeKind k) { return node_category(k) == NodeCategory::Item; }
+inline bool is_stmt_kind(NodeKind k) { return node_category(k) == NodeCategory::Stmt; }
+
+// What a token child is, for the walk: only `Name` tokens reach the identifier hook.
+// Keywords and punctuation are `Token`; an opaque token tree (macro arguments,
+// attribute contents) is a `Token` whose tree is a group, never looked into.
+enum class TokenRole : uint8_t { Token, Name };
+
+struct Node;
+
+// Sole owner of a node. Destruction walks the subtree with an explicit stack.
+class NodeBox {
+public:
+    NodeBox() = default;
+    explicit NodeBox(Node* node) : p_(node) {}
+    NodeBox(NodeBox&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    NodeBox& operator=(NodeBox&& o) noexcept;
+    NodeBox(const NodeBox&) = delete;
+    NodeBox& operator=(const NodeBox&) = delete;
+    ~NodeBox();
+
+    Node* get() const { return p_; }
+    Node* operator->() const { return p_; }
+    Node& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    Node* release() { return std::exchange(p_, nullptr); }
+
+private:
+    Node* p_ = nullptr;
+};
+
+// One child of a node: a token (leaf) or a node.
+class Element {
+public:
+    Element() = default;
+    Element(TokenTree token, TokenRole role) : token_(std::move(token)), role_(role) {}
+    explicit Element(NodeBox node) : node_(std::move(node)) {}
+
+    bool is_node() const { return bool(node_); }
+    bool is_token() const { return !node_; }
+    Node& node() const { return *node_; }
+    NodeBox& node_box() { return node_; }
+    const TokenTree& token() const { return token_; }
+    TokenRole role() const { return role_; }
+
+    void set_token(TokenTree token, TokenRole role) {
+        node_ = NodeBox();
+        token_ = std::move(token);
+        role_ = role;
+    }
+    void set_node(NodeBox node) {
+        node_ = std::move(node);
+        token_ = TokenTree();
+    }
+
+private:
+    NodeBox node_;
+    TokenTree token_;
+    TokenRole role_ = TokenRole::Token;
+};
+
+// A node's children: a vector that holds its first element inline, so that the many
+// nodes with a single child (a path segment, a path, a path type) need no second
+// allocation. Offers the vector operations the grammar uses; elements move when the
+// list grows or is moved, like those of a vector that reallocates.
+class ElementList {
+public:
+    ElementList() noexcept = default;
+    ElementList(ElementList&& o) noexcept { take(o); }
+    ElementList& operator=(ElementList&& o) noexcept {
+        if (this != &o) {
+            clear_and_free();
+            take(o);
+        }
+        return *this;
+    }
+    ElementList& operator=(std::vector<Element>&& elements);
+    ElementList(const ElementList&) = delete;
+    ElementList& operator=(const ElementList&) = delete;
+    ~ElementList() { clear_and_free(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return capacity_; }
+    Element* data() { return heap_ ? heap_ : local(); }
+    const Element* data() const { return heap_ ? heap_ : local(); }
+    Element* begin() { return data(); }
+    Element* end() { return data() + size_; }
+    const Element* begin() const { return data(); }
+    const Element* end() const { return data() + size_; }
+    Element& operator[](size_t i) { return data()[i]; }
+    const Element& operator[](size_t i) const { return data()[i]; }
+    Element& front() { return data()[0]; }
+    const Element& front() const { return data()[0]; }
+    Element& back() { return data()[size_ - 1]; }
+    const Element& back() const { return data()[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > capacity_) grow(n);
+    }
+    template <class... Args>
+    Element& emplace_back(Args&&... args) {
+        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        Element* e = new (data() + size_) Element(std::forward<Args>(args)...);
+        ++size_;
+        return *e;
+    }
+    void push_back(Element&& e) { emplace_back(std::move(e)); }
+    void pop_back() {
+        --size_;
+        data()[size_].~Element();
+    }
+    void clear() {
+        Element* d = data();
+        for (size_t i = 0; i < size_; ++i) d[i].~Element();
+        size_ = 0;
+    }
+
+private:
+    Element* local() { return reinterpret_cast<Element*>(local_); }
+    const Element* local() const { return reinterpret_cast<const Element*>(local_); }
+    void grow(size_t capacity);
+    void take(ElementList& o) noexcept;
+    void clear_and_free() noexcept;
+
+    Element* heap_ = nullptr;  // the elements, when they do not fit inline
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 1;
+    alignas(Element) unsigned char local_[sizeof(Element)];
+};
+
+struct GroupInfo {
+    Delimiter delimiter = Delimiter::None;
+    Span span, open, close;
+};
+
+struct Node {
+    explicit Node(NodeKind k) : kind(k) {}
+
+    // Nodes come from a per-thread free list of node-sized blocks: a parse makes and
+    // frees millions of them, and the general allocator would dominate its time.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
+
+    NodeKind kind;
+    bool is_group = false;  // the node stands for a delimited group
+    GroupInfo group;
+    ElementList children;
+
+    // Adds a child. Returns *this so that builders chain.
+    Node& add(TokenTree token, TokenRole role = TokenRole::Token);
+    Node& add(NodeBox child);
+    void set_group(const TokenTree& group_token);
+
+    // Navigation over direct children.
+    const Node* child(NodeKind kind, size_t nth = 0) const;
+    Node* child(NodeKind kind, size_t nth = 0);
+    // The first child node whose kind satisfies `pred`.
+    template <class Pred>
+    const Node* child_if(Pred pred) const {
+        for (const Element& e : children)
+            if (e.is_node() && pred(e.node().kind)) return &e.node();
+        return nullptr;
+    }
+    // Direct child nodes, in order.
+    std::vector<const Node*> child_nodes() const;
+    // The first direct token child that is the identifier (keyword) or punctuation `text`.
+    const TokenTree* token(std::string_view text) const;
+    bool has_token(std::string_view text) const { return token(text) != nullptr; }
+    // The first direct token child with role Name.
+    const TokenTree* name_token() const;
+
+    // First and last token of the subtree (a group node counts as one token: its
+    // whole span), and the node's span: the two joined, or the first where the host
+    // cannot join.
+    Span first_span() const;
+    Span last_span() const;
+    Span span() const;
+};
+
+NodeBox make_node(NodeKind kind);
+
+// Deep copy, spans kept.
+NodeBox deep_copy(const Node& node);
+// Same tree shapes and the same tokens (kind, text, character, spacing, delimiter);
+// spans are not compared.
+bool structurally_equal(const Node& a, const Node& b);
+
+// Appends the node's tokens, each with its own span.
+void print(const Node& node, TokenStreamBuilder& out);
+TokenStream to_tokens(const Node& node);
+
+// In-place walk. Calls `visit_type` for every type node reached (the hook may replace
+// the element and chooses whether the walk goes on inside it) and `visit_ident` for
+// every name token reached. Opaque token trees are not looked into.
+class MutVisitor {
+public:
+    enum class Walk { Descend, Skip };
+    virtual ~MutVisitor() = default;
+    virtual Walk visit_type(Element& type) { (void)type; return Walk::Descend; }
+    virtual void visit_ident(Element& ident) { (void)ident; }
+};
+void walk_mut(Element& root, MutVisitor& visitor);
+void walk_mut(NodeBox& root, MutVisitor& visitor);
+
+
+}  // namespace vexil

@@ -1,0 +1,41 @@
+// The lexer: Rust source text to the token stream a procedural macro would receive.
+//
+// Serves tests and the tool; under rustc the compiler lexes. Edition 2021 rules:
+// reserved prefixes (`foo"x"`, `a#b`) are errors, C strings and raw lifetimes exist,
+// `#"x"` and `##` are plain punctuation.
+//
+// What the procedural macro sees, and so what this produces:
+// - whitespace and comments are dropped; doc comments become `#[doc = "..."]`
+//   (`#![doc = "..."]` for inner ones), every token of it with the comment's span;
+// - a lifetime or label `'a` is a joint `'` and the identifier `a`;
+// - an operator is a run of one-character punctuation, each joint when the next
+//   token is punctuation that follows without a space (`::` is `:` joint, `:` alone);
+// - literals keep their text as written (a CR LF pair inside reads as LF);
+// - groups carry spans for the whole group, the opening and the closing delimiter.
+//
+// Identifiers are checked against Unicode 14 XID_Start/XID_Continue but are not
+// NFC-normalized as rustc does; source that relies on normalization lexes to the
+// identifier as written.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tokens/error.h"
+#include "tokens/span.h"
+#include "tokens/token.h"
+
+namespace vexil {
+
+// Lexes `source`, registering every span in `spans` under a new file `file_name`.
+Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans);
+// The same for a file already registered in `spans`.
+Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans);
+
+// Identifier characters (`_` starts identifiers too).
+bool is_ident_start(char32_t c);
+bool is_ident_continue(char32_t c);
+// The end of the identifier that starts at `at` (`at` itself when none does).
+size_t identifier_end(std::string_view text, size_t at);
+
+}  // namespace vexil

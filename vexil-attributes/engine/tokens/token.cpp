@@ -1,0 +1,253 @@
+#include "tokens/token.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace vexil {
+
+namespace {
+
+TokenTree lone_token(TokenKind kind, std::string_view text, char ch, Spacing spacing, Span span) {
+    TokenStreamBuilder b;
+    switch (kind) {
+        case TokenKind::Ident: b.ident(text, span); break;
+        case TokenKind::Literal: b.literal(text, span); break;
+        default: b.punct(ch, spacing, span); break;
+    }
+    TokenStream s = b.finish();
+    return *s.begin();
+}
+
+}  // namespace
+
+TokenTree TokenTree::ident(std::string_view text, Span span) {
+    return lone_token(TokenKind::Ident, text, 0, Spacing::Alone, span);
+}
+TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
+    return lone_token(TokenKind::Punct, {}, ch, spacing, span);
+}
+TokenTree TokenTree::literal(std::string_view text, Span span) {
+    return lone_token(TokenKind::Literal, text, 0, Spacing::Alone, span);
+}
+TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Span span) {
+    TokenStreamBuilder b;
+    b.group(delimiter, contents, span);
+    TokenStream s = b.finish();
+    return *s.begin();
+}
+
+TokenStream TokenTree::contents() const {
+    assert(is_group());
+    return TokenStream(buffer_, index_ + 1, index_ + 1 + entry().extent);
+}
+
+bool TokenTree::is_raw_ident() const {
+    std::string_view t = text();
+    return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
+}
+
+std::string_view TokenTree::unraw_text() const {
+    std::string_view t = text();
+    return is_raw_ident() ? t.substr(2) : t;
+}
+
+size_t TokenStream::count() const {
+    size_t n = 0;
+    for (auto it = begin(); it != end(); ++it) ++n;
+    return n;
+}
+
+TokenStream::iterator& TokenStream::iterator::operator++() {
+    const TokenEntry& e = s_->buffer_->entries[i_];
+    i_ += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
+    return *this;
+}
+
+TokenStreamBuilder::TokenStreamBuilder() : buffer_(new TokenBuffer), hold_(buffer_) {}
+
+void TokenStreamBuilder::ident(std::string_view text, Span span) {
+    uint32_t offset = uint32_t(buffer_->text.size());
+    buffer_->text.append(text);
+    buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+}
+
+void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+}
+
+void TokenStreamBuilder::puncts(std::string_view chars, Span span) {
+    for (size_t i = 0; i < chars.size(); ++i)
+        punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void TokenStreamBuilder::literal(std::string_view text, Span span) {
+    uint32_t offset = uint32_t(buffer_->text.size());
+    buffer_->text.append(text);
+    buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+}
+
+void TokenStreamBuilder::open_group(Delimiter delimiter, Span span, Span open, Span close) {
+    open_.push_back(uint32_t(buffer_->entries.size()));
+    buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, open.id, close.id, span});
+}
+
+void TokenStreamBuilder::close_group() {
+    assert(!open_.empty());
+    uint32_t at = open_.back();
+    open_.pop_back();
+    buffer_->entries[at].extent = uint32_t(buffer_->entries.size() - at - 1);
+}
+
+void TokenStreamBuilder::group(Delimiter delimiter, const TokenStream& contents, Span span) {
+    open_group(delimiter, span);
+    append(contents);
+    close_group();
+}
+
+void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end) {
+    if (&from == buffer_) {
+        // Appending a stream of the buffer being built: copy first, the vector may grow.
+        std::vector<TokenEntry> copy(from.entries.begin() + begin, from.entries.begin() + end);
+        buffer_->entries.insert(buffer_->entries.end(), copy.begin(), copy.end());
+        return;
+    }
+    // Grow geometrically: reserving the exact size on every append would reallocate
+    // the whole buffer each time a single token is appended.
+    std::vector<TokenEntry>& entries = buffer_->entries;
+    if (size_t need = entries.size() + (end - begin); need > entries.capacity())
+        entries.reserve(std::max(need, 2 * entries.capacity()));
+    for (uint32_t i = begin; i < end; ++i) {
+        TokenEntry e = from.entries[i];
+        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) {
+            uint32_t offset = uint32_t(buffer_->text.size());
+            buffer_->text.append(from.text, e.a, e.b);
+            e.a = offset;
+        }
+        buffer_->entries.push_back(e);
+    }
+}
+
+void TokenStreamBuilder::append(const TokenTree& tree) {
+    if (!tree.valid()) return;
+    copy_entries(*tree.buffer().get(), tree.index(), tree.index() + tree.width());
+}
+
+void TokenStreamBuilder::append(const TokenStream& stream) {
+    if (stream.empty()) return;
+    copy_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index());
+}
+
+bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
+
+TokenStream TokenStreamBuilder::finish() {
+    assert(open_.empty());
+    uint32_t n = uint32_t(buffer_->entries.size());
+    TokenStream result(hold_, 0, n);
+    buffer_ = new TokenBuffer;
+    hold_ = BufferRef(buffer_);
+    return result;
+}
+
+namespace {
+
+char open_char(Delimiter d) {
+    switch (d) {
+        case Delimiter::Parenthesis: return '(';
+        case Delimiter::Brace: return '{';
+        case Delimiter::Bracket: return '[';
+        case Delimiter::None: return 0;
+    }
+    return 0;
+}
+char close_char(Delimiter d) {
+    switch (d) {
+        case Delimiter::Parenthesis: return ')';
+        case Delimiter::Brace: return '}';
+        case Delimiter::Bracket: return ']';
+        case Delimiter::None: return 0;
+    }
+    return 0;
+}
+
+// Writes entries [begin, end) of one buffer, iteratively.
+void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::string& out) {
+    std::vector<std::pair<uint32_t, Delimiter>> closes;  // (end index, delimiter)
+    bool glue = true;  // no space before the next token
+    auto sep = [&] {
+        if (!glue) out.push_back(' ');
+        glue = false;
+    };
+    uint32_t i = begin;
+    while (i < end || !closes.empty()) {
+        while (!closes.empty() && closes.back().first == i) {
+            Delimiter d = closes.back().second;
+            closes.pop_back();
+            if (char c = close_char(d)) {
+                if (out.empty() || out.back() != open_char(d)) sep();
+                out.push_back(c);
+                glue = false;
+            }
+        }
+        if (i >= end) break;
+        const TokenEntry& e = buf.entries[i];
+        switch (e.kind) {
+            case TokenKind::Group:
+                if (char c = open_char(e.delimiter)) {
+                    sep();
+                    out.push_back(c);
+                    glue = true;
+                    // An empty group reads `()`; otherwise a space follows the delimiter.
+                    if (e.extent > 0) glue = false;
+                }
+                closes.push_back({i + 1 + e.extent, e.delimiter});
+                ++i;
+                continue;
+            case TokenKind::Punct:
+                sep();
+                out.push_back(e.ch);
+                glue = e.spacing == Spacing::Joint;
+                break;
+            default:
+                sep();
+                out.append(buf.text_of(e));
+                break;
+        }
+        ++i;
+    }
+}
+
+bool entry_equal(const TokenBuffer& x, const TokenEntry& a, const TokenBuffer& y, const TokenEntry& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case TokenKind::Group: return a.delimiter == b.delimiter && a.extent == b.extent;
+        case TokenKind::Punct: return a.ch == b.ch && a.spacing == b.spacing;
+        default: return x.text_of(a) == y.text_of(b);
+    }
+}
+
+}  // namespace
+
+std::string to_string(const TokenStream& stream) {
+    std::string out;
+    if (!stream.empty()) write_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index(), out);
+    return out;
+}
+
+std::string to_string(const TokenTree& tree) {
+    std::string out;
+    if (tree.valid()) write_entries(*tree.buffer().get(), tree.index(), tree.index() + tree.width(), out);
+    return out;
+}
+
+bool same_tokens(const TokenStream& a, const TokenStream& b) {
+    uint32_t n = a.end_index() - a.begin_index();
+    if (n != b.end_index() - b.begin_index()) return false;
+    if (n == 0) return true;
+    const TokenBuffer& x = *a.buffer().get();
+    const TokenBuffer& y = *b.buffer().get();
+    for (uint32_t k = 0; k < n; ++k)
+        if (!entry_equal(x, x.entries[a.begin_index() + k], y, y.entries[b.begin_index() + k])) return false;
+    return true;
+}
+
+}  // namespace vexil

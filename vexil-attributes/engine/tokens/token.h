@@ -1,0 +1,213 @@
+// The token model: token streams of token trees, as a procedural macro sees them.
+//
+// A stream is a slice of an immutable, shared, flat buffer of entries. A group entry
+// is followed by the entries of its contents and records how many there are, so a
+// stream is copied and sliced in O(1), iterated without recursion, and freed without
+// recursion however deeply its groups nest.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tokens/span.h"
+
+namespace vexil {
+
+enum class TokenKind : uint8_t { Group, Ident, Punct, Literal };
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : uint8_t { Alone, Joint };
+
+// One flat buffer entry. Groups use `a`/`b` for their opening and closing spans,
+// identifiers and literals for the offset and length of their text.
+struct TokenEntry {
+    TokenKind kind;
+    Delimiter delimiter;  // groups
+    Spacing spacing;      // punctuation
+    char ch;              // punctuation
+    uint32_t extent;      // groups: number of entries of the contents, nested ones included
+    uint32_t a;
+    uint32_t b;
+    Span span;            // the token, or the whole group
+};
+static_assert(sizeof(TokenEntry) == 20);
+
+// Intrusive, non-atomic reference count: an expansion runs on one thread.
+class TokenBuffer {
+public:
+    std::vector<TokenEntry> entries;
+    std::string text;
+
+    std::string_view text_of(const TokenEntry& e) const { return std::string_view(text).substr(e.a, e.b); }
+
+private:
+    friend class BufferRef;
+    mutable uint32_t refs_ = 0;
+};
+
+class BufferRef {
+public:
+    BufferRef() = default;
+    explicit BufferRef(const TokenBuffer* buffer) : p_(buffer) { retain(); }
+    BufferRef(const BufferRef& o) : p_(o.p_) { retain(); }
+    BufferRef(BufferRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    BufferRef& operator=(BufferRef o) noexcept { std::swap(p_, o.p_); return *this; }
+    ~BufferRef() { release(); }
+
+    const TokenBuffer* get() const { return p_; }
+    const TokenBuffer* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    void retain() const { if (p_) ++p_->refs_; }
+    void release() {
+        if (p_ && --p_->refs_ == 0) delete p_;
+        p_ = nullptr;
+    }
+    const TokenBuffer* p_ = nullptr;
+};
+
+class TokenStream;
+
+// A handle on one token tree of a buffer. Cheap to copy; keeps its buffer alive.
+class TokenTree {
+public:
+    TokenTree() = default;
+    TokenTree(BufferRef buffer, uint32_t index) : buffer_(std::move(buffer)), index_(index) {}
+
+    // A lone token (not a group) in a buffer of its own.
+    static TokenTree ident(std::string_view text, Span span);
+    static TokenTree punct(char ch, Spacing spacing, Span span);
+    static TokenTree literal(std::string_view text, Span span);
+    // A group holding a copy of `contents`, with one span for the whole, opening and closing.
+    static TokenTree group(Delimiter delimiter, const TokenStream& contents, Span span);
+
+    bool valid() const { return bool(buffer_); }
+    TokenKind kind() const { return entry().kind; }
+    bool is_group() const { return kind() == TokenKind::Group; }
+    bool is_ident() const { return kind() == TokenKind::Ident; }
+    bool is_punct() const { return kind() == TokenKind::Punct; }
+    bool is_literal() const { return kind() == TokenKind::Literal; }
+    bool is_ident(std::string_view text) const { return is_ident() && this->text() == text; }
+    bool is_punct(char c) const { return is_punct() && ch() == c; }
+    bool is_group(Delimiter d) const { return is_group() && delimiter() == d; }
+
+    // Identifier text (raw identifiers keep their `r#`) or literal text as written.
+    std::string_view text() const { return buffer_->text_of(entry()); }
+    char ch() const { return entry().ch; }
+    Spacing spacing() const { return entry().spacing; }
+    Span span() const { return entry().span; }
+
+    Delimiter delimiter() const { return entry().delimiter; }
+    Span span_open() const { return Span{entry().a}; }
+    Span span_close() const { return Span{entry().b}; }
+    TokenStream contents() const;  // groups only
+
+    // Raw identifiers: `r#type` is raw; its unraw text is `type`.
+    bool is_raw_ident() const;
+    std::string_view unraw_text() const;
+
+    const TokenEntry& entry() const { return buffer_->entries[index_]; }
+    const BufferRef& buffer() const { return buffer_; }
+    uint32_t index() const { return index_; }
+    // Entries this tree occupies in its buffer (1 + contents for a group).
+    uint32_t width() const { return 1 + (is_group() ? entry().extent : 0); }
+
+private:
+    BufferRef buffer_;
+    uint32_t index_ = 0;
+};
+
+// An ordered sequence of token trees (a slice of one buffer).
+class TokenStream {
+public:
+    TokenStream() = default;
+    TokenStream(BufferRef buffer, uint32_t begin, uint32_t end)
+        : buffer_(std::move(buffer)), begin_(begin), end_(end) {}
+
+    bool empty() const { return begin_ == end_; }
+    // Number of top-level trees (linear).
+    size_t count() const;
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TokenTree;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TokenTree;
+
+        iterator() = default;
+        iterator(const TokenStream* s, uint32_t i) : s_(s), i_(i) {}
+        TokenTree operator*() const { return TokenTree(s_->buffer_, i_); }
+        iterator& operator++();
+        iterator operator++(int) { auto t = *this; ++*this; return t; }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
+        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+        uint32_t position() const { return i_; }
+
+    private:
+        const TokenStream* s_ = nullptr;
+        uint32_t i_ = 0;
+    };
+    iterator begin() const { return iterator(this, begin_); }
+    iterator end() const { return iterator(this, end_); }
+
+    // The trees from `from` (an iterator of this stream) to the end, or up to `to`.
+    TokenStream slice(iterator from, iterator to) const { return TokenStream(buffer_, from.position(), to.position()); }
+
+    const BufferRef& buffer() const { return buffer_; }
+    uint32_t begin_index() const { return begin_; }
+    uint32_t end_index() const { return end_; }
+
+private:
+    BufferRef buffer_;
+    uint32_t begin_ = 0, end_ = 0;
+};
+
+// Builds a stream in one pass. Appending copies entries (and their text) into the
+// new buffer; groups are opened and closed explicitly, so no recursion is needed.
+class TokenStreamBuilder {
+public:
+    TokenStreamBuilder();
+
+    void ident(std::string_view text, Span span);
+    void punct(char ch, Spacing spacing, Span span);
+    // Several punctuation characters as one operator: all joint but the last.
+    void puncts(std::string_view chars, Span span);
+    void literal(std::string_view text, Span span);
+
+    void open_group(Delimiter delimiter, Span span) { open_group(delimiter, span, span, span); }
+    void open_group(Delimiter delimiter, Span span, Span open, Span close);
+    void close_group();
+    // A whole group around `contents`.
+    void group(Delimiter delimiter, const TokenStream& contents, Span span);
+
+    void append(const TokenTree& tree);
+    void append(const TokenStream& stream);
+
+    bool empty() const;
+    size_t open_groups() const { return open_.size(); }
+    TokenStream finish();  // closes nothing: every group must be closed
+
+private:
+    void copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end);
+    TokenBuffer* buffer_;
+    BufferRef hold_;
+    std::vector<uint32_t> open_;
+};
+
+// Canonical text of a stream: tokens separated by single spaces, a joint punctuation
+// glued to the punctuation after it, groups as `( ... )`, `{ ... }`, `[ ... ]`, and
+// none-delimited groups as their contents. `::vexil::span!(target: x,)` reads
+// `::vexil::span ! ( target : x , )`; an empty group reads `()`.
+std::string to_string(const TokenStream& stream);
+std::string to_string(const TokenTree& tree);
+
+// Structural equality ignoring spans (kinds, texts, characters, spacing, delimiters).
+bool same_tokens(const TokenStream& a, const TokenStream& b);
+
+}  // namespace vexil
