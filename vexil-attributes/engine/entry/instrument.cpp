@@ -25,7 +25,7 @@ TokenStream const_fn_refusal() {
 
 std::string name_of(const Node& signature) {
     const TokenTree* name = signature_name(signature);
-    return name ? std::string(name->text()) : std::string();
+    return name ? std::string(see_through(*name).text()) : std::string();
 }
 
 }  // namespace

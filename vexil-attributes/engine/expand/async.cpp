@@ -21,11 +21,12 @@ struct Call {
     std::vector<const Node*> args;
 };
 
-// A call whose callee is a path expression.
-std::optional<Call> as_path_call(const Node& expr) {
+// A call whose callee is a path expression (either maybe a macro's fragment).
+std::optional<Call> as_path_call(const Node& fragment) {
+    const Node& expr = see_through(fragment);
     if (expr.kind != NodeKind::CallExpr) return std::nullopt;
     const Node* callee = call_callee(expr);
-    const Node* path = callee ? path_expr_path(*callee) : nullptr;
+    const Node* path = callee ? path_expr_path(see_through(*callee)) : nullptr;
     if (!path) return std::nullopt;
     return Call{path, call_args(expr)};
 }
@@ -38,8 +39,8 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::vector<const Node*> inner_async_fns(const std::vector<const Node*>& stmts) {
     std::vector<const Node*> out;
     for (const Node* stmt : stmts) {
-        if (stmt_kind(*stmt) != StmtKind::Item) continue;
-        const Node* fn = stmt_item(*stmt);
+        if (stmt_kind(see_through(*stmt)) != StmtKind::Item) continue;
+        const Node* fn = stmt_item(see_through(*stmt));
         const Node* sig = fn && fn->kind == NodeKind::Fn ? fn_signature(*fn) : nullptr;
         if (sig && signature_is_async(*sig)) out.push_back(stmt);
     }
@@ -57,11 +58,13 @@ NodeBox concrete_self_type_of(const Node& inner_fn) {
         const Node& param = e.node();
         const Node* pat = param.child_if(is_pat_kind);
         const Node* ty = param.child_if(is_type_kind);
+        if (pat) pat = &see_through(*pat);
         if (!pat || !ty || pat->kind != NodeKind::IdentPat || pat->child_if(is_pat_kind)) continue;
         const TokenTree* name = pat->name_token();
-        if (!name || name->text() != "_self") continue;
-        const Node* t = ty;
+        if (!name || see_through(*name).text() != "_self") continue;
+        const Node* t = &see_through(*ty);
         if (t->kind == NodeKind::RefType) t = t->child_if(is_type_kind);
+        if (t) t = &see_through(*t);
         if (t && t->kind == NodeKind::PathType) return deep_copy(*t);
     }
     return {};
@@ -78,8 +81,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
     // The last expression statement, passing over `let`s, items and macro statements.
     const Node* tail_stmt = nullptr;
     for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it)
-        if (stmt_kind(**it) == StmtKind::Expr) tail_stmt = *it;
-    const Node* tail = tail_stmt ? stmt_expr(*tail_stmt) : nullptr;
+        if (stmt_kind(see_through(**it)) == StmtKind::Expr) tail_stmt = *it;
+    const Node* tail = tail_stmt ? stmt_expr(see_through(*tail_stmt)) : nullptr;
+    if (tail) tail = &see_through(*tail);
     if (!tail) return std::nullopt;
 
     if (is_async_block(*tail))
@@ -88,7 +92,7 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
     std::optional<Call> call = as_path_call(*tail);
     if (!call || !ends_with(path_to_string(*call->callee_path), "Box::pin") || call->args.empty())
         return std::nullopt;
-    const Node& first = *call->args.front();
+    const Node& first = see_through(*call->args.front());
     if (is_async_block(first))
         return AsyncInfo{&fn_item, tail_stmt, {AsyncBodyForm::AsyncBlock{&first, true}}, {}};
 
@@ -96,9 +100,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
     if (!inner_call) return std::nullopt;
     std::string wanted = path_to_string(*inner_call->callee_path);
     for (const Node* stmt : inner_async_fns(stmts)) {
-        const Node* fn = stmt_item(*stmt);
+        const Node* fn = stmt_item(see_through(*stmt));
         const TokenTree* name = signature_name(*fn_signature(*fn));
-        if (!name || name->text() != wanted) continue;
+        if (!name || see_through(*name).text() != wanted) continue;
         return AsyncInfo{&fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(*fn)};
     }
     return std::nullopt;

@@ -39,20 +39,22 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
 
 TokenStream shim_for(const Node& signature) {
     if (const Node* ret = signature_ret_type(signature)) {
+        // The span of a `$ret:ty` fragment's type is that of the type it holds.
+        Span ret_span = see_through(*ret).span();
         // `!` may be written as a return type on stable Rust but not as the type of a
         // binding; the fake value then takes `_`, which the `loop {}` infers as `!`.
-        if (ret->kind == NodeKind::NeverType) {
+        if (see_through(*ret).kind == NodeKind::NeverType) {
             TokenStreamBuilder infer;
-            infer.ident("_", ret->span());
-            return fake_return_shim(infer.finish(), ret->span());
+            infer.ident("_", ret_span);
+            return fake_return_shim(infer.finish(), ret_span);
         }
         NodeBox erased = erase_impl_trait(*ret);
-        return fake_return_shim(to_tokens(*erased), ret->span());
+        return fake_return_shim(to_tokens(*erased), ret_span);
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
     const TokenTree* name = signature_name(signature);
-    return fake_return_shim(unit.finish(), name ? name->span() : Span::call_site());
+    return fake_return_shim(unit.finish(), name ? see_through(*name).span() : Span::call_site());
 }
 
 }  // namespace

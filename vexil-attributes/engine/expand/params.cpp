@@ -11,10 +11,11 @@ namespace vexil {
 namespace {
 
 // Patterns are at most as deep as the parser's nesting bound, so plain recursion is safe.
-void collect(const Node& pat, RecordType type, std::vector<ParamName>& out) {
+void collect(const Node& fragment, RecordType type, std::vector<ParamName>& out) {
+    const Node& pat = see_through(fragment);
     switch (pat.kind) {
         case NodeKind::IdentPat:
-            if (const TokenTree* name = ident_pat_name(pat)) out.push_back({*name, type});
+            if (const TokenTree* name = ident_pat_name(pat)) out.push_back({see_through(*name), type});
             break;
         case NodeKind::RefPat:
             if (const Node* inner = ref_pat_inner(pat)) collect(*inner, type, out);
@@ -34,8 +35,11 @@ void collect(const Node& pat, RecordType type, std::vector<ParamName>& out) {
 }  // namespace
 
 RecordType record_type_from_ty(const Node& type) {
-    const Node* t = &type;
-    while (t && is_ref_type(*t)) t = ref_type_referent(*t);
+    const Node* t = &see_through(type);
+    while (t && is_ref_type(*t)) {
+        t = ref_type_referent(*t);
+        if (t) t = &see_through(*t);
+    }
     if (!t || !is_path_type(*t)) return RecordType::Debug;
     const Node* path = type_path(*t);
     if (!path) return RecordType::Debug;
