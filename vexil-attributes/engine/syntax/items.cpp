@@ -640,6 +640,10 @@ NodeKind node_kind_of(ItemStart start) {
 Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     NestingGuard guard(input);
     if (guard.exceeded()) return guard.error();
+    // A `$i:item` fragment; a group that holds a visibility begins the item instead.
+    if (input.peek_group(Delimiter::None) && !peek_invisible_group_holding(input, parse_visibility))
+        return parse_invisible_group(input, NodeKind::GroupItem,
+                                     [context](ParseStream& in) { return parse_item_in(in, context); });
     Node head(NodeKind::Attr);
     VX_CHECK(parse_outer_attrs(input, head));
     VX_TRY(NodeBox vis, parse_visibility(input));

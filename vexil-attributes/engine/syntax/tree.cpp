@@ -276,7 +276,8 @@ bool is_fragment_group(const Node& node) {
         case NodeKind::GroupType:
         case NodeKind::GroupPat:
         case NodeKind::GroupExpr:
-        case NodeKind::GroupStmt: return true;
+        case NodeKind::GroupStmt:
+        case NodeKind::GroupItem: return true;
         case NodeKind::Path: return node.children[0].node().kind == NodeKind::Path;
         default: return false;
     }

@@ -222,7 +222,7 @@ NodeBox make_node(NodeKind kind);
 // one tree; the token itself otherwise.
 TokenTree see_through(const TokenTree& token);
 // The node that a fragment's group node stands for: GroupType, GroupPat, GroupExpr,
-// GroupStmt and a Path group holding a Path are looked through to what they hold; any
+// GroupStmt, GroupItem and a Path group holding a Path are looked through to what they hold; any
 // other node is itself.
 const Node& see_through(const Node& node);
 
