@@ -279,7 +279,8 @@ Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
 
 // primary := group-operand | `try!(..)` | path-expr | compound
 Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
-    if (input.peek_group(Delimiter::None)) return parse_group_operand(input, r);
+    // A `$l:lifetime` fragment may label a loop or a block: `$l: loop {}`.
+    if (input.peek_group(Delimiter::None) && !peek_label(input)) return parse_group_operand(input, r);
     if (peek_legacy_try_macro(input)) {
         NodeBox mac = make_node(NodeKind::MacroExpr);
         mac->add(parse_legacy_try_path(input));

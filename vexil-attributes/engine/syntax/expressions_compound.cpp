@@ -415,7 +415,9 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
                 case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
                 case Delimiter::Bracket: return parse_array(input);
                 case Delimiter::Brace: return parse_block_with_keywords(input, 0);
-                case Delimiter::None: break;
+                case Delimiter::None:
+                    if (peek_label(input)) return parse_labeled(input);
+                    break;
             }
             break;
         case TokenKind::Punct:
