@@ -79,8 +79,10 @@ Result<NodeBox> parse_visibility(ParseStream& input) {
     NodeBox vis = make_node(NodeKind::Visibility);
     // A macro's `$v:vis` fragment: an invisible group holding a whole visibility, maybe
     // an empty one. Kept as one token; any other group is left for what follows.
-    if (peek_invisible_group_holding(input, parse_visibility)) {
-        vis->add(input.bump());
+    if (input.peek_group(Delimiter::None)) {
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
+        if (peek_invisible_group_holding(input, parse_visibility)) vis->add(input.bump());
         return vis;
     }
     if (!input.peek_keyword("pub")) return vis;

@@ -410,7 +410,9 @@ bool peek_type_start(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
     if (!e) return false;
     switch (e->kind) {
-        case TokenKind::Group: return e->delimiter != Delimiter::Brace;
+        // A `$body:block` fragment is no type.
+        case TokenKind::Group:
+            return e->delimiter != Delimiter::Brace && !see_through(input.peek_tree()).is_group(Delimiter::Brace);
         case TokenKind::Punct:
             return e->ch == '&' || e->ch == '*' || e->ch == '!' || e->ch == '<' || input.peek_punct("::");
         case TokenKind::Ident: {
