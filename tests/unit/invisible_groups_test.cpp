@@ -8,6 +8,7 @@
 #include <string>
 
 #include "attr/instrument_args.h"
+#include "entry/instrument.h"
 #include "syntax/attributes.h"
 #include "syntax/expressions.h"
 #include "syntax/generics.h"
@@ -240,6 +241,42 @@ TEST(InvisibleGroups, ArgumentsFromFragments) {
             if (args.ret_args) got += " ret=" + level_text(args.ret_args->level(args.level()));
         }
         EXPECT_EQ(got, c.expected) << c.source;
+    }
+}
+
+// Whole expansions: a function written with fragments expands as the same function
+// written out (compared as token text, where invisible groups leave no trace), and
+// what matters for each case is recorded as expected.
+TEST(InvisibleGroups, ExpansionsReadFunctionsThroughFragments) {
+    struct ExpansionCase {
+        const char* args;
+        const char* item;  // with `«»` marks; the same text without them is the reference
+        const char* expected;  // a piece of the expansion's text
+    };
+    const ExpansionCase cases[] = {
+        // A `$t:ty` naming a plain type records the value; a `$p:pat` binding records it.
+        {"", "fn f(«x»: «u8», «(a, b)»: «(u8, u8)») {}", "x = x , a = :: vexil :: field :: debug ( & a ) , b ="},
+        {"", "fn f(«&x»: &««str»») {}", "x = x ,"},
+        // Skips and claiming fields find the names that fragments bind.
+        {"skip(y), fields(x = 2)", "fn f(«x»: u8, «y»: u8) {}", "\"f\" , x = 2 )"},
+        {"skip(z)", "fn f(«x»: u8) {}", "compile_error ! ( \"attempting to skip non-existent parameter\" )"},
+        // The shim's type: `!` and `impl Trait` are seen through.
+        {"", "fn f() -> «!» { loop {} }", "let __vexil_attr_fake_return : _ = loop {}"},
+        {"", "fn f() -> «impl Iterator<Item = u8>» { None.into_iter() }", "__vexil_attr_fake_return : _ ="},
+        // Desugared async bodies built by a macro: the future is instrumented.
+        {"", "fn f(x: u8) -> F { «Box::pin(«async move { x }»)» }", ":: std :: boxed :: Box :: pin ( async move"},
+        {"", "fn f(&self, x: u32) -> F { «async fn run(_self: &«Foo», x: u32) {}» Box::pin(run(self, x)) }",
+         "self = :: vexil :: field :: debug ( & _self )"},
+        // Arguments from fragments.
+        {"name = «\"n\"», level = «vexil::Level::WARN»", "fn f() {}", "vexil :: Level :: WARN , \"n\""},
+    };
+    for (const ExpansionCase& c : cases) {
+        FragmentSource marked(c.item), plain(FragmentSource::unmark_dropping(c.item));
+        FragmentSource args(c.args), plain_args(FragmentSource::unmark_dropping(c.args));
+        ASSERT_TRUE(marked.ok && plain.ok && args.ok && plain_args.ok) << c.item;
+        std::string got = to_string(instrument(args.tokens, marked.tokens));
+        EXPECT_EQ(got, to_string(instrument(plain_args.tokens, plain.tokens))) << c.args << " | " << c.item;
+        EXPECT_NE(got.find(c.expected), std::string::npos) << c.item << "\n" << got;
     }
 }
 

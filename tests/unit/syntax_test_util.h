@@ -167,6 +167,18 @@ struct FragmentSource : Source {
         return out;
     }
 
+    // The same text with the marks left out.
+    static std::string unmark_dropping(std::string_view marked) {
+        std::string out;
+        for (size_t i = 0; i < marked.size(); ++i) {
+            if (marked.substr(i, 2) == "\xC2\xAB" || marked.substr(i, 2) == "\xC2\xBB")
+                ++i;
+            else
+                out += marked[i];
+        }
+        return out;
+    }
+
     static void rebuild(const TokenStream& in, TokenStreamBuilder& out) {
         for (TokenTree t : in) {
             if (t.is_ident("__open")) {
