@@ -6,7 +6,8 @@
 // compared as token text, in which invisible groups leave no trace.
 //
 // The functions come from the hand-written corpus and from a deterministic sample of
-// the registry's crates (every `registry_stride`-th file, in path order).
+// the registry's crates (every `registry_stride`-th file, in path order, and the first
+// few functions of each).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Unoptimised builds (the sanitizers' build) take a smaller sample, to stay within
+// a few seconds.
+#ifdef NDEBUG
 constexpr size_t registry_stride = 7;
+#else
+constexpr size_t registry_stride = 70;
+#endif
 constexpr size_t functions_per_file = 3;
 
 std::vector<fs::path> rust_files(const fs::path& root) {

@@ -123,9 +123,10 @@ bool allowed_in(ItemStart kind, ItemContext context) {
     return false;
 }
 
-// "`x`", "keyword `fn`", for messages about the next token.
+// "`x`", "keyword `fn`", for messages about the next token (the one token an invisible
+// group holds, if it holds one).
 std::string describe_next(const ParseStream& input) {
-    TokenTree t = input.peek_tree();
+    TokenTree t = see_through(input.peek_tree());
     if (!t.valid()) return {};
     switch (t.kind()) {
         case TokenKind::Ident:
