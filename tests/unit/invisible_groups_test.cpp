@@ -24,6 +24,7 @@ namespace {
 
 using syntax_test::compact;
 using syntax_test::FragmentSource;
+using syntax_test::Source;
 
 using Parser = std::function<Result<NodeBox>(ParseStream&)>;
 
@@ -241,6 +242,66 @@ TEST(InvisibleGroups, ArgumentsFromFragments) {
             if (args.ret_args) got += " ret=" + level_text(args.ret_args->level(args.level()));
         }
         EXPECT_EQ(got, c.expected) << c.source;
+    }
+}
+
+// `__deep` in `outer` replaced by `inner` inside `depth` nested invisible groups.
+TokenStream deeply_nested(const TokenStream& outer, const TokenStream& inner, int depth) {
+    TokenStreamBuilder out;
+    std::function<void(const TokenStream&)> copy = [&](const TokenStream& in) {
+        for (TokenTree t : in) {
+            if (t.is_ident("__deep")) {
+                for (int i = 0; i < depth; ++i) out.open_group(Delimiter::None, Span::call_site());
+                out.append(inner);
+                for (int i = 0; i < depth; ++i) out.close_group();
+            } else if (t.is_group()) {
+                out.open_group(t.delimiter(), t.span());
+                copy(t.contents());
+                out.close_group();
+            } else {
+                out.append(t);
+            }
+        }
+    };
+    copy(outer);
+    return out.finish();
+}
+
+// Fragments nested far past the nesting bound fail cleanly in every position, and the
+// expansion still answers. A body block and an attribute's contents are found through
+// any depth of groups (by a loop); a terminal past the bound is not seen, so its rule
+// fails as for any other token.
+TEST(InvisibleGroups, DeepFragmentsFailCleanlyEverywhere) {
+    enum Outcome { TooDeep, Fails, Parses };
+    struct DeepCase {
+        const char* outer;
+        const char* inner;
+        Outcome deep;
+    };
+    const DeepCase cases[] = {
+        {"fn f(x: __deep) {}", "u8", TooDeep},       {"fn f(__deep: u8) {}", "x", TooDeep},
+        {"fn f() -> __deep {}", "u8", TooDeep},      {"fn f() { __deep }", "x", TooDeep},
+        {"fn f() { __deep; }", "let x = 1", TooDeep}, {"__deep fn f() {}", "pub", TooDeep},
+        {"__deep", "fn f() {}", TooDeep},            {"fn f() __deep", "{}", Parses},
+        {"fn f<__deep>() {}", "'a", Fails},          {"#[__deep] fn f() {}", "inline", Parses},
+        {"extern __deep fn f() {}", "\"C\"", Fails},
+    };
+    for (const DeepCase& c : cases) {
+        Source outer(c.outer), inner(c.inner);
+        ASSERT_TRUE(outer.ok && inner.ok) << c.outer;
+        for (int depth : {2, 100000}) {
+            TokenStream tokens = deeply_nested(outer.tokens, inner.tokens, depth);
+            Result<NodeBox> file = parse_file(tokens);
+            if (depth == 2 || c.deep == Parses) {
+                EXPECT_TRUE(file.ok()) << c.outer << ": " << file.error().first_text();
+            } else {
+                ASSERT_FALSE(file.ok()) << c.outer;
+                if (c.deep == TooDeep) {
+                    EXPECT_EQ(file.error().first_text(), "this code is nested too deeply to be parsed") << c.outer;
+                }
+            }
+            EXPECT_FALSE(to_string(instrument(TokenStream(), tokens)).empty()) << c.outer;
+        }
     }
 }
 

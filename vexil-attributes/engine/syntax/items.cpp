@@ -578,7 +578,10 @@ Status parse_fn_rest(ParseStream& input, Node& item) {
         item.add(input.bump());
         return success();
     }
-    if (!input.peek_group(Delimiter::Brace)) return input.error("expected `;` or `{`");
+    // The body may be a `$body:block` fragment.
+    bool block = input.peek_group(Delimiter::Brace) ||
+                 (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace));
+    if (!block) return input.error("expected `;` or `{`");
     VX_TRY(NodeBox body, parse_block(input));
     item.add(std::move(body));
     return success();

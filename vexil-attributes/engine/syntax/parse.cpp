@@ -110,15 +110,18 @@ uint32_t ParseStream::tree_end(uint32_t i) const {
     return i + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
 }
 
+// Groups nested past the nesting bound hold no terminal: a peek stays within the
+// bound's cost however deep the input is.
 uint32_t ParseStream::terminal_at(uint32_t i) const {
     if (i >= end_) return end_;
-    while (true) {
+    for (int depth = 0; depth <= max_nesting; ++depth) {
         const TokenEntry& e = buffer_->entries[i];
         if (e.kind != TokenKind::Group || e.delimiter != Delimiter::None) return i;
         uint32_t first = i + 1, last = i + 1 + e.extent;
         if (first == last || tree_end(first) != last) return end_;  // empty, or several trees
         i = first;
     }
+    return end_;
 }
 
 TokenTree ParseStream::peek_tree(size_t n) const {
@@ -177,7 +180,8 @@ size_t ParseStream::lifetime_width(size_t n) const {
     }
     // An invisible group (a `$l:lifetime` fragment, maybe nested) holding `'` and an
     // identifier and nothing else.
-    while (e->kind == TokenKind::Group && e->delimiter == Delimiter::None) {
+    for (int depth = 0; depth <= max_nesting && e->kind == TokenKind::Group && e->delimiter == Delimiter::None;
+         ++depth) {
         uint32_t first = i + 1, last = i + 1 + e->extent;
         if (first == last) return 0;
         const TokenEntry& quote = buffer_->entries[first];
