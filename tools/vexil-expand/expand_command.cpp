@@ -60,9 +60,8 @@ commands:
 constexpr std::string_view help_tail = R"(
 `vexil-expand COMMAND --help` describes a command.
 
-exit status: 0 on success; 1 when an expansion raises an error, or the input cannot
-be read, lexed or parsed (the output is still printed when there is one); 2 for a
-bad command line.
+exit status: 0 on success; 1 when an expansion raises an error (the file is printed
+all the same) or the input cannot be read or lexed; 2 for a bad command line.
 )";
 
 struct Options {
@@ -190,27 +189,27 @@ int run_expand(Arguments arguments) {
 
     // No span table is installed: the engine runs as under rustc, where spans cannot
     // be joined.
-    std::optional<FileExpansion> expansion = expand_file(*tokens, request);
-    if (options.function && expansion->expanded == 0) {
+    FileExpansion expansion = expand_file(*tokens, request);
+    if (options.function && expansion.expanded == 0) {
         std::fprintf(stderr, "%s: error: no function named `%s`\n", file_name.c_str(), options.function->c_str());
         return exit_failure;
     }
-    if (expansion->expanded == 0)
+    if (expansion.expanded == 0)
         std::fprintf(stderr, "%s: note: no item carries `#[instrument]`; the file is printed unchanged (`--fn NAME` expands one function)\n",
                      file_name.c_str());
 
     bool failed = false;
-    sort_by_position(expansion->diagnostics, spans);
-    for (const Diagnostic& d : expansion->diagnostics) {
+    sort_by_position(expansion.diagnostics, spans);
+    for (const Diagnostic& d : expansion.diagnostics) {
         failed |= d.severity == Severity::Error;
         std::fprintf(stderr, "%s: %s: %s\n", position_of(spans, d.span, file_name).c_str(),
                      d.severity == Severity::Error ? "error" : "warning", d.message.c_str());
     }
 
     if (options.spans) {
-        print(render_spans(expansion->tokens, spans, file));
+        print(render_spans(expansion.tokens, spans, file));
     } else {
-        std::string text = render_source(expansion->tokens);
+        std::string text = render_source(expansion.tokens);
         if (!options.plain) {
             if (std::optional<std::string> formatted = format_with_rustfmt(text, edition_text(edition))) text = std::move(*formatted);
         }

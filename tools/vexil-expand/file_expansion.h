@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tokens/error.h"
 #include "tokens/token.h"
 
 namespace vexil::tool {
