@@ -328,6 +328,8 @@ TEST(InvisibleGroups, ExpansionsReadFunctionsThroughFragments) {
         {"", "fn f(x: u8) -> F { «Box::pin(«async move { x }»)» }", ":: std :: boxed :: Box :: pin ( async move"},
         {"", "fn f(&self, x: u32) -> F { «async fn run(_self: &«Foo», x: u32) {}» Box::pin(run(self, x)) }",
          "self = :: vexil :: field :: debug ( & _self )"},
+        {"fields(n = <«Self»>::N)", "fn f(&self) -> F { async fn run(_self: &Foo) {} Box::pin(run(self)) }",
+         "n = < Foo >:: N"},
         // Arguments from fragments.
         {"name = «\"n\"», level = «vexil::Level::WARN»", "fn f() {}", "vexil :: Level :: WARN , \"n\""},
     };

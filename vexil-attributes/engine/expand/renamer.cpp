@@ -28,8 +28,9 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
 
 MutVisitor::Walk IdentAndTypesRenamer::visit_type(Element& type) {
     for (const auto& [name, replacement] : type_pairs) {
-        if (!type.is_node() || type.node().kind != NodeKind::PathType) break;
-        const Node* path = type.node().child(NodeKind::Path);
+        // A `$t:ty` fragment naming the type is replaced whole, its group with it.
+        if (!type.is_node() || see_through(type.node()).kind != NodeKind::PathType) break;
+        const Node* path = see_through(type.node()).child(NodeKind::Path);
         if (path && path_to_string(*path) == name) type.set_node(deep_copy(*replacement));
     }
     return Walk::Skip;
