@@ -143,7 +143,11 @@ const TokenEntry* ParseStream::peek_entry(size_t n) const {
 }
 
 const TokenEntry* ParseStream::peek_terminal(size_t n) const {
-    uint32_t i = terminal_at(index_ahead(n));
+    uint32_t i = index_ahead(n);
+    if (i >= end_) return nullptr;
+    const TokenEntry* e = &buffer_->entries[i];
+    if (e->kind != TokenKind::Group || e->delimiter != Delimiter::None) return e;  // the common case
+    i = terminal_at(i);
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
@@ -151,12 +155,18 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     uint32_t i = index_ahead(n);
     for (size_t k = 0; k < op.size(); ++k) {
         if (i >= end_) return false;
-        uint32_t t = terminal_at(i);
-        if (t >= end_) return false;
-        const TokenEntry& e = buffer_->entries[t];
-        if (e.kind != TokenKind::Punct || e.ch != op[k]) return false;
-        if (k + 1 < op.size() && e.spacing != Spacing::Joint) return false;
-        i = tree_end(i);
+        const TokenEntry* e = &buffer_->entries[i];
+        uint32_t next = i + 1;
+        if (e->kind == TokenKind::Group) {
+            if (e->delimiter != Delimiter::None) return false;
+            uint32_t t = terminal_at(i);
+            if (t >= end_) return false;
+            e = &buffer_->entries[t];
+            next = tree_end(i);
+        }
+        if (e->kind != TokenKind::Punct || e->ch != op[k]) return false;
+        if (k + 1 < op.size() && e->spacing != Spacing::Joint) return false;
+        i = next;
     }
     return true;
 }
