@@ -66,7 +66,7 @@ public:
     std::string_view peek_text(size_t n = 0) const;
     // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
     // terminal a peek tests (a group, when that is what the groups hold); nullptr past
-    // the end or when a group holds several trees or none.
+    // the end, when a group holds several trees or none, or past `max_nesting` groups.
     const TokenEntry* peek_terminal(size_t n = 0) const;
 
     // Consumes one tree.
