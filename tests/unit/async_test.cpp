@@ -21,11 +21,9 @@ using test::Expansion;
 
 // What detection says of a function: "none", or the form with its details.
 std::string detect(std::string_view item) {
-    SpanTable spans;
-    SpanTableScope scope(&spans);
-    Result<TokenStream> tokens = lex(item, "item.rs", spans);
-    if (!tokens.ok()) return "lex error";
-    Result<NodeBox> fn = parse_whole<NodeBox>(tokens.value(), Span::call_site(), parse_fn_item);
+    test::Source src(item, test::Joining::On, "item.rs");
+    if (!src.ok) return "lex error";
+    Result<NodeBox> fn = test::parse_all(src, parse_fn_item);
     if (!fn.ok()) return "parse error: " + fn.error().first_text();
     std::optional<AsyncInfo> info = AsyncInfo::from_fn(**fn);
     if (!info) return "none";

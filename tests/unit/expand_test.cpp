@@ -285,11 +285,9 @@ TokenStream with_invisible_body(const TokenStream& item) {
 TEST(Expand, BodyInAnInvisibleGroupIsInstrumented) {
     // Strict path (the body parses) and lenient path (it does not).
     for (const char* item : {"fn f(x: u8) -> u8 { x }", "fn f(x: u8) -> u8 { x + }"}) {
-        SpanTable spans;
-        SpanTableScope scope(&spans);
-        Result<TokenStream> tokens = lex(item, "item.rs", spans);
-        ASSERT_TRUE(tokens.ok());
-        std::string text = to_string(instrument(TokenStream(), with_invisible_body(tokens.value())));
+        test::Source src(item, test::Joining::On, "item.rs");
+        ASSERT_TRUE(src.ok);
+        std::string text = to_string(instrument(TokenStream(), with_invisible_body(src.tokens)));
         EXPECT_NE(text.find(canonical("::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\", x = x,)")),
                   std::string::npos)
             << item << "\n"

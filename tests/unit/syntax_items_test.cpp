@@ -6,33 +6,17 @@
 #include <vector>
 
 #include "syntax/items.h"
-#include "tokens/lexer.h"
-#include "tokens/span.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
+
+#include "test_util.h"
 
 namespace vexil {
 namespace {
 
-// Lexes and keeps the span table, so positions can be read back.
-struct Lexed {
-    SpanTable spans;
-    TokenStream tokens;
-    std::string lex_error;
-
-    explicit Lexed(const std::string& source) {
-        Result<TokenStream> r = lex(source, "test.rs", spans);
-        if (r.ok())
-            tokens = r.value();
-        else
-            lex_error = r.error().first_text();
-    }
-
-    std::string where(Span span) const {
-        const SourceLocation* at = spans.location(span);
-        if (!at) return "call-site";
-        return std::to_string(at->line) + ":" + std::to_string(at->column);
-    }
+// Lexed with the span table kept, so that positions read back; spans not joined.
+struct Lexed : test::Source {
+    explicit Lexed(const std::string& source) : Source(source, test::Joining::Off) {}
 };
 
 bool is_own_kind(NodeKind k) {
@@ -574,7 +558,7 @@ TEST(SourceFile, ManyItemsInOneFile) {
 // Errors at the end of the file attach to the scope the caller gives.
 TEST(SourceFile, EndOfInputErrorsAttachToTheScope) {
     Lexed lexed("fn f()");
-    Span scope = lexed.spans.add(SourceLocation{0, 6, 6, 1, 7, 1, 7});
+    Span scope = lexed.spans().add(SourceLocation{0, 6, 6, 1, 7, 1, 7});
     Result<NodeBox> r = parse_file(lexed.tokens, scope);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(lexed.where(r.error().first_span()), "1:7");
