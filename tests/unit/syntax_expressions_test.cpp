@@ -106,6 +106,7 @@ TEST(SyntaxExpressions, PostfixChains) {
          "MethodCallExpr[x . $f GenericArgList[::< TypeArg[PathType[Path[$T]]] >] ArgList(1 , 2 ,)]"},
         {"x.await", "AwaitExpr[x . await]"},
         {"x.await?.f()", "MethodCallExpr[TryExpr[AwaitExpr[x . await] ?] . $f ArgList()]"},
+        {"x.await(1)", "CallExpr[AwaitExpr[x . await] ArgList(1)]"},
         {"a.b().c().d", "FieldExpr[MethodCallExpr[MethodCallExpr[a . $b ArgList()] . $c ArgList()] . $d]"},
         {"x[0][1]", "IndexExpr[IndexExpr[x IndexArg[[0]]] IndexArg[[1]]]"},
         {"1.0.abs()", "MethodCallExpr[1.0 . $abs ArgList()]"},

@@ -169,7 +169,9 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
             await->add(std::move(base));
             if (!dot_taken) await->add(input.bump());
             await->add(input.bump());
-            if (input.peek_group(Delimiter::Parenthesis)) return input.error("incorrect use of `await`");
+            // `x.await()` reads as a method call by mistake; `x.await(a)` calls the value.
+            if (input.peek_group(Delimiter::Parenthesis) && input.peek_tree().contents().empty())
+                return input.error("incorrect use of `await`");
             return await;
         }
         NodeBox node = make_node(NodeKind::FieldExpr);
