@@ -90,7 +90,7 @@ TEST(PathToString, LeavesOutLeadingColonsAndGenericArguments) {
     for (const auto& c : cases) {
         Parsed p(c.path, parse_expr_path);
         ASSERT_TRUE(p.node) << c.path;
-        EXPECT_EQ(path_to_string(*p.node), c.text) << c.path;
+        EXPECT_EQ(path_to_string(ast::Path::cast(p.node.get())), c.text) << c.path;
     }
 }
 
