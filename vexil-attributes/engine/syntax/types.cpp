@@ -434,29 +434,6 @@ bool peek_type_bound_start(const ParseStream& input) {
            input.peek_group(Delimiter::None) || input.peek_punct("::") || peek_path_segment_ident(input);
 }
 
-bool is_path_type(const Node& type) { return type.kind == NodeKind::PathType; }
-
-const Node* type_path(const Node& type) { return is_path_type(type) ? type.child(NodeKind::Path) : nullptr; }
-
-const Node* type_qualified_self(const Node& type) {
-    return is_path_type(type) ? type.child(NodeKind::QualifiedSelf) : nullptr;
-}
-
-const Node* qualified_self_type(const Node& qself) {
-    return qself.kind == NodeKind::QualifiedSelf ? qself.child_if(is_type_kind) : nullptr;
-}
-
-bool is_ref_type(const Node& type) { return type.kind == NodeKind::RefType; }
-
-const Node* ref_type_referent(const Node& type) { return is_ref_type(type) ? type.child_if(is_type_kind) : nullptr; }
-
-bool is_impl_trait(const Node& type) { return type.kind == NodeKind::ImplTraitType; }
-
-const Node* bound_trait_path(const Node& bound) {
-    if (bound.kind != NodeKind::TypeBound) return nullptr;
-    return bound.child(NodeKind::Path);
-}
-
 NodeBox make_infer_type(Span span) {
     NodeBox infer = make_node(NodeKind::InferType);
     infer->add(TokenTree::ident("_", span));
