@@ -1,6 +1,5 @@
 #include "syntax/ast.h"
 
-#include "syntax/paths.h"
 
 namespace vexil::ast {
 
@@ -100,10 +99,58 @@ std::string BinaryExpr::op() const {
     return op;
 }
 
-PathSegment Path::last_segment() const { return PathSegment::cast(node_ ? path_last_segment(*node_) : nullptr); }
-bool Path::has_leading_colon() const { return node_ && path_has_leading_colon(*node_); }
-bool Path::has_generic_args() const { return node_ && path_has_generic_args(*node_); }
-std::string Path::text() const { return node_ ? path_text(*node_) : std::string(); }
-std::string_view Path::last_segment_text() const { return node_ ? vexil::last_segment_text(*node_) : std::string_view(); }
+namespace {
+
+// The Path that holds the segments: invisible groups nested in invisible groups are
+// Path nodes holding one Path each.
+const Node* path_core(const Node* path) {
+    const Node* p = path;
+    while (p && p->children.size() == 1 && p->children[0].is_node() && p->children[0].node().kind == NodeKind::Path)
+        p = &p->children[0].node();
+    return p;
+}
+
+}  // namespace
+
+std::vector<PathSegment> Path::segments() const {
+    return detail::views<PathSegment>(detail::all_of_kind(path_core(node_), NodeKind::PathSegment));
+}
+
+PathSegment Path::last_segment() const {
+    const Node* core = path_core(node_);
+    if (!core) return PathSegment();
+    for (size_t i = core->children.size(); i-- > 0;)
+        if (PathSegment segment = PathSegment::cast(core->children[i].is_node() ? &core->children[i].node() : nullptr))
+            return segment;
+    return PathSegment();
+}
+
+bool Path::has_leading_colon() const {
+    const Node* core = path_core(node_);
+    return core && !core->children.empty() && core->children.front().is_token() &&
+           core->children.front().token().is_punct(':');
+}
+
+bool Path::has_generic_args() const {
+    for (PathSegment segment : segments())
+        if (segment.generic_args() || segment.parenthesized_args()) return true;
+    return false;
+}
+
+std::string Path::text() const {
+    std::vector<PathSegment> all = segments();
+    std::string out;
+    out.reserve(5 * all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) out += "::";
+        if (const TokenTree* ident = all[i].ident()) out += ident->text();
+    }
+    return out;
+}
+
+std::string_view Path::last_segment_text() const {
+    const TokenTree* ident = last_segment().ident();
+    return ident ? ident->text() : std::string_view();
+}
 
 }  // namespace vexil::ast

@@ -1,4 +1,5 @@
 #include "syntax/types.h"
+#include "syntax/ast.h"
 
 #include "syntax/attributes.h"
 #include "syntax/expressions.h"
@@ -280,7 +281,7 @@ Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus
     bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
     if (!qualified && input.peek_punct("!") && !input.peek_punct("!=") && input.peek_tree(1).valid() &&
         input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
-        !path_has_generic_args(path)) {
+        !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
         ty->add(input.bump());
         ty->add(input.bump());
