@@ -18,7 +18,6 @@ namespace {
 using test::canonical;
 using test::Expansion;
 
-
 // What detection says of a function: "none", or the form with its details.
 std::string detect(std::string_view item) {
     test::Source src(item, test::Joining::On, "item.rs");
@@ -81,7 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"fn f() -> F { { async fn run() {} } Box::pin(run()) }", "none"},
         DetectCase{"fn f() -> F { async fn run(_self: &A) {} async fn run(_self: &B) {} Box::pin(run(self)) }",
                    "inner fn, self A, replaces `async fn run`"}));
-
 
 // Whole rewrites are golden files (golden/async_trait_*.rs).
 

@@ -15,8 +15,6 @@ namespace {
 using test::canonical;
 using test::Expansion;
 
-
-
 TEST(ExpandSpans, SkipErrorPointsAtTheIdentifier) {
     Expansion e("skip(y)", "fn f(x: u8) {}");
     std::string text = e.text();
