@@ -20,19 +20,22 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     }
 }
 
-/// Whether `parse` accepts `text`.
-pub fn is_buildable(text: &str) -> bool {
-    parse(text).is_some()
-}
-
+// A byte loop: this runs per token in an unoptimised build.
 fn is_ascii_ident(text: &str) -> bool {
-    let mut chars = text.chars();
-    match chars.next() {
-        Some(first) if first == '_' || first.is_ascii_alphabetic() => {
-            chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
-        }
-        _ => false,
+    let bytes = text.as_bytes();
+    match bytes.first() {
+        Some(&first) if first == b'_' || first.is_ascii_alphabetic() => {}
+        _ => return false,
     }
+    let mut at = 1;
+    while at < bytes.len() {
+        let b = bytes[at];
+        if b != b'_' && !b.is_ascii_alphanumeric() {
+            return false;
+        }
+        at += 1;
+    }
+    true
 }
 
 // Path-segment keywords and `_` have no raw form.

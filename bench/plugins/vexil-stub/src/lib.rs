@@ -1,7 +1,7 @@
 //! The names that `#[instrument]`'s output uses, doing nothing, so that a benchmark
 //! of the expansion measures the attribute rather than the framework.
 
-pub struct Level(u8);
+pub struct Level(pub u8);
 
 impl Level {
     pub const TRACE: Level = Level(0);
