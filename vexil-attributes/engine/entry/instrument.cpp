@@ -1,7 +1,8 @@
 // The plug-in's one entry: parse the arguments, then read the item strictly (a whole
 // function item, body included) and, only when that fails, leniently (its head, with
-// the body kept as raw tokens). Every failure comes out as tokens that raise a
-// compile error; the expansion itself never fails.
+// the body kept as raw tokens). The arguments are parsed once and moved into the
+// generator that runs. Every failure comes out as tokens that raise a compile error;
+// the expansion itself never fails.
 #include "entry/instrument.h"
 
 #include <string>
@@ -28,10 +29,9 @@ std::string name_of(const Node& signature) {
     return name ? std::string(name->text()) : std::string();
 }
 
-}  // namespace
-
-Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
-    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
+// The strict path on a parsed item. Takes `args` only when it succeeds, so that a
+// failure leaves them to the lenient path.
+Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& args) {
     const Node* signature = fn_item->child(NodeKind::Signature);
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
     std::string function_name = name_of(*signature);
@@ -40,6 +40,13 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
         return gen_async(std::move(*info), std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
+}
+
+}  // namespace
+
+Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
+    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
+    return instrument_parsed(std::move(fn_item), args);
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
@@ -52,10 +59,14 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream&
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return to_compile_error(parsed.error());
-    // The strict attempt works on copies; its error is dropped unread.
-    Result<TokenStream> precise = instrument_precise(parsed.value(), item);
-    if (precise.ok()) return std::move(precise).value();
-    return instrument_speculative(std::move(parsed).value(), item);
+    attr::InstrumentArgs& arguments = parsed.value();
+    // A failed strict attempt's error is dropped unread.
+    Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
+    if (fn_item.ok()) {
+        Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
+        if (precise.ok()) return std::move(precise).value();
+    }
+    return instrument_speculative(std::move(arguments), item);
 }
 
 }  // namespace vexil
