@@ -20,22 +20,37 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     }
 }
 
-// A byte loop: this runs per token in an unoptimised build.
+/// Bytes of ASCII identifiers: 1 may start one, 2 may only continue one. A table,
+/// since this runs per token in an unoptimised build, where each `is_ascii_*` is a call.
+const IDENT_BYTES: [u8; 128] = {
+    let mut table = [0u8; 128];
+    let mut b = 0;
+    while b < 128 {
+        let c = b as u8;
+        table[b] = if c == b'_' || c.is_ascii_alphabetic() {
+            1
+        } else if c.is_ascii_digit() {
+            2
+        } else {
+            0
+        };
+        b += 1;
+    }
+    table
+};
+
 fn is_ascii_ident(text: &str) -> bool {
     let bytes = text.as_bytes();
-    match bytes.first() {
-        Some(&first) if first == b'_' || first.is_ascii_alphabetic() => {}
-        _ => return false,
-    }
-    let mut at = 1;
+    let mut at = 0;
     while at < bytes.len() {
-        let b = bytes[at];
-        if b != b'_' && !b.is_ascii_alphanumeric() {
+        let b = bytes[at] as usize;
+        let class = if b < 128 { IDENT_BYTES[b] } else { 0 };
+        if class == 0 || (at == 0 && class != 1) {
             return false;
         }
         at += 1;
     }
-    true
+    at > 0
 }
 
 // Path-segment keywords and `_` have no raw form.
