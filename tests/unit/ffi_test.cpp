@@ -360,11 +360,13 @@ TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
              b.punct('&', Spacing::Joint, site);
              b.punct('\'', Spacing::Joint, site);
              b.ident("a", site);
+             b.punct('\'', Spacing::Joint, site);
+             b.ident("r#b", site);
          },
          {"source `x `", "punct : joint @0", "punct : @13", "punct # @0", "source `[allow ] `", "punct / joint @0",
           "source `/ `", "punct ' @0", "ident `$crate` @0", "ident `größe` @0", "ident `r#self` @0", "literal `-1` @0",
           "group d3 n1 @0/0/0", "source `y `", "punct - joint @0", "source `> `", "punct & joint @0",
-          "source `'a `"}},
+          "source `'a `", "punct ' joint @0", "source `r#b `"}},
     };
     for (const Case& c : cases) EXPECT_EQ(compact_of(c.build), c.expected) << c.name;
 }

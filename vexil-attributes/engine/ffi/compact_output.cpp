@@ -70,8 +70,9 @@ bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const Token
         case TokenKind::Ident: return lexes_as_ident(buffer.text_of(e));
         case TokenKind::Literal: return lexes_as_literal(buffer.text_of(e));
         case TokenKind::Punct:
-            if (e.ch == '\'')
-                return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0;
+            if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
+                return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&
+                       !buffer.text_of(*next).starts_with("r#");
             if (e.spacing == Spacing::Alone) return true;
             if (!next || next->kind != TokenKind::Punct || next->span.id != 0 || next->ch == '\'') return false;
             return !(e.ch == '/' && (next->ch == '/' || next->ch == '*'));  // not a comment
