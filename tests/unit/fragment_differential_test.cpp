@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "entry/instrument.h"
+#include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/statements.h"
 #include "tokens/lexer.h"
@@ -103,8 +104,9 @@ bool in_signature_or_head(NodeKind parent) {
 // expressions. Deeper parts of the body do not change what is recorded.
 std::vector<Fragment> fragments_of(Node& fn) {
     std::vector<Fragment> out;
-    const Node* body = fn_body(fn);
-    std::vector<const Node*> stmts = body ? block_stmts(*body) : std::vector<const Node*>{};
+    const Node* body = ast::Fn::cast(&fn).body().node();
+    std::vector<const Node*> stmts;
+    for (ast::Stmt stmt : ast::Block::cast(body).stmts()) stmts.push_back(stmt.node());
     auto is_body_stmt = [&](const Node* n) { return std::find(stmts.begin(), stmts.end(), n) != stmts.end(); };
     std::unordered_set<const Node*> deep;  // nodes below the body's statements
     each_element(fn, [&](size_t index, Element& e, Node& parent) {
@@ -215,7 +217,7 @@ void check_function(const Node& fn, const TokenStream& args, Tally& tally) {
         else
             ++tally.other;
         if (tally.examples.size() < 8) {
-            const TokenTree* name = signature_name(*fn_signature(fn));
+            const TokenTree* name = ast::Fn::cast(&fn).signature().name();
             tally.examples.push_back(fragment.what + " in `" + (name ? std::string(see_through(*name).text()) : "?") +
                                      "`: " + to_string(item).substr(0, 300));
         }
@@ -228,7 +230,9 @@ void each_function(const Node& root, const std::function<void(const Node&)>& f) 
     while (!stack.empty()) {
         const Node* n = stack.back();
         stack.pop_back();
-        if (n->kind == NodeKind::Fn && fn_body(*n) && !signature_params(*fn_signature(*n)).empty()) {
+        ast::Fn fn = ast::Fn::cast(n);
+        ast::ParamList params = fn.signature().param_list();
+        if (fn && fn.body() && (params.self_param() || !params.params().empty())) {
             f(*n);
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include "attr/instrument_args.h"
 #include "entry/instrument.h"
+#include "syntax/ast.h"
 #include "syntax/attributes.h"
 #include "syntax/expressions.h"
 #include "syntax/generics.h"
@@ -180,14 +181,14 @@ TEST(InvisibleGroups, TreeReadersSeeThroughThem) {
     ASSERT_TRUE(src.ok);
     Result<NodeBox> r = syntax_test::parse_all(src, parse_fn_item);
     ASSERT_TRUE(r.ok()) << outcome(src, r);
-    std::vector<const Node*> params = signature_params(*fn_signature(**r));
+    ast::Signature signature = ast::Fn::cast(r->get()).signature();
+    std::vector<ast::Param> params = signature.param_list().params();
     ASSERT_EQ(params.size(), 2u);
-    EXPECT_EQ(see_through(*param_pattern(*params[0])).kind, NodeKind::IdentPat);
-    EXPECT_EQ(see_through(*param_type(*params[0])).kind, NodeKind::PathType);
-    EXPECT_EQ(see_through(*param_pattern(*params[1])).kind, NodeKind::TuplePat);
-    const Node* ret = signature_ret(*fn_signature(**r));
-    ASSERT_TRUE(ret);
-    EXPECT_EQ(see_through(*ret->child_if(is_type_kind)).kind, NodeKind::RefType);
+    EXPECT_TRUE(ast::see_through(params[0].pattern()).as<ast::IdentPat>());
+    EXPECT_EQ(params[0].pattern().kind(), NodeKind::GroupPat);
+    EXPECT_TRUE(ast::see_through(params[0].ty()).as<ast::PathType>());
+    EXPECT_TRUE(ast::see_through(params[1].pattern()).as<ast::TuplePat>());
+    EXPECT_TRUE(ast::see_through(signature.ret().ty()).as<ast::RefType>());
     // A node that is no fragment's group is itself.
     EXPECT_EQ(&see_through(**r), r->get());
 
