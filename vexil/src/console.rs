@@ -96,6 +96,7 @@ impl Console {
     /// Sets the most verbose level printed (`None`: nothing).
     pub fn set_max_level(&self, max: Option<Level>) {
         self.max_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     fn lock(&self) -> MutexGuard<'_, State> {

@@ -25,7 +25,8 @@
 //!
 //! With the `attributes` feature, `#[vexil::instrument]` writes these calls for a function.
 
-#![forbid(unsafe_code)]
+// One pin projection (`Instrumented::poll`) is the only unsafe code.
+#![deny(unsafe_code)]
 
 pub mod collector;
 pub mod console;

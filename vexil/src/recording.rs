@@ -5,7 +5,7 @@ use std::sync::{Arc, Mutex, MutexGuard, PoisonError};
 
 use crate::collector::{Collector, EventAttrs, SpanAttrs};
 use crate::field::{fields_text, FieldSet, FieldValue, RecordedField};
-use crate::level::{admits, max_level_code};
+use crate::level::max_level_code;
 use crate::{Id, Level};
 
 /// A span as recorded.
@@ -155,6 +155,7 @@ impl Recorder {
     /// every clone.
     pub fn set_max_level(&self, max: Option<Level>) {
         self.shared.max_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     pub fn with_max_level(self, max: Option<Level>) -> Recorder {
@@ -165,6 +166,7 @@ impl Recorder {
     /// Turns log output on up to `max` (`None`: off), as `if_log_enabled!` sees it.
     pub fn set_log_level(&self, max: Option<Level>) {
         self.shared.log_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     /// A copy of everything recorded so far.
@@ -191,8 +193,8 @@ impl Collector for Recorder {
         Level::from_code(self.shared.max_level.load(Ordering::Relaxed))
     }
 
-    fn log_enabled(&self, level: Level) -> bool {
-        admits(Level::from_code(self.shared.log_level.load(Ordering::Relaxed)), level)
+    fn max_log_level(&self) -> Option<Level> {
+        Level::from_code(self.shared.log_level.load(Ordering::Relaxed))
     }
 
     fn new_span(&self, attrs: &SpanAttrs<'_>) -> Id {

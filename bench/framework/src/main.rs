@@ -18,24 +18,24 @@ const ROUNDS: usize = 7;
 
 #[inline(never)]
 fn plain(a: u64, b: u64) -> u64 {
-    black_box(a).wrapping_mul(black_box(b))
+    a.wrapping_mul(b)
 }
 
 #[inline(never)]
 #[vexil::instrument]
 fn instrumented(a: u64, b: u64) -> u64 {
-    black_box(a).wrapping_mul(black_box(b))
+    a.wrapping_mul(b)
 }
 
 #[inline(never)]
 async fn plain_async(a: u64, b: u64) -> u64 {
-    black_box(a).wrapping_mul(black_box(b))
+    a.wrapping_mul(b)
 }
 
 #[inline(never)]
 #[vexil::instrument]
 async fn instrumented_async(a: u64, b: u64) -> u64 {
-    black_box(a).wrapping_mul(black_box(b))
+    a.wrapping_mul(b)
 }
 
 /// Takes every span and event and keeps nothing.
@@ -63,7 +63,7 @@ fn per_call(calls: u64, mut call: impl FnMut(u64) -> u64) -> f64 {
     let start = Instant::now();
     let mut sum = 0u64;
     for i in 0..calls {
-        sum = sum.wrapping_add(call(i));
+        sum = sum.wrapping_add(call(black_box(i)));
     }
     black_box(sum);
     start.elapsed().as_nanos() as f64 / calls as f64
