@@ -58,4 +58,6 @@ pub mod __private {
     pub fn field_name(name: &str) -> &str {
         name
     }
+
+    pub use crate::field::{DebugError, DebugField, DebugParameter, DebugReturn, DisplayError, DisplayField, DisplayReturn};
 }
