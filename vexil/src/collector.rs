@@ -52,6 +52,12 @@ pub trait Collector: Send + Sync + 'static {
         admits(self.max_log_level(), level)
     }
 
+    /// Whether spans and events of `target` at `level` (at or below
+    /// [`max_level`](Collector::max_level)) reach the collector; by default all do.
+    fn enabled(&self, _target: &str, _level: Level) -> bool {
+        true
+    }
+
     /// Registers a new span and gives its id.
     fn new_span(&self, span: &SpanAttrs<'_>) -> Id;
 

@@ -17,12 +17,13 @@ use std::collections::HashMap;
 use std::fmt::Write as _;
 use std::io::{self, Write};
 use std::sync::atomic::{AtomicU8, Ordering};
-use std::sync::{Mutex, MutexGuard, PoisonError};
+use std::sync::{Mutex, MutexGuard, PoisonError, RwLock};
 use std::time::{Duration, Instant};
 
 use crate::collector::{Collector, EventAttrs, SpanAttrs};
 use crate::field::{fields_text, FieldSet, RecordedField};
-use crate::level::{max_level_code, parse_max_level};
+use crate::filter::Directives;
+use crate::level::max_level_code;
 use crate::{Id, Level};
 
 /// The environment variable that [`Console::from_env`] reads the maximum level from.
@@ -33,7 +34,9 @@ pub const DEFAULT_MAX_LEVEL: Level = Level::INFO;
 
 /// Prints spans and events to standard output or to a writer of the program's choice.
 pub struct Console {
+    // The most verbose level of `directives`, read on every check.
     max_level: AtomicU8,
+    directives: RwLock<Directives>,
     state: Mutex<State>,
 }
 
@@ -64,22 +67,39 @@ impl Console {
     pub fn new() -> Console {
         Console {
             max_level: AtomicU8::new(max_level_code(Some(DEFAULT_MAX_LEVEL))),
+            directives: RwLock::new(Directives::everywhere(Some(DEFAULT_MAX_LEVEL))),
             state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0 }),
         }
     }
 
-    /// Prints to standard output up to the level named by `VEXIL_LEVEL` (`trace`, `debug`,
-    /// `info`, `warn`, `error` or `off`, in any case), else [`DEFAULT_MAX_LEVEL`]. A value that
-    /// names no level is reported on standard error and ignored.
+    /// Prints to standard output what the directives in `VEXIL_LEVEL` let through (see
+    /// [`Directives`]: `warn`, `app=debug`, `warn,app::db=trace`, levels in any case, `off`
+    /// for none), else up to [`DEFAULT_MAX_LEVEL`]. A directive that cannot be read is named
+    /// on standard error, one line each, and the others apply.
     pub fn from_env() -> Console {
         let console = Console::new();
         if let Some(text) = std::env::var_os(LEVEL_VARIABLE) {
-            match parse_max_level(&text.to_string_lossy()) {
-                Ok(max) => console.set_max_level(max),
-                Err(error) => eprintln!("vexil: ignoring {LEVEL_VARIABLE}: {error}"),
+            let (directives, errors) = Directives::parse_with_default(&text.to_string_lossy(), Some(DEFAULT_MAX_LEVEL));
+            for error in errors {
+                eprintln!("vexil: {LEVEL_VARIABLE}: {error}");
             }
+            console.set_directives(directives);
         }
         console
+    }
+
+    /// Prints what `directives` let through.
+    pub fn with_directives(self, directives: Directives) -> Console {
+        self.set_directives(directives);
+        self
+    }
+
+    /// Changes the directives in force.
+    pub fn set_directives(&self, directives: Directives) {
+        let max = directives.max_level();
+        *self.directives.write().unwrap_or_else(PoisonError::into_inner) = directives;
+        self.max_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     /// Prints to `out` instead of standard output.
@@ -88,15 +108,15 @@ impl Console {
         self
     }
 
+    /// Prints up to `max` for every target (`None`: nothing).
     pub fn with_max_level(self, max: Option<Level>) -> Console {
         self.set_max_level(max);
         self
     }
 
-    /// Sets the most verbose level printed (`None`: nothing).
+    /// Prints up to `max` for every target (`None`: nothing).
     pub fn set_max_level(&self, max: Option<Level>) {
-        self.max_level.store(max_level_code(max), Ordering::Relaxed);
-        crate::collector::refresh_max_levels();
+        self.set_directives(Directives::everywhere(max));
     }
 
     fn lock(&self) -> MutexGuard<'_, State> {
@@ -127,6 +147,10 @@ impl State {
 impl Collector for Console {
     fn max_level(&self) -> Option<Level> {
         Level::from_code(self.max_level.load(Ordering::Relaxed))
+    }
+
+    fn enabled(&self, target: &str, level: Level) -> bool {
+        self.directives.read().unwrap_or_else(PoisonError::into_inner).enabled(target, level)
     }
 
     fn new_span(&self, attrs: &SpanAttrs<'_>) -> Id {

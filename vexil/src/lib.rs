@@ -31,6 +31,7 @@
 pub mod collector;
 pub mod console;
 pub mod field;
+pub mod filter;
 mod instrumented;
 pub mod level;
 mod macros;
@@ -48,6 +49,7 @@ pub use vexil_attributes::instrument;
 #[doc(hidden)]
 pub mod __private {
     pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, new_span, Parent};
+    pub use crate::span::accepts;
 
     use crate::field::Value;
 

@@ -162,14 +162,20 @@ macro_rules! __vexil_span {
     ([$target:expr] [$parent:expr] [$level:expr] [$name:expr] [$($fields:tt)*]) => {{
         let __vexil_level: $crate::Level = $level;
         match $crate::__private::dispatch_for(__vexil_level) {
-            ::core::option::Option::Some(__vexil_dispatch) => $crate::__private::new_span(
-                __vexil_dispatch,
-                $target,
-                __vexil_level,
-                $name,
-                $parent,
-                &$crate::__vexil_fields!(@munch [] $($fields)*),
-            ),
+            ::core::option::Option::Some(__vexil_dispatch) => {
+                let __vexil_target: &str = $target;
+                match $crate::__private::accepts(__vexil_dispatch, __vexil_target, __vexil_level) {
+                    ::core::option::Option::Some(__vexil_dispatch) => $crate::__private::new_span(
+                        __vexil_dispatch,
+                        __vexil_target,
+                        __vexil_level,
+                        $name,
+                        $parent,
+                        &$crate::__vexil_fields!(@munch [] $($fields)*),
+                    ),
+                    ::core::option::Option::None => $crate::Span::none(),
+                }
+            }
             ::core::option::Option::None => $crate::Span::none(),
         }
     }};
@@ -181,13 +187,18 @@ macro_rules! __vexil_event {
     ([$target:expr] [$parent:expr] [$level:expr] [$($fields:tt)*]) => {{
         let __vexil_level: $crate::Level = $level;
         if let ::core::option::Option::Some(__vexil_dispatch) = $crate::__private::dispatch_for(__vexil_level) {
-            $crate::__private::new_event(
-                __vexil_dispatch,
-                $target,
-                __vexil_level,
-                $parent,
-                &$crate::__vexil_fields!(@munch [] $($fields)*),
-            );
+            let __vexil_target: &str = $target;
+            if let ::core::option::Option::Some(__vexil_dispatch) =
+                $crate::__private::accepts(__vexil_dispatch, __vexil_target, __vexil_level)
+            {
+                $crate::__private::new_event(
+                    __vexil_dispatch,
+                    __vexil_target,
+                    __vexil_level,
+                    $parent,
+                    &$crate::__vexil_fields!(@munch [] $($fields)*),
+                );
+            }
         }
     }};
 }

@@ -191,7 +191,15 @@ fn the_level_variable_reads_names_in_any_case() {
 fn the_console_takes_its_level_from_the_environment() {
     use vexil::collector::Collector;
     // The only test of this binary that touches the environment.
-    let cases = [(Some("debug"), Some(Level::DEBUG)), (Some("off"), None), (Some("loud"), Some(Level::INFO)), (None, Some(Level::INFO))];
+    let cases = [
+        (Some("debug"), Some(Level::DEBUG)),
+        (Some("off"), None),
+        (Some("loud"), Some(Level::INFO)),
+        (None, Some(Level::INFO)),
+        (Some(""), Some(Level::INFO)),
+        (Some("app=debug"), Some(Level::DEBUG)),
+        (Some("error,app::db=trace"), Some(Level::TRACE)),
+    ];
     for (value, want) in cases {
         match value {
             Some(value) => std::env::set_var(vexil::console::LEVEL_VARIABLE, value),
