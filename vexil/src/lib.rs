@@ -37,6 +37,7 @@ pub mod level;
 mod macros;
 pub mod recording;
 pub mod span;
+pub mod timeline;
 
 pub use instrumented::{Instrument, Instrumented};
 pub use level::Level;
