@@ -12,6 +12,8 @@
 //! A span opens with `┌` when it is made and ends with `└` when its last handle is dropped,
 //! showing the time since it was made and the time it was entered. Events (`•`), values
 //! recorded later (`+`) and follows-from links (`↳`) appear inside the span they belong to.
+//! A line that does not follow the lines of its own span, as when tasks take turns, names
+//! its span: `│ • INFO  app: step=2 (in fetch{id=7})`.
 
 use std::collections::HashMap;
 use std::fmt::Write as _;
@@ -44,10 +46,16 @@ struct State {
     out: Box<dyn Write + Send>,
     spans: HashMap<Id, OpenSpan>,
     made: usize,
+    // The span that the last line was printed in (for a `┌` line, the new span): a line of
+    // another span does not sit under its span's lines, so it names its span.
+    last: Option<Id>,
 }
 
 struct OpenSpan {
     name: String,
+    // The name and fields, as its `┌` line shows them.
+    label: String,
+    parent: Option<Id>,
     depth: usize,
     made_at: Instant,
     busy: Duration,
@@ -68,7 +76,7 @@ impl Console {
         Console {
             max_level: AtomicU8::new(max_level_code(Some(DEFAULT_MAX_LEVEL))),
             directives: RwLock::new(Directives::everywhere(Some(DEFAULT_MAX_LEVEL))),
-            state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0 }),
+            state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0, last: None }),
         }
     }
 
@@ -134,6 +142,18 @@ impl State {
         self.spans.get(&id).map_or_else(|| format!("#{}", id.into_u64()), |open| open.name.clone())
     }
 
+    // Prints a line inside `span` (outside any span for `None`); `then` is the span that the
+    // next line in place would be in.
+    fn line_in(&mut self, span: Option<Id>, text: &str, then: Option<Id>) {
+        let mut text = text.to_string();
+        if let Some(id) = span.filter(|id| self.last != Some(*id)) {
+            let label = self.spans.get(&id).map_or_else(|| format!("#{}", id.into_u64()), |open| open.label.clone());
+            let _ = write!(text, " (in {label})");
+        }
+        self.last = then;
+        self.line(self.inner_depth(span), &text);
+    }
+
     fn line(&mut self, depth: usize, text: &str) {
         let mut line = "│ ".repeat(depth);
         line.push_str(text);
@@ -159,13 +179,15 @@ impl Collector for Console {
         let id = Id::nth(state.made);
         state.made += 1;
         let depth = state.inner_depth(attrs.parent);
-        let mut text = format!("┌ {:<5} {}: {}", attrs.level, attrs.target, attrs.name);
+        let mut label = attrs.name.to_string();
         if !fields.is_empty() {
-            let _ = write!(text, "{{{fields}}}");
+            let _ = write!(label, "{{{fields}}}");
         }
-        state.line(depth, &text);
+        state.line_in(attrs.parent, &format!("┌ {:<5} {}: {label}", attrs.level, attrs.target), Some(id));
         let open = OpenSpan {
             name: attrs.name.to_string(),
+            label,
+            parent: attrs.parent,
             depth,
             made_at: Instant::now(),
             busy: Duration::ZERO,
@@ -178,23 +200,18 @@ impl Collector for Console {
 
     fn record(&self, id: Id, fields: &FieldSet<'_>) {
         let fields = fields_text(&RecordedField::collect(fields));
-        let mut state = self.lock();
-        let depth = state.inner_depth(Some(id));
-        state.line(depth, &format!("+ recorded {fields}"));
+        self.lock().line_in(Some(id), &format!("+ recorded {fields}"), Some(id));
     }
 
     fn follows_from(&self, id: Id, cause: Id) {
         let mut state = self.lock();
-        let depth = state.inner_depth(Some(id));
         let cause = state.name(cause);
-        state.line(depth, &format!("↳ follows from {cause}"));
+        state.line_in(Some(id), &format!("↳ follows from {cause}"), Some(id));
     }
 
     fn event(&self, attrs: &EventAttrs<'_>) {
         let fields = fields_text(&RecordedField::collect(attrs.fields));
-        let mut state = self.lock();
-        let depth = state.inner_depth(attrs.span);
-        state.line(depth, &format!("• {:<5} {}: {fields}", attrs.level, attrs.target));
+        self.lock().line_in(attrs.span, &format!("• {:<5} {}: {fields}", attrs.level, attrs.target), attrs.span);
     }
 
     fn enter(&self, id: Id) {
@@ -227,6 +244,7 @@ impl Collector for Console {
             format_duration(open.made_at.elapsed()),
             format_duration(busy)
         );
+        state.last = open.parent;
         state.line(open.depth, &text);
     }
 }
