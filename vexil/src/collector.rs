@@ -13,20 +13,27 @@ use crate::Level;
 
 /// What a collector learns about a new span.
 pub struct SpanAttrs<'a> {
+    /// The span's name.
     pub name: &'a str,
+    /// Where the span comes from: a module path unless given.
     pub target: &'a str,
+    /// The span's level.
     pub level: Level,
     /// The explicit parent, or else the span entered on this thread when it was made.
     pub parent: Option<Id>,
+    /// The fields as written, with their values.
     pub fields: &'a FieldSet<'a>,
 }
 
 /// What a collector learns about an event.
 pub struct EventAttrs<'a> {
+    /// Where the event comes from: a module path unless given.
     pub target: &'a str,
+    /// The event's level.
     pub level: Level,
     /// The span the event happened in: the explicit parent, or else the entered span.
     pub span: Option<Id>,
+    /// The fields as written, with their values.
     pub fields: &'a FieldSet<'a>,
 }
 

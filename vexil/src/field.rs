@@ -9,12 +9,15 @@ use core::num::{NonZero, Wrapping};
 /// types, or the text of its `Debug` or `Display` formatting.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
+    /// A `bool`.
     Bool(bool),
     /// Any signed integer (`i8` to `i128`, `isize`, their `NonZero` forms).
     Signed(i128),
     /// Any unsigned integer (`u8` to `u128`, `usize`, their `NonZero` forms).
     Unsigned(u128),
+    /// An `f32`.
     F32(f32),
+    /// An `f64`.
     F64(f64),
     /// A `str` or a `String`.
     Str(String),
@@ -311,6 +314,7 @@ pub type FieldSet<'a> = [(&'a str, &'a dyn Value)];
 /// One field as plain data.
 #[derive(Clone, Debug, PartialEq)]
 pub struct RecordedField {
+    /// The field's name, dotted parts joined by `.`.
     pub name: String,
     /// `None` for a field declared with [`Empty`] and not recorded since.
     pub value: Option<FieldValue>,

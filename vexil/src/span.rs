@@ -25,6 +25,7 @@ impl Id {
         Id(NonZeroU64::MIN.saturating_add(index as u64))
     }
 
+    /// The id's number.
     pub fn into_u64(self) -> u64 {
         self.0.get()
     }
@@ -194,6 +195,7 @@ impl fmt::Debug for Entered<'_> {
     note = "a parent or a cause is `None`, a `Span`, a `&Span`, an `Id` or an `Option<Id>`"
 )]
 pub trait AsId {
+    /// The id of the span named; `None` for no span or a disabled one.
     fn as_id(&self) -> Option<Id>;
 }
 
