@@ -90,55 +90,63 @@ pub trait Collector: Send + Sync + 'static {
 /// An installed collector, shared by the spans made through it.
 #[derive(Clone)]
 pub struct Dispatch {
+    // One thin pointer and a tag: a dispatch is moved and cloned on every span, so it is
+    // kept small enough to travel in registers.
     registered: Registration,
-    // Tells installations apart, also two of the same collector value.
-    key: u64,
 }
 
 // The global collector lives as long as the process, so its handles need no counting.
 #[derive(Clone)]
 enum Registration {
-    Global(&'static Registered<dyn Collector>),
-    Scoped(Arc<Registered<dyn Collector>>),
+    Global(&'static Registered),
+    Scoped(Arc<Registered>),
 }
 
-struct Registered<C: ?Sized> {
+struct Registered {
+    // Tells installations apart, also two of the same collector value.
+    key: u64,
     handles: HandleCounts,
-    collector: C,
+    collector: Box<dyn Collector>,
+}
+
+impl Registered {
+    fn new(collector: impl Collector) -> Registered {
+        Registered { key: next_key(), handles: HandleCounts::default(), collector: Box::new(collector) }
+    }
 }
 
 impl Dispatch {
     /// Wraps `collector` for installation.
     pub fn new(collector: impl Collector) -> Dispatch {
-        Dispatch {
-            registered: Registration::Scoped(Arc::new(Registered { handles: HandleCounts::default(), collector })),
-            key: next_key(),
-        }
+        Dispatch { registered: Registration::Scoped(Arc::new(Registered::new(collector))) }
     }
 
     fn new_global(collector: impl Collector) -> Dispatch {
-        let registered = Box::leak(Box::new(Registered { handles: HandleCounts::default(), collector }));
-        Dispatch { registered: Registration::Global(registered), key: next_key() }
+        Dispatch { registered: Registration::Global(Box::leak(Box::new(Registered::new(collector)))) }
     }
 
     /// The collector itself.
+    #[inline]
     pub fn collector(&self) -> &dyn Collector {
-        &self.registered().collector
+        &*self.registered().collector
     }
 
-    fn registered(&self) -> &Registered<dyn Collector> {
+    #[inline]
+    fn registered(&self) -> &Registered {
         match &self.registered {
             Registration::Global(registered) => registered,
             Registration::Scoped(registered) => registered,
         }
     }
 
+    #[inline]
     pub(crate) fn handles(&self) -> &HandleCounts {
         &self.registered().handles
     }
 
+    #[inline]
     pub(crate) fn key(&self) -> u64 {
-        self.key
+        self.registered().key
     }
 }
 
@@ -149,7 +157,7 @@ fn next_key() -> u64 {
 
 impl fmt::Debug for Dispatch {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "Dispatch({})", self.key)
+        write!(f, "Dispatch({})", self.key())
     }
 }
 
@@ -199,7 +207,7 @@ static MAX_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
 static MAX_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
 
 // The collectors installed per thread, on every thread, for recomputing the levels above.
-static SCOPED: Mutex<Vec<(u64, Weak<Registered<dyn Collector>>)>> = Mutex::new(Vec::new());
+static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
 
 /// Whether some installed collector may record `level`; `false` means none does.
 #[inline(always)]
@@ -231,7 +239,7 @@ pub fn refresh_max_levels() {
     }
     for (_, registered) in scoped.iter() {
         if let Some(registered) = registered.upgrade() {
-            include(&registered.collector);
+            include(&*registered.collector);
         }
     }
     MAX_SPAN_LEVEL.store(span_level, Ordering::Relaxed);
@@ -282,9 +290,9 @@ impl fmt::Debug for DefaultGuard {
 /// Installs `collector` for the current thread until the guard is dropped.
 pub fn set_default(collector: impl Collector) -> DefaultGuard {
     let dispatch = Dispatch::new(collector);
-    let key = dispatch.key;
+    let key = dispatch.key();
     if let Registration::Scoped(registered) = &dispatch.registered {
-        let weak: Weak<Registered<dyn Collector>> = Arc::downgrade(registered);
+        let weak = Arc::downgrade(registered);
         SCOPED.lock().unwrap_or_else(PoisonError::into_inner).push((key, weak));
     }
     let _ = THREAD_DEFAULTS.try_with(|defaults| defaults.borrow_mut().push(dispatch));
@@ -299,7 +307,7 @@ impl Drop for DefaultGuard {
         // collector is dropped after the list is released, so its `Drop` may use the list.
         let removed = THREAD_DEFAULTS.try_with(|defaults| {
             let mut defaults = defaults.borrow_mut();
-            let at = defaults.iter().rposition(|dispatch| dispatch.key == key)?;
+            let at = defaults.iter().rposition(|dispatch| dispatch.key() == key)?;
             Some(defaults.remove(at))
         });
         SCOPED.lock().unwrap_or_else(PoisonError::into_inner).retain(|(other, _)| *other != key);

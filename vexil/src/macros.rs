@@ -164,16 +164,17 @@ macro_rules! __vexil_span {
         match $crate::__private::dispatch_for(__vexil_level) {
             ::core::option::Option::Some(__vexil_dispatch) => {
                 let __vexil_target: &str = $target;
-                match $crate::__private::accepts(__vexil_dispatch, __vexil_target, __vexil_level) {
-                    ::core::option::Option::Some(__vexil_dispatch) => $crate::__private::new_span(
+                if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
+                    $crate::__private::new_span(
                         __vexil_dispatch,
                         __vexil_target,
                         __vexil_level,
                         $name,
                         $parent,
                         &$crate::__vexil_fields!(@munch [] $($fields)*),
-                    ),
-                    ::core::option::Option::None => $crate::Span::none(),
+                    )
+                } else {
+                    $crate::Span::none()
                 }
             }
             ::core::option::Option::None => $crate::Span::none(),
@@ -188,9 +189,7 @@ macro_rules! __vexil_event {
         let __vexil_level: $crate::Level = $level;
         if let ::core::option::Option::Some(__vexil_dispatch) = $crate::__private::dispatch_for(__vexil_level) {
             let __vexil_target: &str = $target;
-            if let ::core::option::Option::Some(__vexil_dispatch) =
-                $crate::__private::accepts(__vexil_dispatch, __vexil_target, __vexil_level)
-            {
+            if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
                 $crate::__private::new_event(
                     __vexil_dispatch,
                     __vexil_target,

@@ -269,8 +269,8 @@ fn current_dispatch_for(level: Level) -> Option<Dispatch> {
 /// Whether the collector takes spans and events of `target` at `level`; asked once the level
 /// has passed [`dispatch_for`], so that the target is evaluated only then.
 #[doc(hidden)]
-pub fn accepts(dispatch: Dispatch, target: &str, level: Level) -> Option<Dispatch> {
-    dispatch.collector().enabled(target, level).then_some(dispatch)
+pub fn accepts(dispatch: &Dispatch, target: &str, level: Level) -> bool {
+    dispatch.collector().enabled(target, level)
 }
 
 #[doc(hidden)]

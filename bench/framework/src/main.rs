@@ -6,6 +6,7 @@
 use std::future::Future;
 use std::hint::black_box;
 use std::pin::pin;
+use std::sync::atomic::{AtomicU8, Ordering};
 use std::task::{Context, Poll, Waker};
 use std::time::Instant;
 
@@ -25,6 +26,25 @@ fn plain(a: u64, b: u64) -> u64 {
 #[vexil::instrument]
 fn instrumented(a: u64, b: u64) -> u64 {
     a.wrapping_mul(b)
+}
+
+// What the check of a level off costs at the least: two relaxed loads and branches in front
+// of a cold call that borrows the parameters, as the generated code has.
+static ANCHOR_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
+static ANCHOR_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
+
+#[inline(never)]
+fn checked_by_hand(a: u64, b: u64) -> u64 {
+    if ANCHOR_SPAN_LEVEL.load(Ordering::Relaxed) >= 3 || ANCHOR_LOG_LEVEL.load(Ordering::Relaxed) >= 3 {
+        cold_path(&a, &b);
+    }
+    a.wrapping_mul(b)
+}
+
+#[cold]
+#[inline(never)]
+fn cold_path(a: &u64, b: &u64) {
+    black_box((a, b));
 }
 
 #[inline(never)]
@@ -77,10 +97,18 @@ fn poll_once<F: Future>(future: F) -> F::Output {
     }
 }
 
+#[derive(Clone, Copy, PartialEq)]
+enum Shape {
+    Sync,
+    Async,
+    // The hand-written check in place of the instrumented function.
+    Anchor,
+}
+
 struct Case {
     name: &'static str,
     calls: u64,
-    is_async: bool,
+    shape: Shape,
     // Installs the case's collector for one round; the guard uninstalls it.
     install: fn() -> Option<collector::DefaultGuard>,
     plain: f64,
@@ -88,19 +116,19 @@ struct Case {
 }
 
 impl Case {
-    fn new(name: &'static str, calls: u64, is_async: bool, install: fn() -> Option<collector::DefaultGuard>) -> Case {
-        Case { name, calls, is_async, install, plain: f64::INFINITY, instrumented: f64::INFINITY }
+    fn new(name: &'static str, calls: u64, shape: Shape, install: fn() -> Option<collector::DefaultGuard>) -> Case {
+        Case { name, calls, shape, install, plain: f64::INFINITY, instrumented: f64::INFINITY }
     }
 
     fn round(&mut self) {
         let _guard = (self.install)();
-        let (plain_ns, instrumented_ns) = if self.is_async {
-            (
+        let (plain_ns, instrumented_ns) = match self.shape {
+            Shape::Sync => (per_call(self.calls, |i| plain(i, 3)), per_call(self.calls, |i| instrumented(i, 3))),
+            Shape::Async => (
                 per_call(self.calls, |i| poll_once(plain_async(i, 3))),
                 per_call(self.calls, |i| poll_once(instrumented_async(i, 3))),
-            )
-        } else {
-            (per_call(self.calls, |i| plain(i, 3)), per_call(self.calls, |i| instrumented(i, 3)))
+            ),
+            Shape::Anchor => (per_call(self.calls, |i| plain(i, 3)), per_call(self.calls, |i| checked_by_hand(i, 3))),
         };
         self.plain = self.plain.min(plain_ns);
         self.instrumented = self.instrumented.min(instrumented_ns);
@@ -134,20 +162,27 @@ fn recording() -> Option<collector::DefaultGuard> {
 }
 
 fn main() {
+    // Written once at run time, so that the compiler cannot assume the anchor's levels.
+    ANCHOR_SPAN_LEVEL.store(black_box(0), Ordering::Relaxed);
+    ANCHOR_LOG_LEVEL.store(black_box(0), Ordering::Relaxed);
     let mut thread_cases = [
-        Case::new("no collector", 20_000_000, false, no_collector),
-        Case::new("level off", 20_000_000, false, level_off),
-        Case::new("no-op collector (this thread)", 5_000_000, false, no_op),
-        Case::new("recording collector", 100_000, false, recording),
-        Case::new("async, no collector", 10_000_000, true, no_collector),
-        Case::new("async, no-op collector", 5_000_000, true, no_op),
+        Case::new("anchor: two loads and a branch", 20_000_000, Shape::Anchor, no_collector),
+        Case::new("no collector", 20_000_000, Shape::Sync, no_collector),
+        Case::new("level off", 20_000_000, Shape::Sync, level_off),
+        Case::new("no-op collector (this thread)", 5_000_000, Shape::Sync, no_op),
+        Case::new("recording collector", 100_000, Shape::Sync, recording),
+        Case::new("async, no collector", 10_000_000, Shape::Async, no_collector),
+        Case::new("async, no-op collector", 5_000_000, Shape::Async, no_op),
     ];
     let mut global_cases = [
-        Case::new("no-op collector (global)", 5_000_000, false, no_collector),
-        Case::new("async, no-op collector (global)", 5_000_000, true, no_collector),
+        Case::new("no-op collector (global)", 5_000_000, Shape::Sync, no_collector),
+        Case::new("async, no-op collector (global)", 5_000_000, Shape::Async, no_collector),
     ];
+    // `framework-bench WORD...` runs only the cases whose names contain one of the words.
+    let words: Vec<String> = std::env::args().skip(1).collect();
+    let chosen = |case: &Case| words.is_empty() || words.iter().any(|word| case.name.contains(word.as_str()));
     for _ in 0..ROUNDS {
-        for case in &mut thread_cases {
+        for case in thread_cases.iter_mut().filter(|case| chosen(case)) {
             case.round();
         }
     }
@@ -156,13 +191,13 @@ fn main() {
         eprintln!("framework-bench: a global collector was already set");
     }
     for _ in 0..ROUNDS {
-        for case in &mut global_cases {
+        for case in global_cases.iter_mut().filter(|case| chosen(case)) {
             case.round();
         }
     }
     println!("nanoseconds per call, fastest of {ROUNDS} rounds");
     println!("{:<34} {:>9} {:>9} {:>9}", "case", "plain", "instr.", "overhead");
-    for case in thread_cases.iter().chain(&global_cases) {
+    for case in thread_cases.iter().chain(&global_cases).filter(|case| chosen(case)) {
         case.report();
     }
 }
