@@ -89,7 +89,7 @@ impl Directives {
             directives.default = None;
         }
         // Longest first, so the first match is the most specific one; the sort is stable.
-        directives.targets.sort_by(|(a, _), (b, _)| b.len().cmp(&a.len()));
+        directives.targets.sort_by_key(|(target, _)| std::cmp::Reverse(target.len()));
         (directives, errors)
     }
 

@@ -15,10 +15,13 @@ const I: Option<Level> = Some(Level::INFO);
 const W: Option<Level> = Some(Level::WARN);
 const OFF: Option<Level> = None;
 
+// Targets with the level that each should get.
+type Targets = &'static [(&'static str, Option<Level>)];
+
 #[test]
 fn the_most_specific_target_prefix_wins() {
     // (directives, [(target, its level)], the most verbose level)
-    let cases: [(&str, &[(&str, Option<Level>)], Option<Level>); 9] = [
+    let cases: [(&str, Targets, Option<Level>); 9] = [
         ("", &[("app", I), ("", I)], I),
         ("warn", &[("app", W), ("app::db", W)], W),
         ("app=debug", &[("app", D), ("app::db", D), ("apple", OFF), ("other::app", OFF), ("ap", OFF)], D),
@@ -45,7 +48,7 @@ fn the_most_specific_target_prefix_wins() {
 fn a_bad_directive_is_named_and_the_others_apply() {
     let expected_levels = "expected one of `trace`, `debug`, `info`, `warn`, `error` or `off`";
     // (directives, the messages, then (target, level) of what still applies)
-    let cases: [(&str, Vec<String>, &[(&str, Option<Level>)]); 5] = [
+    let cases: [(&str, Vec<String>, Targets); 5] = [
         ("app=loud,warn", vec![format!("ignoring `app=loud`: unknown level `loud`, {expected_levels}")], &[("app", W)]),
         ("verbose", vec![format!("ignoring `verbose`: unknown level `verbose`, {expected_levels}")], &[("app", I)]),
         ("=debug,lib=trace", vec!["ignoring `=debug`: expected a target before `=`".to_string()], &[("lib", T), ("app", OFF)]),

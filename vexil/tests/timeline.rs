@@ -40,14 +40,22 @@ fn text<'a>(event: &'a Json, key: &str) -> &'a str {
 /// Per thread, in order: `B name`, `E name`, `i name` lines; checks that every end closes the
 /// innermost open begin of its thread and that times do not go back.
 fn per_thread(events: &[Json]) -> Vec<(String, Vec<String>)> {
-    let mut threads: Vec<(u64, String, Vec<String>, Vec<String>, f64)> = Vec::new();
+    #[derive(Default)]
+    struct Thread {
+        tid: u64,
+        name: String,
+        lines: Vec<String>,
+        open: Vec<String>,
+        last_ts: f64,
+    }
+    let mut threads: Vec<Thread> = Vec::new();
     for event in events {
         let tid = event["tid"].as_u64().expect("tid");
         assert_eq!(event["pid"].as_u64(), Some(u64::from(std::process::id())), "{event}");
-        let at = match threads.iter().position(|thread| thread.0 == tid) {
+        let at = match threads.iter().position(|thread| thread.tid == tid) {
             Some(at) => at,
             None => {
-                threads.push((tid, String::new(), Vec::new(), Vec::new(), 0.0));
+                threads.push(Thread { tid, ..Thread::default() });
                 threads.len() - 1
             }
         };
@@ -55,26 +63,26 @@ fn per_thread(events: &[Json]) -> Vec<(String, Vec<String>)> {
         let phase = text(event, "ph");
         if phase == "M" {
             assert_eq!(text(event, "name"), "thread_name");
-            thread.1 = text(&event["args"], "name").to_string();
+            thread.name = text(&event["args"], "name").to_string();
             continue;
         }
         let ts = event["ts"].as_f64().expect("ts");
-        assert!(ts >= thread.4, "time went back at {event}");
-        thread.4 = ts;
+        assert!(ts >= thread.last_ts, "time went back at {event}");
+        thread.last_ts = ts;
         let name = text(event, "name").to_string();
         match phase {
-            "B" => thread.3.push(name.clone()),
-            "E" => assert_eq!(thread.3.pop().as_deref(), Some(name.as_str()), "end without its begin: {event}"),
+            "B" => thread.open.push(name.clone()),
+            "E" => assert_eq!(thread.open.pop().as_deref(), Some(name.as_str()), "end without its begin: {event}"),
             "i" => assert_eq!(text(event, "s"), "t", "{event}"),
             other => panic!("unexpected phase {other} in {event}"),
         }
-        thread.2.push(format!("{phase} {name}"));
+        thread.lines.push(format!("{phase} {name}"));
     }
     threads
         .into_iter()
-        .map(|(_, name, lines, open, _)| {
-            assert!(open.is_empty(), "{name}: spans left open: {open:?}");
-            (name, lines)
+        .map(|thread| {
+            assert!(thread.open.is_empty(), "{}: spans left open: {:?}", thread.name, thread.open);
+            (thread.name, thread.lines)
         })
         .collect()
 }
