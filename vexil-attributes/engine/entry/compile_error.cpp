@@ -5,8 +5,11 @@
 
 namespace vexil {
 
+namespace {
+const SourceTemplate invocation("compile error", "::core::compile_error!");
+}
+
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error) {
-    static const Template invocation = Template::parse("::core::compile_error!");
     for (const ErrorMessage& message : error.messages) {
         (void)invocation.expand_into(out, message.start, {});
         out.open_group(Delimiter::Brace, message.end);

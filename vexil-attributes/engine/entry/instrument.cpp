@@ -17,10 +17,11 @@ namespace vexil {
 
 namespace {
 
+const SourceTemplate const_fn_refusal_template(
+    "const fn refusal", R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
+
 TokenStream const_fn_refusal() {
-    static const Template tmpl =
-        Template::parse(R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
-    return tmpl.expand(Span::call_site());
+    return const_fn_refusal_template.expand(Span::call_site());
 }
 
 std::string name_of(const Node& signature) {

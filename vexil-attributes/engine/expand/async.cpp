@@ -106,6 +106,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
 
 namespace {
 
+const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
+const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
+
 TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, const Node& outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
     const Node& block_expr = *form.async_block;
@@ -118,9 +121,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, cons
     TokenStreamBuilder attrs;
     for (const Node* attr : expr_attrs(block_expr)) print(*attr, attrs);
 
-    static const Template boxed = Template::parse("::std::boxed::Box::pin(#attrs async move { #body })");
-    static const Template bare = Template::parse("#attrs async move { #body }");
-    return (form.boxed ? boxed : bare).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
+    return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,

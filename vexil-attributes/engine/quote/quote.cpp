@@ -45,7 +45,7 @@ TokenStream join(std::span<const TokenStream> items, std::string_view separator,
 // ---- Templates ------------------------------------------------------------------
 
 Result<Template> Template::try_parse(std::string_view text) {
-    auto program = quote_detail::scan_template(text);
+    auto program = quote_detail::prepare_template(text);
     if (!program) return std::move(program).error();
     Template t;
     t.program_ = std::move(program).value();
@@ -59,6 +59,27 @@ Template Template::parse(std::string_view text) {
     broken.error_ = parsed.error().first_text();
     return broken;
 }
+
+namespace {
+
+const SourceTemplate*& registry_head() {
+    static const SourceTemplate* head = nullptr;
+    return head;
+}
+
+}  // namespace
+
+SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noexcept
+    : name_(name), text_(text), next_(registry_head()) {
+    registry_head() = this;
+}
+
+const Template& SourceTemplate::get() const {
+    std::call_once(prepared_, [this] { template_.emplace(Template::parse(text_)); });
+    return *template_;
+}
+
+const SourceTemplate* SourceTemplate::first() { return registry_head(); }
 
 namespace {
 
