@@ -88,7 +88,7 @@ bool is_comparison(const Node& expr) {
 }
 
 bool peek_range_op(const ParseStream& input) {
-    return (input.peek_punct("..") && !input.peek_punct("...")) || input.peek_punct("..=");
+    return input.peek_op("..") || input.peek_op("..=");
 }
 
 // Whether the end of a range follows `..`: an expression start, but not the `{` of the
@@ -207,7 +207,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        if (contents.peek_punct("..") && !contents.peek_punct("...") && !contents.peek_punct("..=")) {
+        if (contents.peek_op("..")) {
             NodeBox base = make_node(NodeKind::StructBase);
             base->add(contents.bump());
             base->add(contents.bump());
@@ -222,7 +222,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         }
         NodeBox field = make_node(NodeKind::StructExprField);
         VX_CHECK(parse_outer_attrs(contents, *field));
-        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        bool colon = contents.peek_op(":", 1);
         if (contents.peek_integer_literal() && all_digits(contents.peek_text()) && colon) {
             field->add(contents.bump());
         } else if (contents.peek_non_reserved_ident()) {
@@ -249,7 +249,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::PathExpr);
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+    if (!qualified && input.peek_op("!")) {
         TokenTree args = input.peek_tree(1);
         if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
             node->kind = NodeKind::MacroExpr;
@@ -347,7 +347,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
 }  // namespace
 
 bool peek_legacy_try_macro(const ParseStream& input, size_t n) {
-    if (!input.peek_keyword("try", n) || !input.peek_punct("!", n + 1) || input.peek_punct("!=", n + 1)) return false;
+    if (!input.peek_keyword("try", n) || !input.peek_op("!", n + 1)) return false;
     TokenTree args = input.peek_tree(n + 2);
     return args.valid() && args.is_group() && args.delimiter() != Delimiter::None;
 }
@@ -478,7 +478,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
             e = std::move(t);
             continue;
         }
-        if (input.peek_punct(".") && !input.peek_punct("..")) {
+        if (input.peek_op(".")) {
             VX_TRY(e, parse_dot_suffix(input, std::move(e)));
             continue;
         }

@@ -262,7 +262,7 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
             VX_CHECK(parse_outer_attrs(input, *param));
             VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
             param->add(std::move(pattern));
-            if (input.peek_punct(":") && !input.peek_punct("::")) {
+            if (input.peek_op(":")) {
                 param->add(input.bump());
                 VX_TRY(NodeBox type, parse_type(input));
                 param->add(std::move(type));
@@ -328,7 +328,7 @@ Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     node->add(input.bump());
     VX_TRY(NodeBox pattern, parse_pattern(input));
     node->add(std::move(pattern));
-    if (!input.peek_punct("=") || input.peek_punct("==") || input.peek_punct("=>")) return input.error("expected `=`");
+    if (!input.peek_op("=")) return input.error("expected `=`");
     node->add(input.bump());
     Restrictions scrutinee_r;
     scrutinee_r.no_struct = r.no_struct;
@@ -380,7 +380,7 @@ Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
 }  // namespace
 
 bool peek_label(const ParseStream& input) {
-    return input.peek_lifetime() && input.peek_punct(":", 2) && !input.peek_punct("::", 2);
+    return input.peek_lifetime() && input.peek_op(":", 2);
 }
 
 // label := `'` ident `:`         (`'outer:`; a keyword such as `'static` names no label)

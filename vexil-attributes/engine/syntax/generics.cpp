@@ -28,7 +28,7 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
 Status parse_lifetime_param(ParseStream& input, Node& param) {
     VX_TRY(NodeBox lifetime, parse_lifetime(input));
     param.add(std::move(lifetime));
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    if (input.peek_op(":")) {
         param.add(input.bump());
         VX_TRY(NodeBox bounds, parse_opt_lifetime_bounds(input));
         if (bounds) param.add(std::move(bounds));
@@ -40,14 +40,14 @@ Status parse_lifetime_param(ParseStream& input, Node& param) {
 Status parse_type_param(ParseStream& input, Node& param) {
     VX_TRY(TokenTree name, parse_ident(input));
     param.add(std::move(name), TokenRole::Name);
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    if (input.peek_op(":")) {
         param.add(input.bump());
         if (peek_type_bound_start(input)) {
             VX_TRY(NodeBox bounds, parse_type_bounds(input));
             param.add(std::move(bounds));
         }
     }
-    if (input.peek_punct("=") && !input.peek_punct("==")) {
+    if (input.peek_op("=")) {
         param.add(input.bump());
         VX_TRY(NodeBox ty, parse_type(input));
         param.add(std::move(ty));
@@ -64,7 +64,7 @@ Status parse_const_param(ParseStream& input, Node& param) {
     VX_CHECK(expect_punct(input, param, ":"));
     VX_TRY(NodeBox ty, parse_type(input));
     param.add(std::move(ty));
-    if (input.peek_punct("=") && !input.peek_punct("==")) {
+    if (input.peek_op("=")) {
         param.add(input.bump());
         VX_TRY(NodeBox value, parse_const_arg_expr(input));
         param.add(std::move(value));
@@ -115,7 +115,7 @@ Result<NodeBox> parse_where_pred(ParseStream& input) {
     if (binder) pred->add(std::move(binder));
     VX_TRY(NodeBox ty, parse_type(input));
     pred->add(std::move(ty));
-    if (!input.peek_punct(":") || input.peek_punct("::")) return input.error("expected `:`");
+    if (!input.peek_op(":")) return input.error("expected `:`");
     pred->add(input.bump());
     if (peek_type_bound_start(input)) {
         VX_TRY(NodeBox bounds, parse_type_bounds(input));

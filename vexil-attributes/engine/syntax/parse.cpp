@@ -127,6 +127,28 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     return true;
 }
 
+std::string_view ParseStream::peek_operator(size_t n) const {
+    static constexpr std::string_view operators[] = {
+        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+        "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
+    };
+    uint32_t i = index_ahead(n);
+    if (i >= end_ || buffer_->entries[i].kind != TokenKind::Punct) return {};
+    const char& first = buffer_->entries[i].ch;
+    for (std::string_view op : operators) {
+        if (op[0] != first) continue;
+        size_t k = 1;
+        for (; k < op.size(); ++k) {
+            const TokenEntry& prev = buffer_->entries[i + k - 1];
+            if (prev.spacing != Spacing::Joint || i + k >= end_) break;
+            const TokenEntry& e = buffer_->entries[i + k];
+            if (e.kind != TokenKind::Punct || e.ch != op[k]) break;
+        }
+        if (k == op.size()) return op;
+    }
+    return std::string_view(&first, 1);
+}
+
 bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
     const TokenEntry* e = peek_entry(n);
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
@@ -317,21 +339,6 @@ Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     return success();
 }
 
-namespace {
-
-// The longest Rust operator that the joint punctuation ahead spells (`>` of `>::`).
-std::string longest_operator(const ParseStream& input) {
-    static constexpr std::string_view operators[] = {
-        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
-        "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
-    };
-    for (std::string_view op : operators)
-        if (input.peek_punct(op)) return std::string(op);
-    return std::string(1, input.peek_entry()->ch);
-}
-
-}  // namespace
-
 Status expect_end(const ParseStream& input) {
     if (input.is_empty()) return success();
     switch (input.delimiter()) {
@@ -372,7 +379,7 @@ SyntaxError expected_found(const ParseStream& input, std::string_view what) {
                 message += '\'';
                 message += input.peek_text(1);
             } else {
-                message += longest_operator(input);
+                message += input.peek_operator();
             }
             message += '`';
             break;

@@ -41,6 +41,12 @@ public:
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
     bool peek_punct(std::string_view op, size_t n = 0) const;
+    // The operator that the joint punctuation run at the n-th tree starts with: the
+    // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
+    // first character; empty when that tree is not punctuation.
+    std::string_view peek_operator(size_t n = 0) const;
+    // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
+    bool peek_op(std::string_view op, size_t n = 0) const { return peek_operator(n) == op; }
     bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
     bool peek_ident(size_t n = 0) const;                           // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved

@@ -13,11 +13,11 @@ bool is_segment_keyword(std::string_view text) {
 }
 
 bool peek_assign(const ParseStream& input, size_t n) {  // `=` that is not `==` or `=>`
-    return input.peek_punct("=", n) && !input.peek_punct("==", n) && !input.peek_punct("=>", n);
+    return input.peek_op("=", n);
 }
 
 bool peek_single_colon(const ParseStream& input, size_t n) {  // `:` that is not `::`
-    return input.peek_punct(":", n) && !input.peek_punct("::", n);
+    return input.peek_op(":", n);
 }
 
 // parenthesized-args := `(` (type (`,` type)* `,`?)? `)`     -> ParenthesizedArgs

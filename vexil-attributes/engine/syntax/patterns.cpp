@@ -11,10 +11,10 @@ namespace {
 
 Result<NodeBox> parse_pat(ParseStream& input, bool allow_range);
 
-bool peek_alt_bar(const ParseStream& input) { return input.peek_punct("|") && !input.peek_punct("||"); }
+bool peek_alt_bar(const ParseStream& input) { return input.peek_op("|"); }
 
 bool peek_rest(const ParseStream& input) {
-    return input.peek_punct("..") && !input.peek_punct("..=") && !input.peek_punct("...");
+    return input.peek_op("..");
 }
 
 // `..=` or `..` after a range bound, or `...`, the older editions' spelling of `..=`.
@@ -150,7 +150,7 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
             VX_CHECK(expect_end(contents));
             break;
         }
-        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        bool colon = contents.peek_op(":", 1);
         if (colon && (contents.peek_non_reserved_ident() || contents.peek_integer_literal())) {
             bool named = contents.peek_ident();
             field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
@@ -176,7 +176,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     NodeBox node = make_node(NodeKind::PathPat);
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+    if (!qualified && input.peek_op("!")) {
         TokenTree args = input.peek_tree(1);
         if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
             node->kind = NodeKind::MacroPat;

@@ -31,7 +31,7 @@ ParseStream skip_outer_attrs(const ParseStream& input, bool& any) {
 }
 
 bool peek_assign(const ParseStream& input) {
-    return input.peek_punct("=") && !input.peek_punct("==") && !input.peek_punct("=>");
+    return input.peek_op("=");
 }
 
 // A macro invocation next: a plain path, `!`, a delimited group. `macro_rules! name`
@@ -54,7 +54,7 @@ bool peek_macro_stmt(const ParseStream& input) {
         ahead.bump();
         ahead.bump();
     }
-    if (!ahead.peek_punct("!") || ahead.peek_punct("!=")) return false;
+    if (!ahead.peek_op("!")) return false;
     TokenTree args = ahead.peek_tree(1);
     if (!args.valid() || !args.is_group() || args.delimiter() == Delimiter::None) return false;
     bool macro_rules = segments == 1 && first_is_macro_rules && ahead.peek_ident(1);
@@ -92,9 +92,9 @@ Result<NodeBox> parse_let_stmt(ParseStream& input) {
     let->add(input.bump());
     VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
     let->add(std::move(pattern));
-    if (input.peek_punct("|") && !input.peek_punct("||"))
+    if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    if (input.peek_op(":")) {
         let->add(input.bump());
         VX_TRY(NodeBox type, parse_type(input));
         let->add(std::move(type));
@@ -147,7 +147,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     TokenTree args = input.bump();
     bool braces = args.is_group(Delimiter::Brace);
     mac->add(std::move(args));
-    bool continues = input.peek_punct("?") || (input.peek_punct(".") && !input.peek_punct(".."));
+    bool continues = input.peek_punct("?") || (input.peek_op("."));
     if (input.peek_punct(";") || (braces && !continues)) {
         mac->kind = NodeKind::MacroStmt;
         NodeBox stmt = attach_attrs(std::move(mac), std::move(attrs));

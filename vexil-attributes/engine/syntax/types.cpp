@@ -278,7 +278,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
 Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus) {
     const Node& path = *ty->child(NodeKind::Path);
     bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=") && input.peek_tree(1).valid() &&
+    if (!qualified && input.peek_op("!") && input.peek_tree(1).valid() &&
         input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
         !path_has_generic_args(path)) {
         ty->kind = NodeKind::MacroType;
