@@ -35,6 +35,15 @@ bool peek_outer_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_group(Delimiter::Bracket, 1);
 }
 
+ParseStream skip_outer_attrs(const ParseStream& input) {
+    ParseStream ahead = input.fork();
+    while (peek_outer_attr(ahead)) {
+        ahead.bump();
+        ahead.bump();
+    }
+    return ahead;
+}
+
 bool peek_inner_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_punct("!", 1) && input.peek_group(Delimiter::Bracket, 2);
 }

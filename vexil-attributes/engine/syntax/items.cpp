@@ -123,30 +123,7 @@ bool allowed_in(ItemStart kind, ItemContext context) {
     return false;
 }
 
-// "`x`", "keyword `fn`", for messages about the next token.
-std::string describe_next(const ParseStream& input) {
-    TokenTree t = input.peek_tree();
-    if (!t.valid()) return {};
-    switch (t.kind()) {
-        case TokenKind::Ident:
-            return (is_reserved_word(t.text()) ? "keyword `" : "`") + std::string(t.text()) + "`";
-        case TokenKind::Punct: return "`" + std::string(1, t.ch()) + "`";
-        case TokenKind::Literal: return "`" + std::string(t.text()) + "`";
-        case TokenKind::Group:
-            switch (t.delimiter()) {
-                case Delimiter::Parenthesis: return "`(`";
-                case Delimiter::Brace: return "`{`";
-                case Delimiter::Bracket: return "`[`";
-                case Delimiter::None: return "invisible group";
-            }
-    }
-    return {};
-}
-
-SyntaxError expected_item(const ParseStream& input) {
-    if (input.is_empty()) return input.error("expected item");
-    return input.error("expected item, found " + describe_next(input));
-}
+SyntaxError expected_item(const ParseStream& input) { return expected_found(input, "item"); }
 
 Status add_name(ParseStream& input, Node& node) {
     VX_TRY(TokenTree name, parse_ident(input));
@@ -683,17 +660,6 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     }
     if (!status.ok()) return std::move(status).error();
     return item;
-}
-
-// A fork past the outer attributes `#[...]` that start `input`. Peeking past them
-// by offset instead costs a walk over them at every peek.
-ParseStream skip_outer_attrs(const ParseStream& input) {
-    ParseStream ahead = input.fork();
-    while (ahead.peek_punct("#") && ahead.peek_group(Delimiter::Bracket, 1)) {
-        ahead.bump();
-        ahead.bump();
-    }
-    return ahead;
 }
 
 }  // namespace

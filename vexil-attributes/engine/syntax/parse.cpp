@@ -306,9 +306,7 @@ Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
 
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
-    TokenTree t = input.peek_tree();
-    if (t.text() == "_") return input.error("expected identifier, found reserved identifier `_`");
-    if (is_reserved_word(t.text())) return input.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
+    if (is_reserved_word(input.peek_text())) return expected_found(input, "identifier");
     return input.bump();
 }
 
@@ -339,53 +337,51 @@ Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     return success();
 }
 
-Status expect_end(const ParseStream& input) {
-    if (input.is_empty()) return success();
-    switch (input.delimiter()) {
-        case Delimiter::Parenthesis: return SyntaxError(input.current_span(), "unexpected token, expected `)`");
-        case Delimiter::Brace: return SyntaxError(input.current_span(), "unexpected token, expected `}`");
-        case Delimiter::Bracket: return SyntaxError(input.current_span(), "unexpected token, expected `]`");
+SyntaxError unexpected_before_close(Span at, Delimiter delimiter) {
+    switch (delimiter) {
+        case Delimiter::Parenthesis: return SyntaxError(at, "unexpected token, expected `)`");
+        case Delimiter::Brace: return SyntaxError(at, "unexpected token, expected `}`");
+        case Delimiter::Bracket: return SyntaxError(at, "unexpected token, expected `]`");
         case Delimiter::None: break;
     }
-    return SyntaxError(input.current_span(), "unexpected token");
+    return SyntaxError(at, "unexpected token");
 }
 
-SyntaxError expected_found(const ParseStream& input, std::string_view what) {
-    std::string message = "expected " + std::string(what);
+Status expect_end(const ParseStream& input) {
+    if (input.is_empty()) return success();
+    return unexpected_before_close(input.current_span(), input.delimiter());
+}
+
+std::string describe_next_token(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
-    if (!e) return input.error(message);
-    message += ", found ";
+    if (!e) return {};
     switch (e->kind) {
         case TokenKind::Group:
             switch (e->delimiter) {
-                case Delimiter::Parenthesis: message += "`(`"; break;
-                case Delimiter::Brace: message += "`{`"; break;
-                case Delimiter::Bracket: message += "`[`"; break;
-                case Delimiter::None: message += "invisible group"; break;
+                case Delimiter::Parenthesis: return "`(`";
+                case Delimiter::Brace: return "`{`";
+                case Delimiter::Bracket: return "`[`";
+                case Delimiter::None: return "invisible group";
             }
             break;
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
-            if (text == "_") message += "reserved identifier ";
-            else if (is_reserved_word(text)) message += "keyword ";
-            message += "`" + std::string(text) + "`";
-            break;
+            std::string kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
+            return kind + "`" + std::string(text) + "`";
         }
-        case TokenKind::Literal: message += "`" + std::string(input.peek_text()) + "`"; break;
-        case TokenKind::Punct: {
+        case TokenKind::Literal: return "`" + std::string(input.peek_text()) + "`";
+        case TokenKind::Punct:
             // A lifetime reads `'a`; an operator reads as its joint characters (`->`).
-            message += '`';
-            if (input.peek_lifetime()) {
-                message += '\'';
-                message += input.peek_text(1);
-            } else {
-                message += input.peek_operator();
-            }
-            message += '`';
-            break;
-        }
+            if (input.peek_lifetime()) return "`'" + std::string(input.peek_text(1)) + "`";
+            return "`" + std::string(input.peek_operator()) + "`";
     }
-    return SyntaxError(input.current_span(), std::move(message));
+    return {};
+}
+
+SyntaxError expected_found(const ParseStream& input, std::string_view what) {
+    std::string message = "expected " + std::string(what);
+    if (input.is_empty()) return input.error(message);
+    return SyntaxError(input.current_span(), message + ", found " + describe_next_token(input));
 }
 
 }  // namespace vexil

@@ -145,19 +145,16 @@ private:
 // The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
 // a group ("unexpected token, expected `)`"), then on tokens left at the top level
 // ("unexpected token").
+// "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
+// was left in; "unexpected token" in an invisible group or at the top level) at `at`.
+SyntaxError unexpected_before_close(Span at, Delimiter delimiter);
+
 template <class T, class F>
 Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     ParseStream input(tokens, scope);
     Result<T> result = parse(input);
     if (!result.ok()) return result;
-    if (auto left = input.take_unexpected()) {
-        switch (left->delimiter) {
-            case Delimiter::Parenthesis: return SyntaxError(left->span, "unexpected token, expected `)`");
-            case Delimiter::Brace: return SyntaxError(left->span, "unexpected token, expected `}`");
-            case Delimiter::Bracket: return SyntaxError(left->span, "unexpected token, expected `]`");
-            case Delimiter::None: return SyntaxError(left->span, "unexpected token");
-        }
-    }
+    if (auto left = input.take_unexpected()) return unexpected_before_close(left->span, left->delimiter);
     if (!input.is_empty()) return SyntaxError(input.current_span(), "unexpected token");
     return result;
 }
@@ -179,6 +176,9 @@ Status expect_end(const ParseStream& input);
 // "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
 // form "unexpected end of input, expected <what>".
 SyntaxError expected_found(const ParseStream& input, std::string_view what);
+// The next token for such messages: "`x`", "keyword `fn`", "reserved identifier `_`",
+// "`->`" (the longest operator), "`'a`", "`(`", "invisible group"; empty at the end.
+std::string describe_next_token(const ParseStream& input);
 
 // group := delim ( item (`,` item)* `,`? )? delim
 // A node of `kind` standing for the group, holding the items and their commas; a

@@ -17,19 +17,6 @@ using namespace expr_detail;
 
 namespace {
 
-// A fork past the outer attributes that start the stream, and whether there were any.
-// Peeking past them by offset instead costs a walk over them at every peek.
-ParseStream skip_outer_attrs(const ParseStream& input, bool& any) {
-    ParseStream after = input.fork();
-    any = false;
-    while (after.peek_punct("#") && after.peek_group(Delimiter::Bracket, 1)) {
-        after.bump();
-        after.bump();
-        any = true;
-    }
-    return after;
-}
-
 bool peek_assign(const ParseStream& input) {
     return input.peek_op("=");
 }
@@ -166,8 +153,8 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
 // stmt := `;` | let | macro-stmt | item | expr `;`?
 Result<NodeBox> parse_stmt(ParseStream& input) {
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
-    bool attrs = false;
-    ParseStream after = skip_outer_attrs(input, attrs);
+    ParseStream after = skip_outer_attrs(input);
+    bool attrs = after.position() != input.position();
     if (after.peek_punct(";") || (attrs && after.is_empty())) {
         if (attrs) return after.error("expected statement after outer attribute");
         NodeBox empty = make_node(NodeKind::EmptyStmt);
