@@ -20,7 +20,7 @@ TEST(SourceTemplates, EveryEngineTemplatePrepares) {
     }
     // Templates of every layer that writes them are registered (linked in).
     for (std::string_view name : {"argument warning", "fake-return shim", "span expression", "boxed future",
-                                  "compile error", "const fn refusal"})
+                                  "skip error", "const fn refusal"})
         EXPECT_TRUE(names.count(name)) << name;
 }
 

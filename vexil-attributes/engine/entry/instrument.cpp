@@ -8,8 +8,8 @@
 
 #include "expand/async.h"
 #include "expand/gen.h"
-#include "entry/compile_error.h"
 #include "expand/maybe_item_fn.h"
+#include "quote/compile_error.h"
 #include "quote/quote.h"
 #include "syntax/items.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quote/compile_error.h"
 #include "tokens/literal.h"
 
 namespace vexil {
@@ -82,19 +83,6 @@ const Template& SourceTemplate::get() const {
 const SourceTemplate* SourceTemplate::first() { return registry_head(); }
 
 namespace {
-
-// `::core::compile_error! { "internal error: ..." }`: a fault of ours, shown to the user
-// as a compile error instead of a crash.
-void emit_internal_error(TokenStreamBuilder& out, std::string_view message, Span span) {
-    out.puncts("::", span);
-    out.ident("core", span);
-    out.puncts("::", span);
-    out.ident("compile_error", span);
-    out.punct('!', Spacing::Alone, span);
-    out.open_group(Delimiter::Brace, span);
-    out.literal(make_string_literal("internal error: " + std::string(message)), span);
-    out.close_group();
-}
 
 std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`"; }
 
@@ -251,7 +239,8 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
         if (status) status = expansion.run();
     }
     if (status) return status;
-    emit_internal_error(out, status.error().first_text(), span);
+    // A fault of ours, shown to the user as a compile error instead of a crash.
+    append_compile_error(out, SyntaxError(span, "internal error: " + status.error().first_text()));
     while (out.open_groups() > depth) out.close_group();
     return status;
 }
