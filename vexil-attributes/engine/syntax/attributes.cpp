@@ -51,8 +51,7 @@ bool peek_inner_attr(const ParseStream& input) {
 // outer-attr := `#` `[` attr `]`
 Status parse_outer_attrs(ParseStream& input, Node& into) {
     while (peek_outer_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, false));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, false)));
     }
     return success();
 }
@@ -60,8 +59,7 @@ Status parse_outer_attrs(ParseStream& input, Node& into) {
 // inner-attr := `#` `!` `[` attr `]`
 Status parse_inner_attrs(ParseStream& input, Node& into) {
     while (peek_inner_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, true));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, true)));
     }
     return success();
 }

@@ -107,8 +107,7 @@ Status finish_range(ParseStream& input, Restrictions r, Node& range) {
         Restrictions end_r = r;
         end_r.stmt_expr = false;
         end_r.allow_let = false;
-        VX_TRY(NodeBox end, parse_assoc(input, end_r, stronger(Prec::Range)));
-        range.add(std::move(end));
+        VX_CHECK(add(range, parse_assoc(input, end_r, stronger(Prec::Range))));
     } else if (inclusive) {
         return SyntaxError(op_span, "inclusive range with no end");
     }
@@ -155,8 +154,7 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
         return input.error("unexpected token: `" + std::string(text) + "`");
     }
-    VX_TRY(TokenTree name, parse_ident(input));
-    field.add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(field, parse_ident(input), TokenRole::Name));
     return false;
 }
 
@@ -185,15 +183,13 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
         if (turbofish) {
             Span args_span = input.current_span();
-            VX_TRY(NodeBox args, parse_generic_args(input));
-            node->add(std::move(args));
+            VX_CHECK(add(*node, parse_generic_args(input)));
             if (!input.peek_group(Delimiter::Parenthesis))
                 return SyntaxError(args_span, "field expressions cannot have generic arguments");
         }
         if (named && input.peek_group(Delimiter::Parenthesis)) {
             node->kind = NodeKind::MethodCallExpr;
-            VX_TRY(NodeBox args, parse_arg_list(input));
-            node->add(std::move(args));
+            VX_CHECK(add(*node, parse_arg_list(input)));
         }
         return node;
     }
@@ -212,8 +208,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
             base->add(contents.bump());
             base->add(contents.bump());
             if (!contents.is_empty()) {
-                VX_TRY(NodeBox expr, parse_expr(contents));
-                base->add(std::move(expr));
+                VX_CHECK(add(*base, parse_expr(contents)));
             }
             list->add(std::move(base));
             if (contents.peek_punct(",")) return contents.error("cannot use a comma after the base struct");
@@ -232,8 +227,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         }
         if (colon) {
             field->add(contents.bump());
-            VX_TRY(NodeBox value, parse_expr(contents));
-            field->add(std::move(value));
+            VX_CHECK(add(*field, parse_expr(contents)));
         }
         list->add(std::move(field));
         if (contents.is_empty()) break;
@@ -260,8 +254,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     }
     if (!r.no_struct && input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructExpr;
-        VX_TRY(NodeBox fields, parse_struct_fields(input));
-        node->add(std::move(fields));
+        VX_CHECK(add(*node, parse_struct_fields(input)));
     }
     return node;
 }
@@ -315,8 +308,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
         if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
             NodeBox node = make_node(NodeKind::PrefixExpr);
             node->add(input.bump());
-            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
-            node->add(std::move(operand));
+            VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
         if (e->ch == '&') {
@@ -328,8 +320,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
             } else if (input.peek_keyword("mut")) {
                 node->add(input.bump());
             }
-            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
-            node->add(std::move(operand));
+            VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
     }
@@ -441,8 +432,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
             NodeBox cast = make_node(NodeKind::CastExpr);
             cast->add(std::move(lhs));
             cast->add(input.bump());
-            VX_TRY(NodeBox type, parse_type_no_bounds(input));
-            cast->add(std::move(type));
+            VX_CHECK(add(*cast, parse_type_no_bounds(input)));
             lhs = std::move(cast);
             continue;
         }
@@ -458,8 +448,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
         binary->children.reserve(2 + op->width);
         binary->add(std::move(lhs));
         for (int k = 0; k < op->width; ++k) binary->add(input.bump());
-        VX_TRY(NodeBox rhs, parse_assoc(input, rhs_r, rhs_min(*op)));
-        binary->add(std::move(rhs));
+        VX_CHECK(add(*binary, parse_assoc(input, rhs_r, rhs_min(*op))));
         lhs = std::move(binary);
     }
     return lhs;
@@ -486,8 +475,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_group(Delimiter::Parenthesis)) {
             NodeBox call = make_node(NodeKind::CallExpr);
             call->add(std::move(e));
-            VX_TRY(NodeBox args, parse_arg_list(input));
-            call->add(std::move(args));
+            VX_CHECK(add(*call, parse_arg_list(input)));
             e = std::move(call);
             continue;
         }

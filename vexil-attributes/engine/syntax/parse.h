@@ -169,6 +169,26 @@ Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expecte
 // Appends the tokens of a multi-character operator to `node` ("expected `::`").
 Status expect_punct(ParseStream& input, Node& node, std::string_view op);
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+
+// The step "parse, then add to the node": appends what a parse gave to `node`, or
+// passes its error on.
+//   VX_CHECK(add(*param, parse_type(input)));
+inline Status add(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value());
+    return success();
+}
+inline Status add(Node& node, Result<TokenTree> parsed, TokenRole role = TokenRole::Token) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value(), role);
+    return success();
+}
+// The same for an `opt_` rule: nothing is added when it produced no node.
+inline Status add_opt(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    if (NodeBox child = std::move(parsed).value()) node.add(std::move(child));
+    return success();
+}
 // Fails unless every token of the stream was read: "unexpected token, expected `)`"
 // (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
 // token left. Grammar rules that read a group's contents call it when they are done.
@@ -190,8 +210,7 @@ Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, N
     node->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox item, parse_item(contents));
-        node->add(std::move(item));
+        VX_CHECK(add(*node, parse_item(contents)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         node->add(contents.bump());

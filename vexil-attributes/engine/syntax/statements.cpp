@@ -77,14 +77,12 @@ Result<NodeBox> parse_let_stmt(ParseStream& input) {
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
     let->add(input.bump());
-    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
-    let->add(std::move(pattern));
+    VX_CHECK(add(*let, parse_pattern_no_top_alt(input)));
     if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
     if (input.peek_op(":")) {
         let->add(input.bump());
-        VX_TRY(NodeBox type, parse_type(input));
-        let->add(std::move(type));
+        VX_CHECK(add(*let, parse_type(input)));
     }
     if (peek_assign(input)) {
         let->add(input.bump());
@@ -94,8 +92,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input) {
             let->add(std::move(init));
             NodeBox otherwise = make_node(NodeKind::LetElse);
             otherwise->add(input.bump());
-            VX_TRY(NodeBox block, parse_block(input));
-            otherwise->add(std::move(block));
+            VX_CHECK(add(*otherwise, parse_block(input)));
             let->add(std::move(otherwise));
         } else {
             let->add(std::move(init));
@@ -127,8 +124,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     if (peek_legacy_try_macro(input)) {
         mac->add(parse_legacy_try_path(input));
     } else {
-        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
-        mac->add(std::move(path));
+        VX_CHECK(add(*mac, parse_path(input, PathStyle::Expr)));
     }
     mac->add(input.bump());
     TokenTree args = input.bump();
@@ -179,8 +175,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
 Status parse_block_contents(ParseStream& input, Node& block) {
     VX_CHECK(parse_inner_attrs(input, block));
     while (!input.is_empty()) {
-        VX_TRY(NodeBox stmt, parse_stmt(input));
-        block.add(std::move(stmt));
+        VX_CHECK(add(block, parse_stmt(input)));
     }
     return success();
 }
