@@ -141,7 +141,7 @@ Result<Program> prepare_template(std::string_view text);
 class Template {
 public:
     static Result<Template> try_parse(std::string_view text);
-    // For templates written in our own source: a malformed one expands to a compile error.
+    // Never fails: a malformed template expands to a compile error (SourceTemplate uses it).
     static Template parse(std::string_view text);
 
     bool ok() const { return error_.empty(); }

@@ -42,7 +42,8 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
         case PathStyle::Type: {
             bool colons = input.peek_punct("::");
             size_t at = colons ? 2 : 0;
-            // `<=` after a type is a comparison: `x as u64 <= y`.
+            // `<=` after a type is a comparison: `x as u64 <= y`. Not an exact-operator
+            // peek: generic arguments may open with `<<` or `<-` (`A<<T as B>::C>`, `N<-1>`).
             if (input.peek_punct("<", at) && !input.peek_punct("<=", at)) {
                 VX_CHECK(add(*segment, parse_generic_args(input)));
             } else if (input.peek_group(Delimiter::Parenthesis, at)) {
