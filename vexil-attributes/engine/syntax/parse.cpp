@@ -134,7 +134,9 @@ std::string_view ParseStream::peek_operator(size_t n) const {
     };
     uint32_t i = index_ahead(n);
     if (i >= end_ || buffer_->entries[i].kind != TokenKind::Punct) return {};
-    const char& first = buffer_->entries[i].ch;
+    const TokenEntry& head = buffer_->entries[i];
+    const char& first = head.ch;
+    if (head.spacing == Spacing::Alone) return std::string_view(&first, 1);
     for (std::string_view op : operators) {
         if (op[0] != first) continue;
         size_t k = 1;
