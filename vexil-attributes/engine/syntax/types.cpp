@@ -159,7 +159,7 @@ Result<NodeBox> parse_ptr_type(ParseStream& input) {
 }
 
 // paren-type := `(` type `)`;  tuple-type := `(` `)` | `(` (type `,`)+ type? `)`
-Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
     if (contents.is_empty()) {
@@ -317,7 +317,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                         object->add(std::move(bounds));
                         return object;
                     }
-                    return parse_paren_or_tuple(input);
+                    return parse_paren_or_tuple_type(input);
                 case Delimiter::Bracket: return parse_slice_or_array(input);
                 case Delimiter::None: return parse_group_type(input);
                 case Delimiter::Brace: break;
