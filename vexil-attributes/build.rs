@@ -11,7 +11,7 @@
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
 //! built at `-Og`, which costs GCC no more to compile than `-O0` and expands about
-//! seven times faster.
+//! seven times faster; with Clang, at `-O0`.
 
 use std::env;
 use std::fs;
@@ -38,10 +38,14 @@ fn main() {
 
     let mut build = cc::Build::new();
     build.cpp(true).include(&engine).warnings(false);
-    let opt_level = opt_level();
+    let opt_level = opt_level(build.get_compiler().is_like_clang());
     build.opt_level_str(&opt_level);
     let compiler = build.get_compiler();
-    let std_flag = if compiler.is_like_msvc() { "/std:c++20" } else { "-std=c++20" };
+    let std_flag = if compiler.is_like_msvc() {
+        "/std:c++20"
+    } else {
+        "-std=c++20"
+    };
     build.flag(std_flag);
     if compiler.is_like_msvc() {
         build.flag("/utf-8");
@@ -52,7 +56,10 @@ fn main() {
 
     let units = match write_units(&engine, &sources, &out_dir, unit_count(sources.len())) {
         Ok(units) => units,
-        Err(err) => fail(&format!("cannot write the engine's translation units into {}: {err}", out_dir.display())),
+        Err(err) => fail(&format!(
+            "cannot write the engine's translation units into {}: {err}",
+            out_dir.display()
+        )),
     };
     build.files(&units);
     // cc prints the link lines for the archive and the C++ standard library.
@@ -71,7 +78,8 @@ fn fail(message: &str) -> ! {
 /// same list CMake reads): one a line, `#` comments.
 fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
     let list = engine.join("sources.txt");
-    let text = fs::read_to_string(&list).map_err(|err| format!("cannot read {}: {err}", list.display()))?;
+    let text = fs::read_to_string(&list)
+        .map_err(|err| format!("cannot read {}: {err}", list.display()))?;
     let sources: Vec<String> = text
         .lines()
         .map(str::trim)
@@ -90,7 +98,10 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 /// is touched, editor backups included.
 fn watch(engine: &Path, sources: &[String]) {
     println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed={}", engine.join("sources.txt").display());
+    println!(
+        "cargo:rerun-if-changed={}",
+        engine.join("sources.txt").display()
+    );
     let mut files = Vec::new();
     collect_engine_files(engine, &mut files);
     files.sort();
@@ -120,29 +131,38 @@ fn watch(engine: &Path, sources: &[String]) {
 
 /// The C++ sources and headers under `engine/` (node_kinds.def included).
 fn collect_engine_files(dir: &Path, files: &mut Vec<PathBuf>) {
-    let Ok(entries) = fs::read_dir(dir) else { return };
+    let Ok(entries) = fs::read_dir(dir) else {
+        return;
+    };
     for entry in entries.flatten() {
         let path = entry.path();
         if path.is_dir() {
             collect_engine_files(&path, files);
-        } else if matches!(path.extension().and_then(|e| e.to_str()), Some("cpp" | "h" | "def")) {
+        } else if matches!(
+            path.extension().and_then(|e| e.to_str()),
+            Some("cpp" | "h" | "def")
+        ) {
             files.push(path);
         }
     }
 }
 
 /// The engine's optimisation level: the environment variable, else cargo's level
-/// when it is not the default 0, else `g`.
-fn opt_level() -> String {
+/// when it is not the default 0, else `g` (GCC) or `0` (Clang, whose `-Og` is `-O1`:
+/// measured, four times the compile time of its `-O0`, and twice GCC's `-Og`).
+fn opt_level(clang: bool) -> String {
     if let Ok(level) = env::var(OPT_LEVEL_VARIABLE) {
         let level = level.trim().to_string();
         if !matches!(level.as_str(), "0" | "1" | "2" | "3" | "s" | "z" | "g") {
-            fail(&format!("{OPT_LEVEL_VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"));
+            fail(&format!(
+                "{OPT_LEVEL_VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"
+            ));
         }
         return level;
     }
     match env::var("OPT_LEVEL") {
         Ok(level) if level != "0" => level,
+        _ if clang => "0".to_string(),
         _ => "g".to_string(),
     }
 }
@@ -163,7 +183,10 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     let object = out_dir.join("cxx20_probe.o");
     let mut command = compiler.to_command();
     if compiler.is_like_msvc() {
-        command.arg("/c").arg(&source).arg(format!("/Fo{}", object.display()));
+        command
+            .arg("/c")
+            .arg(&source)
+            .arg(format!("/Fo{}", object.display()));
     } else {
         command.arg("-c").arg(&source).arg("-o").arg(&object);
     }
@@ -174,7 +197,11 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
         return Ok(());
     }
     let detail = String::from_utf8_lossy(&output.stderr);
-    let first = detail.lines().find(|line| line.contains("error")).unwrap_or("").trim();
+    let first = detail
+        .lines()
+        .find(|line| line.contains("error"))
+        .unwrap_or("")
+        .trim();
     Err(format!(
         "vexil-attributes needs a C++20 compiler: `{name}` does not compile C++20 ({first}); install g++ 12 or clang 14 or newer, or set CXX to one"
     ))
@@ -182,22 +209,32 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
 
 /// As many units as cargo gives jobs, at most MAX_UNITS.
 fn unit_count(sources: usize) -> usize {
-    let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse().ok()).unwrap_or(1);
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|jobs| jobs.parse().ok())
+        .unwrap_or(1);
     jobs.clamp(1, MAX_UNITS).min(sources)
 }
 
 /// Writes `count` unity files into OUT_DIR, each including a run of consecutive
 /// sources (neighbours share headers). The runs hold equal numbers of sources: a
-/// source's compile time hardly follows its size (measured at -Og, a 7 KB generator
-/// file costs more than a 29 KB parser file), and equal counts came out balanced
-/// within 6% where runs of equal bytes differed by almost half. A file is rewritten only when
+/// source's compile time hardly follows its size (at -Og a 7 KB generator file costs
+/// more than a 29 KB parser file), and equal counts came out balanced within 6%
+/// where runs of equal bytes differed by almost half. A file is rewritten only when
 /// its text changes, so an unchanged unit keeps its timestamp.
-fn write_units(engine: &Path, sources: &[String], out_dir: &Path, count: usize) -> std::io::Result<Vec<PathBuf>> {
+fn write_units(
+    engine: &Path,
+    sources: &[String],
+    out_dir: &Path,
+    count: usize,
+) -> std::io::Result<Vec<PathBuf>> {
     let mut units = Vec::with_capacity(count);
     for unit in 0..count {
         let start = sources.len() * unit / count;
         let end = sources.len() * (unit + 1) / count;
-        let mut text = String::from("// Generated by vexil-attributes/build.rs: one unity unit of the engine.\n");
+        let mut text = String::from(
+            "// Generated by vexil-attributes/build.rs: one unity unit of the engine.\n",
+        );
         for source in &sources[start..end] {
             let path = engine.join(source).display().to_string().replace('\\', "/");
             text.push_str(&format!("#include \"{path}\"\n"));
