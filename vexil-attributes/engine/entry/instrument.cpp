@@ -1,7 +1,9 @@
 // The plug-in's one entry: parse the arguments, then read the item strictly (a whole
 // function item, body included) and, only when that fails, leniently (its head, with
-// the body kept as raw tokens). Every failure comes out as tokens that raise a
-// compile error; the expansion itself never fails.
+// the body kept as raw tokens). The lenient read comes first, since it is cheap: when
+// the strict one could not change the expansion, the body is never parsed. The
+// arguments are parsed once and moved into the generator that runs. Every failure
+// comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "entry/compile_error.h"
 #include "expand/maybe_item_fn.h"
 #include "quote/quote.h"
+#include "syntax/ast.h"
 #include "syntax/items.h"
 
 namespace vexil {
@@ -23,39 +26,76 @@ TokenStream const_fn_refusal() {
     return tmpl.expand(Span::call_site());
 }
 
-std::string name_of(const Node& signature) {
-    const TokenTree* name = signature_name(signature);
+std::string name_of(ast::Signature signature) {
+    const TokenTree* name = signature.name();
     return name ? std::string(name->text()) : std::string();
+}
+
+// The strict path on a parsed item. Takes `args` only when it succeeds, so that a
+// failure leaves them to the lenient path.
+Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& args) {
+    ast::Fn fn_view = ast::Fn::cast(fn_item.get());
+    ast::Signature signature = fn_view.signature();
+    if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
+    std::string function_name = name_of(signature);
+    if (signature.const_token()) return const_fn_refusal();
+    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
+        return gen_async(std::move(*info), std::move(args), function_name);
+    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
+    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+}
+
+// Whether reading `fn` strictly could give another expansion than its lenient read:
+// the strict read refuses a `const fn`, moves the body's inner attributes out of it
+// and instruments an asynchronous-trait desugaring through its future, an `async`
+// block. Without any of those both read the same head and body.
+bool strict_read_matters(const MaybeItemFn& fn) {
+    if (ast::Signature::cast(fn.signature.get()).const_token()) return true;
+    const TokenStream& body = fn.body_tokens;
+    if (body.empty()) return false;
+    const TokenBuffer& buffer = *body.buffer().get();
+    for (uint32_t i = body.begin_index(); i < body.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind == TokenKind::Ident && buffer.text_of(e) == "async") return true;
+    }
+    TokenStream::iterator first = body.begin();
+    if (!(*first).is_punct('#')) return false;
+    ++first;
+    return first != body.end() && (*first).is_punct('!');
 }
 
 }  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
     VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-    const Node* signature = fn_item->child(NodeKind::Signature);
-    if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-    std::string function_name = name_of(*signature);
-    if (signature_is_const(*signature)) return const_fn_refusal();
-    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
-        return gen_async(std::move(*info), std::move(args), function_name);
-    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
-    return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
+    return instrument_parsed(std::move(fn_item), args);
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
     Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
     if (!fn.ok()) return to_compile_error(fn.error());
-    std::string function_name = name_of(*fn->signature);
-    return gen_function(fn->as_ref(), std::move(args), function_name, nullptr);
+    std::string function_name = name_of(ast::Signature::cast(fn->signature.get()));
+    return gen_function(fn->as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return to_compile_error(parsed.error());
-    // The strict attempt works on copies; its error is dropped unread.
-    Result<TokenStream> precise = instrument_precise(parsed.value(), item);
-    if (precise.ok()) return std::move(precise).value();
-    return instrument_speculative(std::move(parsed).value(), item);
+    attr::InstrumentArgs& arguments = parsed.value();
+    Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
+    if (lenient.ok() && !strict_read_matters(*lenient)) {
+        std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
+        return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
+    }
+    // A failed strict attempt's error is dropped unread.
+    Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
+    if (fn_item.ok()) {
+        Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
+        if (precise.ok()) return std::move(precise).value();
+    }
+    if (!lenient.ok()) return to_compile_error(lenient.error());
+    std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
+    return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
 }
 
 }  // namespace vexil

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "entry/instrument.h"
+#include "ffi/compact_output.h"
 #include "tokens/span.h"
-
-static_assert(sizeof(VexilTokenRecord) == 28, "the Rust side declares the same layout");
 
 namespace vexil::ffi {
 
@@ -120,6 +119,25 @@ int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message
         }
     }
     return status;
+}
+
+// Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
+int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
+    if (out.text.size() >= std::numeric_limits<uint32_t>::max())
+        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
+    if (out.records.empty()) return VEXIL_STATUS_OK;
+    size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
+    auto* records = static_cast<VexilTokenRecord*>(std::malloc(bytes));
+    auto* text = static_cast<uint8_t*>(std::malloc(out.text.empty() ? 1 : out.text.size()));
+    if (!records || !text) {
+        std::free(records);
+        std::free(text);
+        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+    }
+    std::memcpy(records, out.records.data(), bytes);
+    std::memcpy(text, out.text.data(), out.text.size());
+    *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
+    return VEXIL_STATUS_OK;
 }
 
 Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text, uint32_t span_count,
@@ -261,7 +279,10 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         TokenStream result = instrument(args.value(), item.value());
-        return ffi::write_records(result, output);
+        ffi::InputIndex index(input->span_count);
+        index.add(args.value());
+        index.add(item.value());
+        return ffi::publish(ffi::write_compact(result, index), output);
     } catch (const std::bad_alloc&) {
         return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {
