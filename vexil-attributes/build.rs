@@ -10,8 +10,8 @@
 //! Optimisation: `VEXIL_ENGINE_OPT_LEVEL` (0, 1, 2, 3, s, z or g) wins; otherwise a
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
-//! built at `-Og`, which costs GCC no more to compile than `-O0` and expands about
-//! seven times faster; with Clang, at `-O0`.
+//! built at `-Og`, which costs GCC little more to compile than `-O0` (15 to 25%) and
+//! expands about ten times faster; with Clang, at `-O0`.
 
 use std::env;
 use std::fs;
