@@ -28,7 +28,7 @@ TokenStream const_fn_refusal() {
 
 std::string name_of(ast::Signature signature) {
     const TokenTree* name = signature.name();
-    return name ? std::string(name->text()) : std::string();
+    return name ? std::string(see_through(*name).text()) : std::string();
 }
 
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a

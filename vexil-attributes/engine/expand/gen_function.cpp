@@ -31,7 +31,9 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
 }
 
 TokenStream shim_for(ast::Signature signature) {
-    if (ast::Type ret = signature.ret().ty()) {
+    if (ast::Type written = signature.ret().ty()) {
+        // A `$ret:ty` fragment: its type and the span of the type it holds.
+        ast::Type ret = ast::see_through(written);
         // `!` may be written as a return type on stable Rust but not as the type of a
         // binding; the fake value then takes `_`, which the `loop {}` infers as `!`.
         if (ret.as<ast::NeverType>()) {
@@ -39,13 +41,13 @@ TokenStream shim_for(ast::Signature signature) {
             infer.ident("_", ret.span());
             return fake_return_shim(infer.finish(), ret.span());
         }
-        NodeBox erased = erase_impl_trait(ret.syntax());
+        NodeBox erased = erase_impl_trait(written.syntax());
         return fake_return_shim(to_tokens(*erased), ret.span());
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
     const TokenTree* name = signature.name();
-    return fake_return_shim(unit.finish(), name ? name->span() : Span::call_site());
+    return fake_return_shim(unit.finish(), name ? see_through(*name).span() : Span::call_site());
 }
 
 }  // namespace

@@ -7,11 +7,17 @@ namespace vexil {
 namespace {
 
 // The contents of an attribute's brackets begin with a path (`doc`, `::a::b`,
-// `unsafe(no_mangle)`); the rest is kept unread.
+// `unsafe(no_mangle)`); the rest is kept unread. A macro's `$m:meta` fragment is an
+// invisible group holding the whole contents.
 Status check_attr_contents(const ParseStream& input, const TokenTree& brackets) {
-    ParseStream contents = input.fork().nested(brackets);
-    if (contents.peek_ident() || contents.peek_punct("::")) return success();
-    return expected_found(contents, "identifier");
+    TokenTree group = brackets;
+    while (true) {
+        ParseStream contents = input.fork().nested(group);
+        if (contents.peek_ident() || contents.peek_punct("::")) return success();
+        bool fragment = contents.peek_group(Delimiter::None) && !contents.peek_tree(1).valid();
+        if (!fragment) return expected_found(contents, "identifier");
+        group = contents.peek_tree();
+    }
 }
 
 // attr := `#` `!`? `[` path ... `]`       (the caller has seen `#`, `!` and the brackets)
@@ -60,16 +66,12 @@ Status parse_inner_attrs(ParseStream& input, Node& into) {
 // visibility := (`pub` (`(` (`crate` | `self` | `super` | `in` simple-path) `)`)?)?
 Result<NodeBox> parse_visibility(ParseStream& input) {
     NodeBox vis = make_node(NodeKind::Visibility);
+    // A macro's `$v:vis` fragment: an invisible group holding a whole visibility, maybe
+    // an empty one. Kept as one token; any other group is left for what follows.
     if (input.peek_group(Delimiter::None)) {
-        // A macro's `$v:vis` fragment: an invisible group holding a visibility, maybe none.
-        TokenTree tree = input.peek_tree();
-        TokenStream contents = tree.contents();
-        if (contents.empty() || (*contents.begin()).is_ident("pub")) {
-            ParseStream inner = input.fork().nested(tree);
-            VX_TRY(NodeBox parsed, parse_visibility(inner));
-            VX_CHECK(expect_end(inner));
-            vis->add(input.bump());
-        }
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
+        if (peek_invisible_group_holding(input, parse_visibility)) vis->add(input.bump());
         return vis;
     }
     if (!input.peek_keyword("pub")) return vis;

@@ -276,19 +276,13 @@ Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
         ParseStream probe = input.fork().nested(tree);
         if (parse_path(probe, PathStyle::Expr).ok() && probe.is_empty()) return parse_path_start(input, r);
     }
-    input.bump();
-    ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_expr(contents));
-    VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(NodeKind::GroupExpr);
-    group->set_group(tree);
-    group->add(std::move(inner));
-    return group;
+    return parse_invisible_group(input, NodeKind::GroupExpr, parse_expr);
 }
 
 // primary := group-operand | `try!(..)` | path-expr | compound
 Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
-    if (input.peek_group(Delimiter::None)) return parse_group_operand(input, r);
+    // A `$l:lifetime` fragment may label a loop or a block: `$l: loop {}`.
+    if (input.peek_group(Delimiter::None) && !peek_label(input)) return parse_group_operand(input, r);
     if (peek_legacy_try_macro(input)) {
         NodeBox mac = make_node(NodeKind::MacroExpr);
         mac->add(parse_legacy_try_path(input));
@@ -524,12 +518,7 @@ Result<NodeBox> parse_expr_no_struct(ParseStream& input) {
 }
 
 bool is_block_like(const Node& expr) {
-    const Node* e = &expr;
-    while (e->kind == NodeKind::GroupExpr) {
-        const Node* inner = e->child_if(is_expr_kind);
-        if (!inner) return false;
-        e = inner;
-    }
+    const Node* e = &see_through(expr);
     switch (e->kind) {
         case NodeKind::IfExpr:
         case NodeKind::MatchExpr:

@@ -381,16 +381,22 @@ Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
 }  // namespace
 
 bool peek_label(const ParseStream& input) {
-    return input.peek_lifetime() && input.peek_punct(":", 2) && !input.peek_punct("::", 2);
+    size_t width = input.lifetime_width();
+    return width && input.peek_punct(":", width) && !input.peek_punct("::", width);
 }
 
 // label := `'` ident `:`         (`'outer:`; a keyword such as `'static` names no label)
 Result<NodeBox> parse_label(ParseStream& input) {
     if (!peek_label(input)) return expected_found(input, "label");
-    if (is_reserved_word(input.peek_text(1))) return SyntaxError(input.current_span(), "labels cannot use keyword names");
     NodeBox label = make_node(NodeKind::Label);
-    label->add(input.bump());
-    label->add(input.bump(), TokenRole::Name);
+    if (input.lifetime_width() == 1) {
+        label->add(input.bump(), TokenRole::Name);  // a `$l:lifetime` fragment
+    } else {
+        if (is_reserved_word(input.peek_text(1)))
+            return SyntaxError(input.current_span(), "labels cannot use keyword names");
+        label->add(input.bump());
+        label->add(input.bump(), TokenRole::Name);
+    }
     label->add(input.bump());
     return label;
 }
@@ -410,7 +416,9 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
                 case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
                 case Delimiter::Bracket: return parse_array(input);
                 case Delimiter::Brace: return parse_block_with_keywords(input, 0);
-                case Delimiter::None: break;
+                case Delimiter::None:
+                    if (peek_label(input)) return parse_labeled(input);
+                    break;
             }
             break;
         case TokenKind::Punct:
@@ -430,14 +438,14 @@ Result<NodeBox> parse_block(ParseStream& input) {
     if (guard.exceeded()) return guard.error();
     // A block passed through a declarative macro (`$body:block`) arrives wrapped in
     // an invisible group.
-    if (input.peek_group(Delimiter::None)) {
-        TokenTree wrapper = input.peek_tree();
-        TokenStream inner = wrapper.contents();
-        if (inner.count() == 1 && (*inner.begin()).is_group(Delimiter::Brace)) {
-            input.bump();
-            ParseStream contents = input.nested(wrapper);
-            return parse_block(contents);
-        }
+    // The Block stands for the braces; the invisible group around them is not kept.
+    if (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace)) {
+        TokenTree braces = see_through(input.bump());
+        NodeBox block = make_node(NodeKind::Block);
+        block->set_group(braces);
+        ParseStream contents = input.nested(braces);
+        VX_CHECK(parse_block_contents(contents, *block));
+        return block;
     }
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
     NodeBox block = make_node(NodeKind::Block);

@@ -159,8 +159,14 @@ Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
 
 // lifetime := `'` ident        (`'a`, `'static`, `'_`)
 Result<NodeBox> parse_lifetime(ParseStream& input) {
-    if (!input.peek_lifetime()) return expected_found(input, "lifetime");
+    size_t width = input.lifetime_width();
+    if (width == 0) return expected_found(input, "lifetime");
     NodeBox lifetime = make_node(NodeKind::Lifetime);
+    // A `$l:lifetime` fragment is one invisible group, kept whole.
+    if (width == 1) {
+        lifetime->add(input.bump(), TokenRole::Name);
+        return lifetime;
+    }
     lifetime->add(input.bump());
     lifetime->add(input.bump(), TokenRole::Name);
     return lifetime;

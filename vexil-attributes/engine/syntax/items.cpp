@@ -123,9 +123,10 @@ bool allowed_in(ItemStart kind, ItemContext context) {
     return false;
 }
 
-// "`x`", "keyword `fn`", for messages about the next token.
+// "`x`", "keyword `fn`", for messages about the next token (the one token an invisible
+// group holds, if it holds one).
 std::string describe_next(const ParseStream& input) {
-    TokenTree t = input.peek_tree();
+    TokenTree t = see_through(input.peek_tree());
     if (!t.valid()) return {};
     switch (t.kind()) {
         case TokenKind::Ident:
@@ -577,7 +578,10 @@ Status parse_fn_rest(ParseStream& input, Node& item) {
         item.add(input.bump());
         return success();
     }
-    if (!input.peek_group(Delimiter::Brace)) return input.error("expected `;` or `{`");
+    // The body may be a `$body:block` fragment.
+    bool block = input.peek_group(Delimiter::Brace) ||
+                 (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace));
+    if (!block) return input.error("expected `;` or `{`");
     VX_TRY(NodeBox body, parse_block(input));
     item.add(std::move(body));
     return success();
@@ -640,6 +644,10 @@ NodeKind node_kind_of(ItemStart start) {
 Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     NestingGuard guard(input);
     if (guard.exceeded()) return guard.error();
+    // A `$i:item` fragment; a group that holds a visibility begins the item instead.
+    if (input.peek_group(Delimiter::None) && !peek_invisible_group_holding(input, parse_visibility))
+        return parse_invisible_group(input, NodeKind::GroupItem,
+                                     [context](ParseStream& in) { return parse_item_in(in, context); });
     Node head(NodeKind::Attr);
     VX_CHECK(parse_outer_attrs(input, head));
     VX_TRY(NodeBox vis, parse_visibility(input));

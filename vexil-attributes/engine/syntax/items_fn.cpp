@@ -20,7 +20,7 @@ bool peek_self_param(const ParseStream& input) {
     size_t n = 0;
     if (input.peek_punct("&")) {
         n = 1;
-        if (input.peek_lifetime(1)) n = 3;  // `'` and the identifier
+        n += input.lifetime_width(1);  // `'` and the identifier, or their group
     }
     if (input.peek_keyword("mut", n)) ++n;
     return peek_self_keyword(input, n);

@@ -112,6 +112,25 @@ uint32_t ParseStream::index_ahead(size_t n) const {
     return i;
 }
 
+uint32_t ParseStream::tree_end(uint32_t i) const {
+    const TokenEntry& e = buffer_->entries[i];
+    return i + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
+}
+
+// Groups nested past the nesting bound hold no terminal: a peek stays within the
+// bound's cost however deep the input is.
+uint32_t ParseStream::terminal_at(uint32_t i) const {
+    if (i >= end_) return end_;
+    for (int depth = 0; depth <= max_nesting; ++depth) {
+        const TokenEntry& e = buffer_->entries[i];
+        if (e.kind != TokenKind::Group || e.delimiter != Delimiter::None) return i;
+        uint32_t first = i + 1, last = i + 1 + e.extent;
+        if (first == last || tree_end(first) != last) return end_;  // empty, or several trees
+        i = first;
+    }
+    return end_;
+}
+
 TokenTree ParseStream::peek_tree(size_t n) const {
     uint32_t i = index_ahead(n);
     if (i >= end_) return TokenTree();
@@ -123,51 +142,92 @@ const TokenEntry* ParseStream::peek_entry(size_t n) const {
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
+const TokenEntry* ParseStream::peek_terminal(size_t n) const {
+    uint32_t i = index_ahead(n);
+    if (i >= end_) return nullptr;
+    const TokenEntry* e = &buffer_->entries[i];
+    if (e->kind != TokenKind::Group || e->delimiter != Delimiter::None) return e;  // the common case
+    i = terminal_at(i);
+    return i < end_ ? &buffer_->entries[i] : nullptr;
+}
+
 bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     uint32_t i = index_ahead(n);
-    for (size_t k = 0; k < op.size(); ++k, ++i) {
+    for (size_t k = 0; k < op.size(); ++k) {
         if (i >= end_) return false;
-        const TokenEntry& e = buffer_->entries[i];
-        if (e.kind != TokenKind::Punct || e.ch != op[k]) return false;
-        if (k + 1 < op.size() && e.spacing != Spacing::Joint) return false;
+        const TokenEntry* e = &buffer_->entries[i];
+        uint32_t next = i + 1;
+        if (e->kind == TokenKind::Group) {
+            if (e->delimiter != Delimiter::None) return false;
+            uint32_t t = terminal_at(i);
+            if (t >= end_) return false;
+            e = &buffer_->entries[t];
+            next = tree_end(i);
+        }
+        if (e->kind != TokenKind::Punct || e->ch != op[k]) return false;
+        if (k + 1 < op.size() && e->spacing != Spacing::Joint) return false;
+        i = next;
     }
     return true;
 }
 
 bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
 }
 
 bool ParseStream::peek_ident(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident;
 }
 
 bool ParseStream::peek_non_reserved_ident(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident && !is_reserved_word(buffer_->text_of(*e));
 }
 
-bool ParseStream::peek_lifetime(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
-    if (!e || e->kind != TokenKind::Punct || e->ch != '\'' || e->spacing != Spacing::Joint) return false;
-    const TokenEntry* next = peek_entry(n + 1);
-    return next && next->kind == TokenKind::Ident;
+size_t ParseStream::lifetime_width(size_t n) const {
+    uint32_t i = index_ahead(n);
+    if (i >= end_) return 0;
+    const TokenEntry* e = &buffer_->entries[i];
+    if (e->kind == TokenKind::Punct) {
+        if (e->ch != '\'' || e->spacing != Spacing::Joint) return 0;
+        const TokenEntry* next = peek_entry(n + 1);
+        return next && next->kind == TokenKind::Ident ? 2 : 0;
+    }
+    // An invisible group (a `$l:lifetime` fragment, maybe nested) holding `'` and an
+    // identifier and nothing else.
+    for (int depth = 0; depth <= max_nesting && e->kind == TokenKind::Group && e->delimiter == Delimiter::None;
+         ++depth) {
+        uint32_t first = i + 1, last = i + 1 + e->extent;
+        if (first == last) return 0;
+        const TokenEntry& quote = buffer_->entries[first];
+        if (quote.kind == TokenKind::Punct) {
+            bool lifetime = quote.ch == '\'' && quote.spacing == Spacing::Joint && first + 2 == last &&
+                            buffer_->entries[first + 1].kind == TokenKind::Ident;
+            return lifetime ? 1 : 0;
+        }
+        if (tree_end(first) != last) return 0;
+        i = first;
+        e = &buffer_->entries[i];
+    }
+    return 0;
 }
 
+bool ParseStream::peek_lifetime(size_t n) const { return lifetime_width(n) != 0; }
+
 bool ParseStream::peek_literal(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Literal;
 }
 
 bool ParseStream::peek_string_literal(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Literal && is_string_literal_text(buffer_->text_of(*e));
 }
 
 bool ParseStream::peek_integer_literal(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Literal && is_integer_literal_text(buffer_->text_of(*e));
 }
 
@@ -177,7 +237,7 @@ bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
 }
 
 std::string_view ParseStream::peek_text(size_t n) const {
-    const TokenEntry* e = peek_entry(n);
+    const TokenEntry* e = peek_terminal(n);
     if (!e || (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal)) return {};
     return buffer_->text_of(*e);
 }
@@ -291,9 +351,9 @@ Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
 
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
-    TokenTree t = input.peek_tree();
-    if (t.text() == "_") return input.error("expected identifier, found reserved identifier `_`");
-    if (is_reserved_word(t.text())) return input.error("expected identifier, found keyword `" + std::string(t.text()) + "`");
+    std::string_view text = input.peek_text();
+    if (text == "_") return input.error("expected identifier, found reserved identifier `_`");
+    if (is_reserved_word(text)) return input.error("expected identifier, found keyword `" + std::string(text) + "`");
     return input.bump();
 }
 
@@ -355,6 +415,8 @@ SyntaxError expected_found(const ParseStream& input, std::string_view what) {
     const TokenEntry* e = input.peek_entry();
     if (!e) return input.error(message);
     message += ", found ";
+    // A group holding one token is described by that token, as if it were not there.
+    if (const TokenEntry* inner = input.peek_terminal()) e = inner;
     switch (e->kind) {
         case TokenKind::Group:
             switch (e->delimiter) {

@@ -1,5 +1,14 @@
 // Parse streams: a cursor over one level of a token stream.
 //
+// rustc hands a macro fragment (`$t:ty`, `$l:lifetime`, `$e:expr` ...) to the plug-in
+// wrapped in an invisible group (delimiter None). The cursor reads through them by one
+// rule, so that no grammar rule has to remember them: a terminal peek (identifier,
+// keyword, lifetime, literal, punctuation) looks through invisible groups that hold
+// exactly the terminal it tests, and `bump` then takes the whole group, which prints
+// back as it came in; a nonterminal accepts a group holding one whole fragment of its
+// category through `parse_invisible_group`. Other peeks (`peek_entry`, `peek_tree`,
+// `peek_group`) see the group itself.
+//
 // A nested stream over a group's contents shares its top-level parse's state: the
 // record of tokens a nested parse left unread (reported by the whole-stream parse as
 // "unexpected token, expected `)`" before its own leftover check) and the nesting
@@ -45,12 +54,20 @@ public:
     bool peek_ident(size_t n = 0) const;                           // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
     bool peek_lifetime(size_t n = 0) const;                        // `'` joint + identifier
+    // Trees the lifetime at the n-th tree takes: 2 (`'` and the identifier), 1 (an
+    // invisible group holding it), 0 when no lifetime is there.
+    size_t lifetime_width(size_t n = 0) const;
     bool peek_literal(size_t n = 0) const;
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
     bool peek_group(Delimiter delimiter, size_t n = 0) const;
-    // Text of the n-th tree ahead when it is an identifier or a literal; empty otherwise.
+    // Text of the n-th tree ahead when it is an identifier or a literal (looked through
+    // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
+    // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
+    // terminal a peek tests (a group, when that is what the groups hold); nullptr past
+    // the end, when a group holds several trees or none, or past `max_nesting` groups.
+    const TokenEntry* peek_terminal(size_t n = 0) const;
 
     // Consumes one tree.
     TokenTree bump();
@@ -100,6 +117,8 @@ private:
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 std::shared_ptr<Shared> shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
+    uint32_t tree_end(uint32_t i) const;   // buffer index after the tree at i
+    uint32_t terminal_at(uint32_t i) const;  // see peek_terminal; end_ when none
 
     BufferRef buffer_;
     uint32_t pos_ = 0, end_ = 0;
@@ -191,6 +210,33 @@ Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, N
         node->add(contents.bump());
     }
     return node;
+}
+
+// invisible-group := None-delimited group holding exactly one `parse_inner` fragment
+// The nonterminal rule for macro fragments: the next tree (an invisible group) is
+// read as a node of `kind` (GroupType, GroupPat, GroupExpr ...) standing for the group,
+// whose one child is what `parse_inner` reads from the contents; tokens left in the
+// group fail ("unexpected token"). The caller checks that the group is next.
+template <class InnerParser>
+Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerParser&& parse_inner) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_inner(contents));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(kind);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// Whether the next tree is an invisible group whose contents `parse_inner` reads whole
+// (tried on a fork; nothing is consumed).
+template <class InnerParser>
+bool peek_invisible_group_holding(const ParseStream& input, InnerParser&& parse_inner) {
+    if (!input.peek_group(Delimiter::None)) return false;
+    ParseStream contents = input.fork().nested(input.peek_tree());
+    auto parsed = parse_inner(contents);
+    return parsed.ok() && contents.is_empty();
 }
 
 // Keeps the nesting count of a recursive parse; fails past the bound.

@@ -105,14 +105,7 @@ Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
 
 // An expression in an invisible group (a macro's `$e:expr` used as a const argument).
 Result<NodeBox> parse_group_expr(ParseStream& input) {
-    TokenTree tree = input.bump();
-    ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_expr(contents));
-    VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(NodeKind::GroupExpr);
-    group->set_group(tree);
-    group->add(std::move(inner));
-    return group;
+    return parse_invisible_group(input, NodeKind::GroupExpr, parse_expr);
 }
 
 // assoc-arg := ident generic-args? `=` type | ident generic-args? `:` bounds
@@ -152,7 +145,7 @@ Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
 
 // generic-arg := lifetime | type | const-arg | assoc-arg
 Result<NodeBox> parse_generic_arg(ParseStream& input) {
-    if (input.peek_lifetime() && !input.peek_punct("+", 2)) {
+    if (input.peek_lifetime() && !input.peek_punct("+", input.lifetime_width())) {
         NodeBox arg = make_node(NodeKind::LifetimeArg);
         VX_TRY(NodeBox lifetime, parse_lifetime(input));
         arg->add(std::move(lifetime));
@@ -210,21 +203,10 @@ bool peek_path_start(const ParseStream& input, size_t n) {
 // `std::mem::swap`, `Vec::<u8>::new` (expression), `Vec<u8>::Item`, `Fn(u8) -> u8` (type)
 Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
     if (input.peek_group(Delimiter::None)) {
-        // A macro's `$p:path` fragment: the whole path in an invisible group.
+        // A macro's `$p:path` fragment: a Path group node holding the Path.
         NestingGuard guard(input);
         if (guard.exceeded()) return guard.error();
-        TokenTree tree = input.bump();
-        ParseStream contents = input.nested(tree);
-        VX_TRY(NodeBox path, parse_path(contents, style));
-        VX_CHECK(expect_end(contents));
-        if (path->is_group) {
-            // Groups within groups: each level a Path node holding the next.
-            NodeBox outer = make_node(NodeKind::Path);
-            outer->add(std::move(path));
-            path = std::move(outer);
-        }
-        path->set_group(tree);
-        return path;
+        return parse_invisible_group(input, NodeKind::Path, [style](ParseStream& in) { return parse_path(in, style); });
     }
     NodeBox path = make_node(NodeKind::Path);
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *path, "::"));

@@ -41,14 +41,7 @@ NodeBox parse_lit_pat(ParseStream& input) {
 
 // An invisible group (a macro's `$p:pat`, `$e:expr`, `$l:literal`) holding a pattern.
 Result<NodeBox> parse_group_pat(ParseStream& input) {
-    TokenTree tree = input.bump();
-    ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_pattern(contents));
-    VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(NodeKind::GroupPat);
-    group->set_group(tree);
-    group->add(std::move(inner));
-    return group;
+    return parse_invisible_group(input, NodeKind::GroupPat, parse_pattern);
 }
 
 // bound := lit-pat | qpath | invisible group

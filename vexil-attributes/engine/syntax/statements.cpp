@@ -86,8 +86,11 @@ Status check_let_else_init(const Node& init, Span else_span) {
     return success();
 }
 
+// A `$s:stmt` fragment holds its `let` without the `;`, which follows the group.
+enum class LetSemi { Required, MayEndWithout };
+
 // let := attrs `let` pattern-no-top-alt (`:` type)? (`=` expr (`else` block)?)? `;`
-Result<NodeBox> parse_let_stmt(ParseStream& input) {
+Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Required) {
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
     let->add(input.bump());
@@ -115,6 +118,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input) {
             let->add(std::move(init));
         }
     }
+    if (semi == LetSemi::MayEndWithout && input.is_empty()) return let;
     VX_CHECK(expect_punct(input, *let, ";"));
     return let;
 }
@@ -162,10 +166,24 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     return finish_expr_stmt(input, std::move(expr));
 }
 
+// The statement of a `$s:stmt` or `$i:item` fragment.
+Result<NodeBox> parse_fragment_stmt(ParseStream& input) {
+    bool attrs = false;
+    if (skip_outer_attrs(input, attrs).peek_keyword("let")) return parse_let_stmt(input, LetSemi::MayEndWithout);
+    return parse_stmt(input);
+}
+
 }  // namespace
 
-// stmt := `;` | let | macro-stmt | item | expr `;`?
+// stmt := `;` | let | macro-stmt | item | expr `;`? | invisible-group(stmt)
 Result<NodeBox> parse_stmt(ParseStream& input) {
+    // A `$s:stmt` or `$i:item` fragment. An expression fragment is an operand instead,
+    // which operators and a `;` may follow.
+    if (input.peek_group(Delimiter::None) && !peek_invisible_group_holding(input, parse_expr)) {
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
+        return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
+    }
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
     bool attrs = false;
     ParseStream after = skip_outer_attrs(input, attrs);

@@ -74,17 +74,19 @@ Result<NodeBox> parse_type_bound(ParseStream& input) {
         bound->add(std::move(args));
         return bound;
     }
-    if (input.peek_group(Delimiter::Parenthesis) || input.peek_group(Delimiter::None)) {
-        // `(Trait)`, `(?Sized)`; an invisible group is a macro's `$b` fragment.
+    if (input.peek_group(Delimiter::None)) {
+        // A macro's fragment standing as a bound (`$t:ty`, `$p:path`): a TypeBound group
+        // node holding the bound.
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
+        return parse_invisible_group(input, NodeKind::TypeBound, parse_type_bound);
+    }
+    if (input.peek_group(Delimiter::Parenthesis)) {
+        // `(Trait)`, `(?Sized)`
         TokenTree tree = input.bump();
         ParseStream contents = input.nested(tree);
         bound->set_group(tree);
-        if (tree.delimiter() == Delimiter::None && contents.peek_lifetime()) {
-            VX_TRY(NodeBox lifetime, parse_lifetime(contents));
-            bound->add(std::move(lifetime));
-        } else {
-            VX_CHECK(parse_trait_bound_body(contents, *bound));
-        }
+        VX_CHECK(parse_trait_bound_body(contents, *bound));
         VX_CHECK(expect_end(contents));
         return bound;
     }
@@ -214,14 +216,7 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
 
 // group-type := invisible-group(type): a macro's `$t:ty` fragment.
 Result<NodeBox> parse_group_type(ParseStream& input) {
-    TokenTree tree = input.bump();
-    ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_type_impl(contents, true));
-    VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(NodeKind::GroupType);
-    group->set_group(tree);
-    group->add(std::move(inner));
-    return group;
+    return parse_invisible_group(input, NodeKind::GroupType, [](ParseStream& in) { return parse_type_impl(in, true); });
 }
 
 // fn-ptr-param := attr* ((ident | `_`) `:`)? type | attr* ((ident | `_`) `:`)? `...`
@@ -339,7 +334,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                     break;
                 case '\'':
                     // A trait object that begins with a lifetime: `'a + Trait`.
-                    if (input.peek_lifetime() && input.peek_punct("+", 2)) {
+                    if (input.peek_lifetime() && input.peek_punct("+", input.lifetime_width())) {
                         NodeBox object = make_node(NodeKind::DynTraitType);
                         VX_TRY(NodeBox bounds, parse_bounds(input, allow_plus));
                         object->add(std::move(bounds));
@@ -416,7 +411,9 @@ bool peek_type_start(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
     if (!e) return false;
     switch (e->kind) {
-        case TokenKind::Group: return e->delimiter != Delimiter::Brace;
+        // A `$body:block` fragment is no type.
+        case TokenKind::Group:
+            return e->delimiter != Delimiter::Brace && !see_through(input.peek_tree()).is_group(Delimiter::Brace);
         case TokenKind::Punct:
             return e->ch == '&' || e->ch == '*' || e->ch == '!' || e->ch == '<' || input.peek_punct("::");
         case TokenKind::Ident: {
