@@ -2,6 +2,7 @@
 // Rust (lexed the same way), and the spans the generated tokens must carry.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ struct Case {
     const char* item;
     std::string expected;
 };
+
+// Without a printer GoogleTest dumps the struct's bytes, std::string's uninitialised
+// inline buffer included, which memory checkers report.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.label; }
 
 class ExpandTest : public ::testing::TestWithParam<Case> {};
 

@@ -116,7 +116,7 @@ std::optional<std::string> read_input(const Options& options) {
 
 // `FILE:LINE:COLUMN: message` for each message of the error.
 void print_error(const SyntaxError& error, const SpanTable& spans, const std::string& fallback_file) {
-    for (const ErrorMessage& m : error.messages) {
+    for (const ErrorMessage& m : error.messages()) {
         const SourceLocation* l = spans.location(m.start);
         if (l) std::fprintf(stderr, "%s:%u:%u: %s\n", spans.file_name(l->file).c_str(), l->line, l->column, m.text.c_str());
         else std::fprintf(stderr, "%s: %s\n", fallback_file.c_str(), m.text.c_str());

@@ -7,7 +7,7 @@ namespace vexil {
 
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error) {
     static const Template invocation = Template::parse("::core::compile_error!");
-    for (const ErrorMessage& message : error.messages) {
+    for (const ErrorMessage& message : error.messages()) {
         (void)invocation.expand_into(out, message.start, {});
         out.open_group(Delimiter::Brace, message.end);
         out.literal(make_string_literal(message.text), message.end);

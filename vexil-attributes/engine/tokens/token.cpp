@@ -20,6 +20,8 @@ TokenTree lone_token(TokenKind kind, std::string_view text, char ch, Spacing spa
 
 }  // namespace
 
+void BufferRef::free_buffer(const TokenBuffer* buffer) noexcept { delete buffer; }
+
 TokenTree TokenTree::ident(std::string_view text, Span span) {
     return lone_token(TokenKind::Ident, text, 0, Spacing::Alone, span);
 }
@@ -58,7 +60,7 @@ size_t TokenStream::count() const {
 }
 
 TokenStream::iterator& TokenStream::iterator::operator++() {
-    const TokenEntry& e = s_->buffer_->entries[i_];
+    const TokenEntry& e = buffer_->entries[i_];
     i_ += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
     return *this;
 }
