@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entry/instrument.h"
+#include "syntax/tree.h"
 #include "tokens/span.h"
 
 static_assert(sizeof(VexilTokenRecord) == 28, "the Rust side declares the same layout");
@@ -254,6 +255,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
+        // The expansion's trees live in an arena of their own, gone when it returns.
+        TreeArenaScope tree_arena;
         std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
         if (!ffi::is_utf8(text)) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");

@@ -43,7 +43,8 @@ enum class TokenRole : uint8_t { Token, Name };
 
 struct Node;
 
-// Sole owner of a node. Destruction walks the subtree with an explicit stack.
+// Sole owner of a node. Destruction walks the subtree without recursion and without
+// allocating (the way back up is kept in the tree being freed), so it cannot fail.
 class NodeBox {
 public:
     NodeBox() = default;
@@ -160,7 +161,8 @@ private:
 
     Element* heap_ = nullptr;  // the elements, when they do not fit inline
     uint32_t size_ = 0;
-    uint32_t capacity_ = 1;
+    uint32_t capacity_ : 31 = 1;
+    uint32_t heap_in_arena_ : 1 = 0;  // heap_ came from an expansion arena
     alignas(Element) unsigned char local_[sizeof(Element)];
 };
 
@@ -172,12 +174,8 @@ struct GroupInfo {
 struct Node {
     explicit Node(NodeKind k) : kind(k) {}
 
-    // Nodes come from a per-thread free list of node-sized blocks: a parse makes and
-    // frees millions of them, and the general allocator would dominate its time.
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size) noexcept;
-
     NodeKind kind;
+    bool in_arena = false;  // made by make_node inside an arena scope
     bool is_group = false;  // the node stands for a delimited group
     GroupInfo group;
     ElementList children;
@@ -213,7 +211,42 @@ struct Node {
     Span span() const;
 };
 
+// A new node; inside an expansion scope it comes from the scope's arena (a parse
+// makes and frees millions of nodes, and the general allocator would dominate its
+// time). Nodes are freed by their NodeBox only.
 NodeBox make_node(NodeKind kind);
+
+// The memory of one expansion's trees: while a scope is alive on a thread, the nodes
+// and child lists made on that thread come from its arena, and all of it goes back
+// to the system when the scope ends, so a thread keeps nothing between expansions.
+// Every tree made inside a scope must be gone before the scope ends. Outside any
+// scope (tests, the tool) nodes come from the general allocator.
+namespace tree_detail {
+struct Chunk;
+struct FreeBlock;
+// Child arrays of 2^k elements, k < array_classes, each class with a free list.
+constexpr int array_classes = 32;
+struct Arena {
+    Chunk* chunks = nullptr;
+    unsigned char* at = nullptr;  // free space of the newest chunk
+    size_t left = 0;
+    size_t next_chunk = 0;
+    FreeBlock* free_nodes = nullptr;
+    FreeBlock* free_arrays[array_classes] = {};
+};
+}  // namespace tree_detail
+
+class TreeArenaScope {
+public:
+    TreeArenaScope() noexcept;
+    ~TreeArenaScope();
+    TreeArenaScope(const TreeArenaScope&) = delete;
+    TreeArenaScope& operator=(const TreeArenaScope&) = delete;
+
+private:
+    tree_detail::Arena arena_;
+    tree_detail::Arena* outer_;
+};
 
 // Deep copy, spans kept.
 NodeBox deep_copy(const Node& node);
