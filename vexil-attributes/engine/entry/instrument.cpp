@@ -12,6 +12,7 @@
 #include "expand/maybe_item_fn.h"
 #include "quote/quote.h"
 #include "syntax/items.h"
+#include "syntax/parse.h"
 
 namespace vexil {
 
@@ -44,7 +45,18 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
     Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
-    if (!fn.ok()) return to_compile_error(fn.error());
+    if (!fn.ok()) {
+        // A head nested too deeply to be read is no reason to lose the function (and
+        // have every use of it fail too): it stays as written, with the error at the
+        // deep token.
+        if (fn.error().first_text() == ParseStream::nesting_message) {
+            TokenStreamBuilder out;
+            out.append(item);
+            append_compile_error(out, fn.error());
+            return out.finish();
+        }
+        return to_compile_error(fn.error());
+    }
     std::string function_name = name_of(*fn->signature);
     return gen_function(fn->as_ref(), std::move(args), function_name, nullptr);
 }
