@@ -39,7 +39,7 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
     if (signature_is_const(*signature)) return const_fn_refusal();
     if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
         return gen_async(std::move(*info), std::move(args), function_name);
-    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
+    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item), &item);
     return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "ffi/bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -144,7 +145,14 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
         return SyntaxError(Span::call_site(), "token stream too large");
     if (!is_utf8(text)) return SyntaxError(Span::call_site(), "token text is not UTF-8");
 
+    // The buffer takes its exact size at once: for a large item, growing it would
+    // hold up to twice the records' worth of entries at the peak.
+    size_t text_bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (records[i].kind == VEXIL_TOKEN_IDENT || records[i].kind == VEXIL_TOKEN_LITERAL)
+            text_bytes += records[i].text_len;
     TokenStreamBuilder builder;
+    builder.reserve(count, std::min(text_bytes, text.size()));
     std::vector<size_t> group_ends;  // one past the last record of each open group
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {

@@ -72,6 +72,11 @@ bool same_leaf(const TokenTree& a, const TokenTree& b) {
 
 }  // namespace
 
+const TokenTree& Element::no_token() {
+    static const TokenTree none;
+    return none;
+}
+
 std::string_view node_kind_name(NodeKind kind) { return kind_info[size_t(kind)].name; }
 NodeCategory node_category(NodeKind kind) { return kind_info[size_t(kind)].category; }
 
@@ -170,13 +175,13 @@ using tree_detail::Arena;
 using tree_detail::Chunk;
 using tree_detail::FreeBlock;
 
-constexpr size_t block_align = alignof(std::max_align_t);
+constexpr size_t block_align = alignof(Node) > alignof(Element) ? alignof(Node) : alignof(Element);
 constexpr size_t round_up(size_t n) { return (n + block_align - 1) / block_align * block_align; }
 constexpr size_t node_bytes = round_up(sizeof(Node));
 constexpr size_t chunk_header = round_up(sizeof(Chunk));
 constexpr size_t min_chunk = 64 * 1024;
-constexpr size_t max_chunk = 4 * 1024 * 1024;
-static_assert(alignof(Node) <= block_align && alignof(Element) <= block_align && sizeof(FreeBlock) <= node_bytes);
+constexpr size_t max_chunk = 256 * 1024;
+static_assert(alignof(Chunk) <= block_align && alignof(FreeBlock) <= block_align && sizeof(FreeBlock) <= node_bytes);
 
 thread_local Arena* current_arena = nullptr;
 

@@ -65,34 +65,70 @@ private:
     Node* p_ = nullptr;
 };
 
-// One child of a node: a token (leaf) or a node.
+// One child of a node: a token (leaf) or a node, in the space of one of them (a
+// tree holds about one element per input token, so its size is the tree's size).
 class Element {
 public:
-    Element() = default;
-    Element(TokenTree token, TokenRole role) : token_(std::move(token)), role_(role) {}
-    explicit Element(NodeBox node) : node_(std::move(node)) {}
+    Element() noexcept { new (&token_) TokenTree(); }
+    Element(TokenTree token, TokenRole role) noexcept : role_(role) { new (&token_) TokenTree(std::move(token)); }
+    explicit Element(NodeBox node) noexcept : holds_node_(true) { new (&node_) NodeBox(std::move(node)); }
+    Element(Element&& o) noexcept : role_(o.role_), holds_node_(o.holds_node_) {
+        if (holds_node_)
+            new (&node_) NodeBox(std::move(o.node_));
+        else
+            new (&token_) TokenTree(std::move(o.token_));
+    }
+    Element& operator=(Element&& o) noexcept {
+        if (this != &o) {
+            destroy();
+            new (this) Element(std::move(o));
+        }
+        return *this;
+    }
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+    ~Element() { destroy(); }
 
-    bool is_node() const { return bool(node_); }
-    bool is_token() const { return !node_; }
+    // A node moved out of its element leaves a token-less, node-less element.
+    bool is_node() const { return holds_node_ && node_; }
+    bool is_token() const { return !is_node(); }
     Node& node() const { return *node_; }
-    NodeBox& node_box() { return node_; }
-    const TokenTree& token() const { return token_; }
+    // The node slot; an element holding a token gives it up for an empty slot.
+    NodeBox& node_box() {
+        if (!holds_node_) set_node(NodeBox());
+        return node_;
+    }
+    // The token; an invalid one for an element that holds a node.
+    const TokenTree& token() const { return holds_node_ ? no_token() : token_; }
     TokenRole role() const { return role_; }
 
     void set_token(TokenTree token, TokenRole role) {
-        node_ = NodeBox();
-        token_ = std::move(token);
+        destroy();
+        new (&token_) TokenTree(std::move(token));
+        holds_node_ = false;
         role_ = role;
     }
     void set_node(NodeBox node) {
-        node_ = std::move(node);
-        token_ = TokenTree();
+        destroy();
+        new (&node_) NodeBox(std::move(node));
+        holds_node_ = true;
     }
 
 private:
-    NodeBox node_;
-    TokenTree token_;
+    static const TokenTree& no_token();
+    void destroy() noexcept {
+        if (holds_node_)
+            node_.~NodeBox();
+        else
+            token_.~TokenTree();
+    }
+
+    union {
+        NodeBox node_;
+        TokenTree token_;
+    };
     TokenRole role_ = TokenRole::Token;
+    bool holds_node_ = false;
 };
 
 // A node's children: a vector that holds its first element inline, so that the many
@@ -136,7 +172,7 @@ public:
     }
     template <class... Args>
     Element& emplace_back(Args&&... args) {
-        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow(2 * size_t(capacity_));
         Element* e = new (data() + size_) Element(std::forward<Args>(args)...);
         ++size_;
         return *e;

@@ -114,10 +114,14 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
         return;
     }
     // Grow geometrically: reserving the exact size on every append would reallocate
-    // the whole buffer each time a single token is appended.
+    // the whole buffer each time a single token is appended. After an append much
+    // larger than the buffer (a whole function body), a quarter more leaves room for
+    // the tokens that close it, instead of doubling the body's worth once more.
     std::vector<TokenEntry>& entries = buffer_->entries;
-    if (size_t need = entries.size() + (end - begin); need > entries.capacity())
-        entries.reserve(std::max(need, 2 * entries.capacity()));
+    if (size_t need = entries.size() + (end - begin); need > entries.capacity()) {
+        size_t grown = 2 * entries.capacity();
+        entries.reserve(need > grown ? need + need / 4 : grown);
+    }
     for (uint32_t i = begin; i < end; ++i) {
         TokenEntry e = from.entries[i];
         if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) {
@@ -140,6 +144,11 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 }
 
 bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
+
+void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
+    buffer_->entries.reserve(buffer_->entries.size() + entries);
+    buffer_->text.reserve(buffer_->text.size() + text_bytes);
+}
 
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());

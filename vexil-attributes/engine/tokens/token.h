@@ -207,6 +207,8 @@ public:
     void append(const TokenStream& stream);
 
     bool empty() const;
+    // Room for `entries` more entries and `text_bytes` more bytes of text.
+    void reserve(size_t entries, size_t text_bytes);
     size_t open_groups() const { return open_.size(); }
     TokenStream finish();  // closes nothing: every group must be closed
 
