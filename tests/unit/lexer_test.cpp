@@ -382,5 +382,39 @@ TEST(Lexer, IdentifierCharacters) {
     EXPECT_EQ(identifier_end("1x", 0), 0u);
 }
 
+// What a prefix, a `c` string, a raw lifetime and `#` runs are, edition by edition:
+// the token kinds (I, P, L, delimiters), or the error.
+TEST(Lexer, EditionsDecidePrefixesAndHashes) {
+    struct EditionCase {
+        Edition edition;
+        std::string source;
+        std::string kinds_or_error;
+    };
+    const EditionCase cases[] = {
+        {Edition::E2018, "a#b", "IPI"},
+        {Edition::E2021, "a#b", "prefix `a` is unknown"},
+        {Edition::E2015, "foo\"x\" f'x'", "ILIL"},
+        {Edition::E2021, "foo\"x\"", "prefix `foo` is unknown"},
+        {Edition::E2018, "c\"x\" cr\"y\"", "ILIL"},
+        {Edition::E2021, "c\"x\" cr\"y\"", "LL"},
+        {Edition::E2018, "b\"x\" br\"y\" r#x r\"z\"", "LLIL"},
+        {Edition::E2018, "'r#a", "PIPI"},
+        {Edition::E2021, "'r#a", "PI"},
+        {Edition::E2018, "'a#", "PIP"},
+        {Edition::E2021, "'a#", "prefix `'a` is unknown"},
+        {Edition::E2021, "## #\"x\"", "PPPL"},
+        {Edition::E2024, "# #", "PP"},
+        {Edition::E2024, "##", "reserved multi-hash token is reserved"},
+        {Edition::E2024, "x #\"y\"#", "invalid string literal: unprefixed guarded strings are reserved"},
+        {Edition::E2024, "r#\"y\"# #[a]", "LP[I]"},
+    };
+    for (const EditionCase& c : cases) {
+        SCOPED_TRACE(std::string(edition_text(c.edition)) + ": " + c.source);
+        SpanTable spans;
+        Result<TokenStream> tokens = lex(c.source, "test.rs", spans, c.edition);
+        EXPECT_EQ(tokens.ok() ? kinds(*tokens) : tokens.error().first_text(), c.kinds_or_error);
+    }
+}
+
 }  // namespace
 }  // namespace vexil

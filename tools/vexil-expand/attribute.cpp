@@ -32,6 +32,16 @@ bool read_instrument_path(const std::vector<TokenTree>& tokens, size_t& i) {
 
 }  // namespace
 
+bool names_instrument(const TokenStream& bracket_contents) {
+    std::vector<TokenTree> inside;
+    for (const TokenTree& t : bracket_contents) {
+        inside.push_back(t);
+        if (inside.size() > 8) break;  // longer than any of the paths
+    }
+    size_t k = 0;
+    return read_instrument_path(inside, k);
+}
+
 Result<AttributeSplit> split_instrument_attribute(const TokenStream& item) {
     AttributeSplit split;
     std::vector<TokenTree> top(item.begin(), item.end());
@@ -52,6 +62,7 @@ Result<AttributeSplit> split_instrument_attribute(const TokenStream& item) {
             return SyntaxError(inside[k].span(), "expected `(` after `instrument`, or the end of the attribute");
         }
         found = i;
+        split.attribute_span = top[i].span();
         break;
     }
     if (!split.args) {

@@ -14,7 +14,14 @@ struct AttributeSplit {
     // The tokens inside the attribute's delimiters (empty for `#[instrument]`), or
     // nothing when the function carries no such attribute.
     std::optional<TokenStream> args;
+    // The attribute's `#`: where rustc reports what happens at the macro's call site.
+    Span attribute_span;
 };
+
+// Whether the contents of an attribute's brackets name the attribute:
+// `instrument`, `vexil::instrument` or `vexil_attributes::instrument` (a leading `::`
+// allowed), with or without arguments.
+bool names_instrument(const TokenStream& bracket_contents);
 
 // Finds the first outer attribute `#[instrument]`, `#[vexil::instrument]` or
 // `#[vexil_attributes::instrument]` (a leading `::` allowed) of the item and takes it

@@ -17,14 +17,14 @@ struct Command {
 
 // Exit statuses.
 inline constexpr int exit_ok = 0;
-inline constexpr int exit_failure = 1;  // bad input: a lexer error, a file that cannot be read
+inline constexpr int exit_failure = 1;  // an expansion error, or input that cannot be read or lexed
 inline constexpr int exit_usage = 2;    // a bad command line
 
 int run_expand(Arguments arguments);
 int run_parse(Arguments arguments);  // parse_command.cpp
 
 inline constexpr Command commands[] = {
-    {"expand", "expand `#[instrument]` on a function and print the result (the default)", run_expand},
+    {"expand", "expand every `#[instrument]` of a file and print the file (the default)", run_expand},
     {"parse", "parse Rust source files strictly (`--roundtrip`: and check their printed tokens)", run_parse},
 };
 

@@ -1,5 +1,7 @@
-// `vexil-expand [--args 'ARGS'] [--spans] [--plain] [FILE|-]`: one expansion, as rustc
-// would run it, printed as Rust source or as a list of tokens and spans.
+// `vexil-expand [OPTIONS] [FILE|-]`: every `#[instrument]` of a source file expanded as
+// rustc would expand it, the file printed back as Rust source (or as a list of tokens
+// and spans), and the errors and warnings of the expansions as `FILE:LINE:COLUMN`.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,55 +9,69 @@
 #include <string>
 #include <string_view>
 
-#include "attribute.h"
+#include "cargo_edition.h"
 #include "commands.h"
-#include "entry/instrument.h"
+#include "file_expansion.h"
 #include "render.h"
 #include "rustfmt.h"
+#include "source_file.h"
 #include "tokens/lexer.h"
 
 namespace vexil::tool {
 
 namespace {
 
-constexpr std::string_view help_text = R"(usage: vexil-expand [--args 'ARGS'] [--spans] [--plain] [FILE|-]
+constexpr std::string_view help_text = R"(usage: vexil-expand [--fn NAME] [--args 'ARGS'] [--edition E] [--spans] [--plain] [FILE|-]
        vexil-expand COMMAND [ARGS...]
 
-Expands `#[instrument]` on the one function item in FILE (standard input when FILE
-is `-` or missing) as rustc would, and prints the result as Rust source.
+Expands every `#[instrument]` in FILE (standard input when FILE is `-` or missing) as
+rustc would expand it and prints the whole file again with only those items replaced:
+functions in modules, impl and trait blocks and function bodies, at any depth, but not
+inside macro invocations. The attribute is written `#[instrument]`,
+`#[vexil::instrument]` or `#[vexil_attributes::instrument]`, with or without
+arguments. A function inside an instrumented function is expanded after it, in its
+output, as rustc does.
 
-The attribute's arguments come from the first `#[instrument(...)]` written on the
-function (also `#[vexil::instrument(...)]`, `#[vexil_attributes::instrument(...)]`).
-That attribute is taken off the function before the expansion, as the compiler
-takes it off before it calls the macro. Without one, the arguments are empty.
+Every error and warning the expansions would make the compiler report is printed to
+standard error as `FILE:LINE:COLUMN: error: message` (or `warning:`), in source order.
 
 options:
-  --args 'ARGS'  the arguments, as written between the attribute's parentheses;
-                 they replace those of a written attribute (which is still taken off)
-  --spans        instead of source, list every output token with the LINE:COLUMN of
-                 the source its span points at, or `call-site` for the tokens that the
-                 expansion made (a group: its opening and closing delimiter); spans in
-                 the arguments of --args show as `<args>:LINE:COLUMN`
+  --fn NAME      print only the expansion of the functions named NAME; one that does
+                 not carry the attribute is expanded as if it carried `#[instrument]`
+  --args 'ARGS'  the arguments, as written between the attribute's parentheses; they
+                 replace those of every expanded attribute
+  --edition E    the file's edition (2015, 2018, 2021, 2024); by default that of the
+                 package of the nearest Cargo.toml above the file, else 2021
+  --spans        instead of source, list every output token with the source range
+                 its span covers, `LINE:COLUMN-LINE:COLUMN`, or `call-site` for the
+                 tokens the expansion made (a group: its opening and closing
+                 delimiter); spans in --args show as `<args>:LINE:COLUMN-...`. The
+                 expansion runs as under rustc, which cannot join spans, so these are
+                 the spans the compiler sees
   --plain        print the tokens with plain spacing, without rustfmt
   -h, --help     print this help
 
-The source is formatted with `rustfmt --edition 2021` when rustfmt is on PATH and
+The source is formatted with `rustfmt --edition E` when rustfmt is on PATH and
 accepts it; otherwise the tokens are printed with plain spacing.
 
 commands:
 )";
 
 constexpr std::string_view help_tail = R"(
-exit status: 0 on success; 1 when the input cannot be read or lexed (the error is
-printed as `FILE:LINE:COLUMN: message`); 2 for a bad command line.
+`vexil-expand COMMAND --help` describes a command.
+
+exit status: 0 on success; 1 when an expansion raises an error (the file is printed
+all the same) or the input cannot be read or lexed; 2 for a bad command line.
 )";
 
 struct Options {
     std::optional<std::string> args;
+    std::optional<std::string> function;
+    std::optional<Edition> edition;
     bool spans = false;
     bool plain = false;
     bool help = false;
-    std::optional<std::string> file;  // nothing or `-`: standard input
+    std::string file = "-";
 };
 
 void print_help() {
@@ -70,57 +86,66 @@ int usage_error(const std::string& message) {
     return exit_usage;
 }
 
+// The value of an option given as `--name VALUE` or `--name=VALUE`.
+std::optional<std::string> option_value(Arguments arguments, size_t& i, std::string_view name, std::string& problem) {
+    std::string_view a = arguments[i];
+    if (a == name) {
+        if (i + 1 >= arguments.size()) {
+            problem = "`" + std::string(name) + "` needs a value";
+            return std::nullopt;
+        }
+        return std::string(arguments[++i]);
+    }
+    if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=')
+        return std::string(a.substr(name.size() + 1));
+    return std::nullopt;
+}
+
 // Fills `options`; gives a message for a bad command line.
 std::optional<std::string> parse_options(Arguments arguments, Options& options) {
+    bool file_given = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string_view a = arguments[i];
+        std::string problem;
         if (a == "-h" || a == "--help") {
             options.help = true;
         } else if (a == "--spans") {
             options.spans = true;
         } else if (a == "--plain") {
             options.plain = true;
-        } else if (a == "--args") {
-            if (i + 1 >= arguments.size()) return "`--args` needs a value";
-            options.args = std::string(arguments[++i]);
-        } else if (a.substr(0, 7) == "--args=") {
-            options.args = std::string(a.substr(7));
+        } else if (auto value = option_value(arguments, i, "--args", problem)) {
+            options.args = *value;
+        } else if (auto name = option_value(arguments, i, "--fn", problem)) {
+            options.function = *name;
+        } else if (auto edition = option_value(arguments, i, "--edition", problem)) {
+            options.edition = edition_from_text(*edition);
+            if (!options.edition) return "unknown edition `" + *edition + "` (expected 2015, 2018, 2021 or 2024)";
+        } else if (!problem.empty()) {
+            return problem;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option `" + std::string(a) + "`";
-        } else if (options.file) {
+        } else if (file_given) {
             return "only one file can be expanded at a time";
         } else {
             options.file = std::string(a);
+            file_given = true;
         }
     }
     return std::nullopt;
 }
 
-bool reads_stdin(const Options& options) { return !options.file || *options.file == "-"; }
-
-// The whole of a file or of standard input; nothing (with errno set) on failure.
-std::optional<std::string> read_input(const Options& options) {
-    std::FILE* f = reads_stdin(options) ? stdin : std::fopen(options.file->c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    int saved = errno;
-    if (f != stdin) std::fclose(f);
-    errno = saved;
-    if (failed) return std::nullopt;
-    return text;
+void print_error(const SpanTable& spans, Span span, const std::string& fallback, const std::string& message) {
+    std::fprintf(stderr, "%s: error: %s\n", position_of(spans, span, fallback).c_str(), message.c_str());
 }
 
-// `FILE:LINE:COLUMN: message` for each message of the error.
-void print_error(const SyntaxError& error, const SpanTable& spans, const std::string& fallback_file) {
-    for (const ErrorMessage& m : error.messages()) {
-        const SourceLocation* l = spans.location(m.start);
-        if (l) std::fprintf(stderr, "%s:%u:%u: %s\n", spans.file_name(l->file).c_str(), l->line, l->column, m.text.c_str());
-        else std::fprintf(stderr, "%s: %s\n", fallback_file.c_str(), m.text.c_str());
-    }
+// Diagnostics in source order: by file, then by offset (the order found for a tie).
+void sort_by_position(std::vector<Diagnostic>& diagnostics, const SpanTable& spans) {
+    auto key = [&](const Diagnostic& d) {
+        const SourceLocation* l = spans.location(d.span);
+        return l ? std::pair(l->file, l->lo) : std::pair(UINT32_MAX, UINT32_MAX);
+    };
+    std::stable_sort(diagnostics.begin(), diagnostics.end(),
+                     [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
 }
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -135,52 +160,62 @@ int run_expand(Arguments arguments) {
         return exit_ok;
     }
 
-    std::string file_name = reads_stdin(options) ? "<stdin>" : *options.file;
-    std::optional<std::string> source = read_input(options);
+    bool from_stdin = options.file == "-";
+    std::string file_name = from_stdin ? "<stdin>" : options.file;
+    std::optional<std::string> source = read_source(options.file);
     if (!source) {
         std::fprintf(stderr, "vexil-expand: cannot read %s: %s\n", file_name.c_str(), std::strerror(errno));
         return exit_failure;
     }
+    Edition edition = options.edition.value_or(cargo_edition_of(from_stdin ? "./-" : options.file));
 
     SpanTable spans;
     uint32_t file = spans.add_file(file_name);
-    Result<TokenStream> tokens = lex(*source, file, spans);
+    Result<TokenStream> tokens = lex(*source, file, spans, edition);
     if (!tokens.ok()) {
-        print_error(tokens.error(), spans, file_name);
+        print_error(spans, tokens.error().first_span(), file_name, tokens.error().first_text());
         return exit_failure;
     }
-    Result<AttributeSplit> split = split_instrument_attribute(*tokens);
-    if (!split.ok()) {
-        print_error(split.error(), spans, file_name);
-        return exit_failure;
-    }
-    TokenStream args = split->args.value_or(TokenStream());
+    ExpansionRequest request;
+    request.function = options.function;
     if (options.args) {
         Result<TokenStream> lexed = lex(*options.args, "<args>", spans);
         if (!lexed.ok()) {
-            print_error(lexed.error(), spans, "<args>");
+            print_error(spans, lexed.error().first_span(), "<args>", lexed.error().first_text());
             return exit_failure;
         }
-        args = *lexed;
+        request.args = *lexed;
     }
 
-    // As under rustc: the engine sees only spans, and this table lets it join them.
-    TokenStream output;
-    {
-        SpanTableScope scope(&spans);
-        output = instrument(args, split->item);
+    // No span table is installed: the engine runs as under rustc, where spans cannot
+    // be joined.
+    FileExpansion expansion = expand_file(*tokens, request);
+    if (options.function && expansion.expanded == 0) {
+        std::fprintf(stderr, "%s: error: no function named `%s`\n", file_name.c_str(), options.function->c_str());
+        return exit_failure;
+    }
+    if (expansion.expanded == 0)
+        std::fprintf(stderr, "%s: note: no item carries `#[instrument]`; the file is printed unchanged (`--fn NAME` expands one function)\n",
+                     file_name.c_str());
+
+    bool failed = false;
+    sort_by_position(expansion.diagnostics, spans);
+    for (const Diagnostic& d : expansion.diagnostics) {
+        failed |= d.severity == Severity::Error;
+        std::fprintf(stderr, "%s: %s: %s\n", position_of(spans, d.span, file_name).c_str(),
+                     d.severity == Severity::Error ? "error" : "warning", d.message.c_str());
     }
 
     if (options.spans) {
-        print(render_spans(output, spans, file));
-        return exit_ok;
+        print(render_spans(expansion.tokens, spans, file));
+    } else {
+        std::string text = render_source(expansion.tokens);
+        if (!options.plain) {
+            if (std::optional<std::string> formatted = format_with_rustfmt(text, edition_text(edition))) text = std::move(*formatted);
+        }
+        print(text);
     }
-    std::string text = render_source(output);
-    if (!options.plain) {
-        if (std::optional<std::string> formatted = format_with_rustfmt(text)) text = std::move(*formatted);
-    }
-    print(text);
-    return exit_ok;
+    return failed ? exit_failure : exit_ok;
 }
 
 }  // namespace vexil::tool

@@ -1,15 +1,15 @@
-// `vexil-expand parse [--roundtrip] FILE...`: parses every file strictly as a Rust
-// source file and reports the first error of each file that fails; with
+// `vexil-expand parse [--roundtrip] [--edition E] FILE...`: parses every file strictly
+// as a Rust source file and reports the first error of each file that fails; with
 // `--roundtrip` it also checks that printing the tree gives back the lexed tokens.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cargo_edition.h"
 #include "commands.h"
+#include "source_file.h"
 #include "syntax/items.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
@@ -20,29 +20,24 @@ namespace vexil::tool {
 
 namespace {
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(buffer).str();
-    return true;
-}
+constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--edition E] FILE...\n";
 
-// Line and column (1-based, columns in characters) just past the end of `source`.
-void end_position(std::string_view source, uint32_t& line, uint32_t& column) {
-    line = 1;
-    column = 1;
-    for (char c : source) {
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-}
+constexpr std::string_view help_text = R"(
+Parses every FILE strictly as a Rust source file and prints the first error of each
+file that fails, as `FILE:LINE:COLUMN: message`, then `N passed, M failed`.
+
+options:
+  --roundtrip    also check that printing each tree gives back exactly the tokens
+                 the file was lexed to (kind, text, spacing, delimiters, spans)
+  --edition E    lex and parse as edition E (2015, 2018, 2021, 2024): reserved
+                 prefixes (`a#b`, `foo"x"`) from 2021, `async`, `await`, `dyn` and
+                 `try` keywords from 2018, `gen` from 2024. By default each file's
+                 edition is that of the package of the nearest Cargo.toml above it
+                 (2015 when the package names none), else 2021
+  -h, --help     print this help
+
+exit status: 0 when every file passes, 1 when one fails, 2 for a bad command line.
+)";
 
 std::string where(const SpanTable& spans, Span span, const std::string& file) {
     if (const SourceLocation* at = spans.location(span))
@@ -107,22 +102,17 @@ bool first_difference(const TokenStream& input, const TokenStream& printed, cons
 }
 
 // Checks one file; gives the message for the first problem, or an empty one.
-std::string check_file(const std::string& file, bool roundtrip) {
-    std::string source;
-    if (!read_file(file, source)) return file + ": cannot read the file";
+std::string check_file(const std::string& file, bool roundtrip, std::optional<Edition> forced_edition) {
+    std::optional<std::string> source = read_source(file);
+    if (!source) return file + ": cannot read the file";
+    Edition edition = forced_edition.value_or(cargo_edition_of(file));
+    EditionScope grammar(edition);
     SpanTable spans;
     SpanTableScope scope(&spans);
     uint32_t file_id = spans.add_file(file);
-    Result<TokenStream> tokens = lex(source, file_id, spans);
+    Result<TokenStream> tokens = lex(*source, file_id, spans, edition);
     if (!tokens.ok()) return where(spans, tokens.error().first_span(), file) + ": " + tokens.error().first_text();
-    // Errors at the end of the file point just past its last character.
-    SourceLocation end_of_file;
-    end_of_file.file = file_id;
-    end_of_file.lo = end_of_file.hi = static_cast<uint32_t>(source.size());
-    end_position(source, end_of_file.line, end_of_file.column);
-    end_of_file.end_line = end_of_file.line;
-    end_of_file.end_column = end_of_file.column;
-    Span eof = spans.add(end_of_file);
+    Span eof = end_of_file_span(*source, file_id, spans);
     Result<NodeBox> tree = parse_file(tokens.value(), eof);
     if (!tree.ok()) return where(spans, tree.error().first_span(), file) + ": " + tree.error().first_text();
     if (roundtrip) {
@@ -135,28 +125,42 @@ std::string check_file(const std::string& file, bool roundtrip) {
 
 int run(Arguments args) {
     bool roundtrip = false;
+    std::optional<Edition> edition;
     std::vector<std::string> files;
     bool options_done = false;
-    for (std::string_view arg : args) {
-        if (!options_done && arg == "--roundtrip") {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (!options_done && (arg == "-h" || arg == "--help")) {
+            std::fwrite(usage.data(), 1, usage.size(), stdout);
+            std::fwrite(help_text.data(), 1, help_text.size(), stdout);
+            return exit_ok;
+        } else if (!options_done && arg == "--roundtrip") {
             roundtrip = true;
+        } else if (!options_done && (arg == "--edition" || arg.substr(0, 10) == "--edition=")) {
+            std::string_view value = arg.size() > 9 ? arg.substr(10) : i + 1 < args.size() ? args[++i] : "";
+            edition = edition_from_text(value);
+            if (!edition) {
+                std::fprintf(stderr, "vexil-expand parse: unknown edition `%.*s` (expected 2015, 2018, 2021 or 2024)\n",
+                             int(value.size()), value.data());
+                return exit_usage;
+            }
         } else if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "vexil-expand parse: unknown option `%.*s`\n", int(arg.size()), arg.data());
-            std::fprintf(stderr, "usage: vexil-expand parse [--roundtrip] FILE...\n");
+            std::fwrite(usage.data(), 1, usage.size(), stderr);
             return exit_usage;
         } else {
             files.emplace_back(arg);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: vexil-expand parse [--roundtrip] FILE...\n");
+        std::fwrite(usage.data(), 1, usage.size(), stderr);
         return exit_usage;
     }
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
-        std::string message = check_file(file, roundtrip);
+        std::string message = check_file(file, roundtrip, edition);
         if (message.empty()) {
             ++passed;
         } else {

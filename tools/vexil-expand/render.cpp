@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct Piece {
     bool in_block;          // directly inside braces or at the top: statements and items
     bool empty_group;       // an Open or Close of a group with nothing inside
     Span span;
+    uint32_t open_piece = 0;  // a Close: the index of its Open
 };
 
 char open_char(Delimiter d) { return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Bracket ? '[' : '{'; }
@@ -36,6 +38,7 @@ std::vector<Piece> pieces_of(const TokenStream& stream) {
         uint32_t end;
         TokenTree group;
         bool outer_block;  // `in_block` for the pieces after the group
+        uint32_t open_piece;
     };
     std::vector<Pending> pending;
     bool in_block = true;
@@ -45,17 +48,17 @@ std::vector<Piece> pieces_of(const TokenStream& stream) {
             in_block = pending.back().outer_block;
             if (group.delimiter() != Delimiter::None)
                 out.push_back({PieceKind::Close, {}, close_char(group.delimiter()), Spacing::Alone, in_block,
-                               group.entry().extent == 0, group.span_close()});
+                               group.entry().extent == 0, group.span_close(), pending.back().open_piece});
             pending.pop_back();
         }
         if (i >= stream.end_index()) break;
         TokenTree t(stream.buffer(), i);
         switch (t.kind()) {
             case TokenKind::Group:
+                pending.push_back({i + 1 + t.entry().extent, t, in_block, uint32_t(out.size())});
                 if (t.delimiter() != Delimiter::None)
                     out.push_back({PieceKind::Open, {}, open_char(t.delimiter()), Spacing::Alone, in_block,
                                    t.entry().extent == 0, t.span_open()});
-                pending.push_back({i + 1 + t.entry().extent, t, in_block});
                 if (t.delimiter() != Delimiter::None) in_block = t.delimiter() == Delimiter::Brace;
                 break;
             case TokenKind::Ident: out.push_back({PieceKind::Ident, t.text(), 0, Spacing::Alone, in_block, false, t.span()}); break;
@@ -222,7 +225,8 @@ private:
 
     void separate(const Piece& next) {
         if (line_start_) {
-            out_.append(size_t(indent_) * 4, ' ');
+            // Capped, so that the output stays linear in the input however deep it nests.
+            out_.append(size_t(std::min(indent_, max_indent)) * 4, ' ');
             line_start_ = false;
             return;
         }
@@ -248,20 +252,12 @@ private:
 
     // Whether the `]` just written closes `#[...]` or `#![...]`.
     bool closes_attribute() const {
-        size_t depth = 0;
-        for (size_t k = k_; k-- > 0;) {
-            const Piece& p = pieces_[k];
-            if (p.kind == PieceKind::Close) ++depth;
-            if (p.kind != PieceKind::Open) continue;
-            if (depth > 0) {
-                --depth;
-                continue;
-            }
-            const Piece* before = k > 0 ? &pieces_[k - 1] : nullptr;
-            return is_punct(before, '#') || (is_punct(before, '!') && k > 1 && is_punct(&pieces_[k - 2], '#'));
-        }
-        return false;
+        size_t k = pieces_[k_].open_piece;
+        const Piece* before = k > 0 ? &pieces_[k - 1] : nullptr;
+        return is_punct(before, '#') || (is_punct(before, '!') && k > 1 && is_punct(&pieces_[k - 2], '#'));
     }
+
+    static constexpr int max_indent = 16;
 
     std::vector<Piece> pieces_;
     std::vector<AngleRole> roles_;
@@ -275,7 +271,8 @@ std::string shown_position(const SpanTable& spans, Span span, uint32_t main_file
     if (span.is_call_site()) return "call-site";
     const SourceLocation* l = spans.location(span);
     if (!l) return "unknown";
-    std::string position = std::to_string(l->line) + ":" + std::to_string(l->column);
+    std::string position = std::to_string(l->line) + ":" + std::to_string(l->column) + "-" + std::to_string(l->end_line) +
+                           ":" + std::to_string(l->end_column);
     if (l->file != main_file) return spans.file_name(l->file) + ":" + position;
     return position;
 }

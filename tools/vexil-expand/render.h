@@ -10,14 +10,15 @@
 
 namespace vexil::tool {
 
-// Rust source for `stream`: a line per statement, item and attribute, blocks indented,
-// spaces where they read well. Lexing the text again gives the same tokens: a joint
+// Rust source for `stream`: a line per statement, item and attribute, blocks indented
+// (up to a depth of 16), spaces where they read well. Lexing the text again gives the same tokens: a joint
 // punctuation stays glued to the next one, an alone one never is.
 std::string render_source(const TokenStream& stream);
 
-// One line per token, `TOKEN  LINE:COLUMN` or `TOKEN  call-site`; a group shows as its
-// opening and closing delimiters, each with its own span. Spans into another file than
-// `main_file` show the file too (`<args>:1:8`). Line breaks inside a literal print as `\n`.
+// One line per token, `TOKEN  LINE:COLUMN-LINE:COLUMN` (the start of its span and the
+// position just past its end) or `TOKEN  call-site`; a group shows as its opening and
+// closing delimiters, each with its own span. Spans into another file than
+// `main_file` show the file too (`<args>:1:8-1:13`). Line breaks inside a literal print as `\n`.
 std::string render_spans(const TokenStream& stream, const SpanTable& spans, uint32_t main_file);
 
 }  // namespace vexil::tool

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 extern char** environ;
 
@@ -54,25 +55,27 @@ private:
 
 }  // namespace
 
-std::optional<std::string> format_with_rustfmt(std::string_view source) {
+std::optional<std::string> format_with_rustfmt(std::string_view source, std::string_view edition_name) {
     TemporaryFile input(source);
-    if (!input.ok()) return std::nullopt;
+    // rustfmt's complaints are not ours to show (the plain text is printed instead);
+    // they go to a file of their own, removed afterwards.
+    TemporaryFile complaints("");
+    if (!input.ok() || !complaints.ok()) return std::nullopt;
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
 
-    // rustfmt reads standard input from the file, writes standard output to the pipe;
-    // its complaints are not ours to show: the plain text is printed instead.
+    // rustfmt reads standard input from the file and writes standard output to the pipe.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.path().c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, complaints.path().c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     char program[] = "rustfmt";
     char edition_flag[] = "--edition";
-    char edition[] = "2021";
-    char* argv[] = {program, edition_flag, edition, nullptr};
+    std::string edition(edition_name);
+    char* argv[] = {program, edition_flag, edition.data(), nullptr};
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

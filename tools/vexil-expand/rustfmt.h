@@ -7,8 +7,8 @@
 
 namespace vexil::tool {
 
-// `source` as `rustfmt --edition 2021` formats it, or nothing when rustfmt is not on
-// PATH, cannot be run, or rejects the source.
-std::optional<std::string> format_with_rustfmt(std::string_view source);
+// `source` as `rustfmt --edition EDITION` formats it, or nothing when rustfmt is not
+// on PATH, cannot be run, or rejects the source.
+std::optional<std::string> format_with_rustfmt(std::string_view source, std::string_view edition);
 
 }  // namespace vexil::tool

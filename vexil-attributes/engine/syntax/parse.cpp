@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tokens/edition.h"
+
 namespace vexil {
 
 namespace {
@@ -58,9 +60,14 @@ constexpr ReservedByLength reserved_by_length;
 bool is_reserved_word(std::string_view text) {
     if (text.empty() || text.size() >= reserved_by_length.count.size()) return false;
     const auto& words = reserved_by_length.words[text.size()];
-    for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i)
-        if (words[i][0] == text[0] && words[i] == text) return true;
-    return false;
+    for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
+        if (words[i][0] != text[0] || words[i] != text) continue;
+        // Keywords since 2018: plain identifiers in 2015 code (`dyn Trait` still reads
+        // as a trait object, by its text).
+        bool since_2018 = text == "async" || text == "await" || text == "dyn" || text == "try";
+        return !since_2018 || current_edition() >= Edition::E2018;
+    }
+    return text == "gen" && current_edition() >= Edition::E2024;
 }
 
 ParseStream::ParseStream(const TokenStream& tokens, Span scope)

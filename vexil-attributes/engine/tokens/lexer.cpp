@@ -84,8 +84,8 @@ private:
 
 class Lexer {
 public:
-    Lexer(std::string_view source, uint32_t file, SpanTable& spans)
-        : source_(source), file_(file), spans_(spans), where_(source, start_offset(source)), buffer_(new TokenBuffer),
+    Lexer(std::string_view source, uint32_t file, SpanTable& spans, Edition edition)
+        : source_(source), file_(file), spans_(spans), edition_(edition), where_(source, start_offset(source)), buffer_(new TokenBuffer),
           hold_(buffer_) {
         // Typical Rust has a token per five or six bytes, most of its text in them.
         buffer_->entries.reserve(source.size() / 6);
@@ -136,9 +136,15 @@ private:
     void finish_literal(size_t lo, size_t hi);
 
 
+    // Reserved prefixes (`foo"x"`, `a#b`, `'a#`), C strings and raw lifetimes exist
+    // from 2021 on; guarded strings (`#"x"`) and `##` are reserved from 2024 on.
+    bool prefixes_reserved() const { return edition_ >= Edition::E2021; }
+    bool hashes_reserved() const { return edition_ >= Edition::E2024; }
+
     std::string_view source_;
     uint32_t file_;
     SpanTable& spans_;
+    Edition edition_;
     PositionTracker where_;
     size_t i_ = 0;
     // The stream is written straight into its buffer: a group's entry is completed
@@ -231,6 +237,10 @@ Status Lexer::next_token() {
     }
     if (is_ascii_digit(c)) return number();
     if (is_ascii_alpha(c) || c == '_') return ident_or_prefixed();
+    if (c == '#' && hashes_reserved() && (at(i_ + 1) == '#' || at(i_ + 1) == '"')) {
+        if (at(i_ + 1) == '"') return error_at(i_, i_ + 2, "invalid string literal: unprefixed guarded strings are reserved");
+        return error_at(i_, i_ + 2, "reserved multi-hash token is reserved");
+    }
     if (is_punct_char(c)) {
         push_punct_at(i_++);
         return success();
@@ -390,7 +400,7 @@ Status Lexer::ident_or_prefixed() {
     char c2 = at(lo + 2);
     if (c0 == 'r' && c1 == '#' && ident_starts_at(lo + 2)) return raw_identifier(lo);
     if (c0 == 'r' && (c1 == '#' || c1 == '"')) return raw_string(lo, 1, LiteralForm::RawString);
-    if (c0 == 'b' || c0 == 'c') {
+    if (c0 == 'b' || (c0 == 'c' && prefixes_reserved())) {
         bool byte = c0 == 'b';
         if (c1 == '"') return quoted(lo, 1, byte ? QuotedForm::ByteString : QuotedForm::CString);
         if (byte && c1 == '\'') return char_literal(lo, 1, QuotedForm::Byte);
@@ -399,7 +409,7 @@ Status Lexer::ident_or_prefixed() {
     }
     size_t hi = identifier_end(source_, lo);
     char next = at(hi);
-    if (next == '#' || next == '"' || next == '\'')
+    if (prefixes_reserved() && (next == '#' || next == '"' || next == '\''))
         return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
@@ -532,7 +542,7 @@ Status Lexer::lifetime_or_char() {
     size_t after_first = lo + 1 + std::max<size_t>(first.length, 1);
     bool may_be_lifetime = at(after_first) != '\'' && (ident_starts_at(lo + 1) || is_ascii_digit(at(lo + 1)));
     if (!may_be_lifetime) return char_literal(lo, 0, QuotedForm::Char);
-    if (at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
+    if (prefixes_reserved() && at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
         size_t hi = identifier_end(source_, lo + 3);
         std::string_view name = source_.substr(lo + 3, hi - (lo + 3));
         if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw lifetime");
@@ -549,7 +559,7 @@ Status Lexer::lifetime_or_char() {
         return success();
     }
     if (starts_with_number) return error_at(lo, hi, "lifetimes cannot start with a number");
-    if (at(hi) == '#') return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
+    if (prefixes_reserved() && at(hi) == '#') return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
     push_lifetime(lo, hi);
     return success();
 }
@@ -564,13 +574,13 @@ void Lexer::push_lifetime(size_t lo, size_t hi) {
 
 }  // namespace
 
-Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans) {
+Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans, Edition edition) {
     if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
-    return Lexer(source, file, spans).run();
+    return Lexer(source, file, spans, edition).run();
 }
 
-Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans) {
-    return lex(source, spans.add_file(std::string(file_name)), spans);
+Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans, Edition edition) {
+    return lex(source, spans.add_file(std::string(file_name)), spans, edition);
 }
 
 bool is_ident_start(char32_t c) {

@@ -1,8 +1,9 @@
 // The lexer: Rust source text to the token stream a procedural macro would receive.
 //
-// Serves tests and the tool; under rustc the compiler lexes. Edition 2021 rules:
-// reserved prefixes (`foo"x"`, `a#b`) are errors, C strings and raw lifetimes exist,
-// `#"x"` and `##` are plain punctuation.
+// Serves tests and the tool; under rustc the compiler lexes. By edition: from 2021
+// reserved prefixes (`foo"x"`, `a#b`, `'a#`) are errors and C strings and raw
+// lifetimes exist (before, `a#b` is three tokens); from 2024 `#"x"` and `##` are
+// reserved, before they are plain punctuation. The default is 2021.
 //
 // What the procedural macro sees, and so what this produces:
 // - whitespace and comments are dropped; doc comments become `#[doc = "..."]`
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tokens/edition.h"
 #include "tokens/error.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -28,9 +30,10 @@
 namespace vexil {
 
 // Lexes `source`, registering every span in `spans` under a new file `file_name`.
-Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans);
+Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans,
+                        Edition edition = Edition::E2021);
 // The same for a file already registered in `spans`.
-Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans);
+Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans, Edition edition = Edition::E2021);
 
 // Identifier characters (`_` starts identifiers too).
 bool is_ident_start(char32_t c);

@@ -1,0 +1,382 @@
+#include "file_expansion.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "attribute.h"
+#include "entry/instrument.h"
+#include "tokens/literal.h"
+
+namespace vexil::tool {
+
+namespace {
+
+// rustc stops a chain of expansions that produce more expansions at this depth too.
+constexpr int recursion_limit = 128;
+
+const TokenEntry& entry_at(const TokenStream& s, uint32_t i) { return s.buffer()->entries[i]; }
+std::string_view text_at(const TokenStream& s, uint32_t i) { return s.buffer()->text_of(entry_at(s, i)); }
+
+bool is_ident_at(const TokenStream& s, uint32_t i, std::string_view text) {
+    return i < s.end_index() && entry_at(s, i).kind == TokenKind::Ident && text_at(s, i) == text;
+}
+bool is_punct_at(const TokenStream& s, uint32_t i, char ch) {
+    return i < s.end_index() && entry_at(s, i).kind == TokenKind::Punct && entry_at(s, i).ch == ch;
+}
+bool is_group_at(const TokenStream& s, uint32_t i, Delimiter d) {
+    return i < s.end_index() && entry_at(s, i).kind == TokenKind::Group && entry_at(s, i).delimiter == d;
+}
+
+// Whether `#[instrument...]` is written anywhere in the stream, at any depth.
+bool mentions_attribute(const TokenStream& s) {
+    for (uint32_t i = s.begin_index(); i + 1 < s.end_index(); ++i)
+        if (is_punct_at(s, i, '#') && is_group_at(s, i + 1, Delimiter::Bracket) &&
+            names_instrument(TokenTree(s.buffer(), i + 1).contents()))
+            return true;
+    return false;
+}
+
+
+std::string_view unraw(std::string_view name) { return name.substr(0, 2) == "r#" ? name.substr(2) : name; }
+
+
+
+// A position in one of the expansion's two inputs.
+struct InputAt {
+    const TokenStream* stream;
+    uint32_t index;
+};
+
+bool same_leaf(const TokenEntry& a, std::string_view a_text, const TokenEntry& b, std::string_view b_text) {
+    if (a.kind != b.kind || a.span != b.span) return false;
+    if (a.kind == TokenKind::Punct) return a.ch == b.ch && a.spacing == b.spacing;
+    return a_text == b_text;
+}
+
+// The output as the compiler's bridge hands it to rustc. Stable rustc cannot give a
+// new group separate spans for its delimiters: a group is the compiler's original,
+// with its own delimiter spans, only when the expansion passed it through unchanged
+// (same spans, same tokens all the way down); any other group has its whole span on
+// both delimiters.
+TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream& args, const TokenStream& item) {
+    std::unordered_map<uint32_t, InputAt> input_groups;  // by whole span
+    for (const TokenStream* input : {&args, &item})
+        for (uint32_t i = input->begin_index(); i < input->end_index(); ++i)
+            if (entry_at(*input, i).kind == TokenKind::Group) input_groups.emplace(entry_at(*input, i).span.id, InputAt{input, i});
+
+    struct Frame {
+        uint32_t output_index;
+        uint32_t end;
+        std::optional<InputAt> original;
+        uint32_t expected;  // the input entry the next child must copy
+    };
+    auto next_sibling = [](const InputAt& at) {
+        const TokenEntry& e = entry_at(*at.stream, at.index);
+        return at.index + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
+    };
+    // A child that copies `copied` (or nothing) was added to the frame.
+    auto child_added = [&](Frame& frame, std::optional<uint32_t> copied) {
+        if (frame.original && copied != frame.expected) frame.original.reset();
+        if (frame.original) frame.expected = next_sibling(InputAt{frame.original->stream, *copied});
+    };
+    std::vector<bool> rebuilt(output.end_index(), false);
+    std::vector<Frame> open;
+    for (uint32_t i = output.begin_index();;) {
+        while (!open.empty() && open.back().end == i) {
+            Frame frame = open.back();
+            open.pop_back();
+            bool unchanged = frame.original && frame.expected == next_sibling(*frame.original);
+            rebuilt[frame.output_index] = !unchanged;
+            if (!open.empty()) child_added(open.back(), unchanged ? std::optional(frame.original->index) : std::nullopt);
+        }
+        if (i >= output.end_index()) break;
+        const TokenEntry& e = entry_at(output, i);
+        if (e.kind == TokenKind::Group) {
+            std::optional<InputAt> original;
+            auto found = input_groups.find(e.span.id);
+            if (found != input_groups.end()) {
+                const TokenEntry& g = entry_at(*found->second.stream, found->second.index);
+                if (g.delimiter == e.delimiter && g.a == e.a && g.b == e.b) original = found->second;
+            }
+            open.push_back({i, i + 1 + e.extent, original, original ? original->index + 1 : 0});
+        } else if (!open.empty() && open.back().original) {
+            Frame& frame = open.back();
+            const TokenStream& in = *frame.original->stream;
+            bool copies = frame.expected < in.end_index() &&
+                          same_leaf(e, e.kind == TokenKind::Punct ? "" : text_at(output, i), entry_at(in, frame.expected),
+                                    entry_at(in, frame.expected).kind == TokenKind::Punct ? "" : text_at(in, frame.expected));
+            child_added(frame, copies ? std::optional(frame.expected) : std::nullopt);
+        }
+        ++i;
+    }
+
+    TokenStreamBuilder out;
+    std::vector<uint32_t> ends;
+    for (uint32_t i = output.begin_index();;) {
+        while (!ends.empty() && ends.back() == i) {
+            out.close_group();
+            ends.pop_back();
+        }
+        if (i >= output.end_index()) break;
+        const TokenEntry& e = entry_at(output, i);
+        if (e.kind == TokenKind::Group) {
+            if (rebuilt[i]) out.open_group(e.delimiter, e.span);
+            else out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            ends.push_back(i + 1 + e.extent);
+        } else {
+            out.append(TokenTree(output.buffer(), i));
+        }
+        ++i;
+    }
+    return out.finish();
+}
+
+bool is_punct(const TokenTree& t, char ch) { return !t.is_group() && t.is_punct(ch); }
+bool is_ident(const TokenTree& t, std::string_view text) { return !t.is_group() && t.is_ident() && t.text() == text; }
+bool is_attribute_at(const std::vector<TokenTree>& trees, size_t i) {
+    return i + 1 < trees.size() && is_punct(trees[i], '#') && trees[i + 1].is_group(Delimiter::Bracket);
+}
+
+// Whether the group at `i` holds tokens that are not items or statements of this
+// file: the arguments of a macro invocation (`m!(..)`, `macro_rules! m {..}`) or an
+// attribute's contents. `!(a)` after an operator or a keyword is an expression.
+bool is_opaque_group(const std::vector<TokenTree>& trees, size_t i) {
+    if (i == 0) return false;
+    const TokenTree& before = trees[i - 1];
+    if (is_punct(before, '#')) return true;
+    if (trees[i].is_group(Delimiter::Bracket) && is_punct(before, '!') && i >= 2 && is_punct(trees[i - 2], '#')) return true;
+    size_t bang = is_punct(before, '!') ? i - 1 : (i >= 2 && !before.is_group() && before.is_ident() && is_punct(trees[i - 2], '!')) ? i - 2 : i;
+    if (bang == i || bang == 0) return false;
+    const TokenTree& path_end = trees[bang - 1];
+    if (path_end.is_group() || !path_end.is_ident()) return false;
+    static constexpr std::string_view operators_before[] = {"if", "while", "match", "return", "in", "else", "let", "break", "yield"};
+    for (std::string_view k : operators_before)
+        if (path_end.text() == k) return false;
+    return true;
+}
+
+// One past the last tree of the item whose tokens after its attributes start at
+// `from`: a function ends with its body (the first brace group outside angle brackets
+// after `fn`) or its `;`; other items with a `;` or, before any `=`, a brace group.
+size_t item_end(const std::vector<TokenTree>& trees, size_t from) {
+    bool seen_fn = false, seen_equals = false;
+    int angles = 0;
+    for (size_t j = from; j < trees.size(); ++j) {
+        const TokenTree& t = trees[j];
+        if (t.is_group()) {
+            if (t.delimiter() == Delimiter::Brace && angles == 0 && (seen_fn || !seen_equals)) return j + 1;
+            continue;
+        }
+        if (t.is_ident() && t.text() == "fn") seen_fn = true;
+        if (t.is_punct(';') && angles == 0) return j + 1;
+        if (t.is_punct('=') && angles == 0) seen_equals = true;
+        if (t.is_punct('<')) ++angles;
+        bool arrow = j > from && (is_punct(trees[j - 1], '-') || is_punct(trees[j - 1], '=')) &&
+                     trees[j - 1].spacing() == Spacing::Joint;
+        if (t.is_punct('>') && !arrow && angles > 0) --angles;
+    }
+    return trees.size();
+}
+
+// The first tree of the function whose `fn` is at `at`: its qualifiers, visibility
+// and outer attributes before it.
+size_t fn_item_start(const std::vector<TokenTree>& trees, size_t at) {
+    static constexpr std::string_view qualifiers[] = {"pub", "const", "async", "unsafe", "safe", "extern", "default"};
+    size_t k = at;
+    for (;;) {
+        if (k == 0) return k;
+        const TokenTree& t = trees[k - 1];
+        bool qualifier = false;
+        if (!t.is_group() && t.is_ident())
+            for (std::string_view q : qualifiers) qualifier |= t.text() == q;
+        if (qualifier || (!t.is_group() && t.kind() == TokenKind::Literal)) {  // an ABI string
+            --k;
+        } else if (t.is_group(Delimiter::Parenthesis) && k >= 2 && is_ident(trees[k - 2], "pub")) {
+            k -= 2;
+        } else if (t.is_group(Delimiter::Bracket) && k >= 2 && is_punct(trees[k - 2], '#') &&
+                   !(k >= 3 && is_punct(trees[k - 3], '!'))) {
+            k -= 2;
+        } else {
+            return k;
+        }
+    }
+}
+
+TokenStream stream_of(const std::vector<TokenTree>& trees, size_t from, size_t to) {
+    TokenStreamBuilder out;
+    for (size_t k = from; k < to; ++k) out.append(trees[k]);
+    return out.finish();
+}
+
+// Finds the items by their tokens, so that any file the lexer reads can be expanded,
+// whatever syntax or depth its bodies hold: an item is a run of outer attributes and
+// what follows up to its end, in any group but a macro's arguments or an attribute.
+class FileExpander {
+public:
+    explicit FileExpander(const ExpansionRequest& request) : request_(request) {}
+
+    // The stream with every item that carries the attribute replaced by its expansion;
+    // with a function name asked for, only collects those functions' expansions.
+    TokenStream expand_items(const TokenStream& stream, int depth) {
+        TokenStreamBuilder out;
+        struct Frame {
+            std::vector<TokenTree> trees;
+            size_t next = 0;
+        };
+        std::vector<Frame> frames;
+        frames.push_back({std::vector<TokenTree>(stream.begin(), stream.end())});
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            const std::vector<TokenTree>& trees = frame.trees;
+            size_t i = frame.next;
+            if (i >= trees.size()) {
+                frames.pop_back();
+                if (!frames.empty()) out.close_group();
+                continue;
+            }
+            if (selecting(depth)) {
+                if (is_ident(trees[i], "fn") && i + 1 < trees.size() && !trees[i + 1].is_group() && trees[i + 1].is_ident() &&
+                    unraw(trees[i + 1].text()) == *request_.function) {
+                    size_t start = fn_item_start(trees, i), end = item_end(trees, i);
+                    TokenStream item = stream_of(trees, start, end);
+                    // A declaration without a body is expanded only when it asks to be.
+                    if (trees[end - 1].is_group(Delimiter::Brace) || mentions_attribute(item))
+                        selected_.append(expand_item(item, depth));
+                    frame.next = end;
+                    continue;
+                }
+            } else if (is_attribute_at(trees, i)) {
+                size_t run_end = i;
+                bool ours = false;
+                while (is_attribute_at(trees, run_end)) {
+                    ours |= names_instrument(trees[run_end + 1].contents());
+                    run_end += 2;
+                }
+                if (ours) {
+                    size_t end = item_end(trees, run_end);
+                    out.append(expand_item(stream_of(trees, i, end), depth));
+                    frame.next = end;
+                    continue;
+                }
+                for (size_t k = i; k < run_end; ++k) out.append(trees[k]);
+                frame.next = run_end;
+                continue;
+            }
+            frame.next = i + 1;
+            const TokenTree& t = trees[i];
+            if (!t.is_group() || is_opaque_group(trees, i)) {
+                out.append(t);
+                continue;
+            }
+            const TokenEntry& e = t.entry();
+            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            TokenStream contents = t.contents();
+            frames.push_back({std::vector<TokenTree>(contents.begin(), contents.end())});
+        }
+        return out.finish();
+    }
+
+    TokenStream selected() { return selected_.finish(); }
+    std::vector<Diagnostic> take_diagnostics() { return std::move(diagnostics_); }
+    size_t expanded() const { return expanded_; }
+
+private:
+    bool selecting(int depth) const { return request_.function && depth == 0; }
+
+    // One expansion, with the ones its output holds.
+    TokenStream expand_item(const TokenStream& tokens, int depth) {
+        Result<AttributeSplit> split = split_instrument_attribute(tokens);
+        if (!split.ok()) {
+            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, m.text});
+            return tokens;
+        }
+        Span call_site = split->args ? split->attribute_span : tokens.begin() != tokens.end() ? (*tokens.begin()).span() : Span();
+        TokenStream args = request_.args ? *request_.args : split->args.value_or(TokenStream());
+        TokenStream output = as_the_compiler_builds(instrument(args, split->item), args, split->item);
+        ++expanded_;
+        std::vector<Diagnostic> found = diagnostics_of_expansion(split->item, output, call_site);
+        diagnostics_.insert(diagnostics_.end(), found.begin(), found.end());
+        if (!mentions_attribute(output)) return output;
+        if (depth + 1 >= recursion_limit) {
+            diagnostics_.push_back({Severity::Error, call_site, "recursion limit reached while expanding `#[instrument]`"});
+            return output;
+        }
+        return expand_items(output, depth + 1);
+    }
+
+    const ExpansionRequest& request_;
+    TokenStreamBuilder selected_;
+    std::vector<Diagnostic> diagnostics_;
+    size_t expanded_ = 0;
+};
+
+// The string value of the literal at `i`, when it is one.
+std::optional<std::string> string_at(const TokenStream& s, uint32_t i) {
+    if (i >= s.end_index() || entry_at(s, i).kind != TokenKind::Literal) return std::nullopt;
+    return string_literal_value(text_at(s, i));
+}
+
+// The note of a `#[deprecated(since = "not actually deprecated", note = "...")]` whose
+// `deprecated` is at `i`: its literal's index.
+std::optional<uint32_t> warning_note_at(const TokenStream& s, uint32_t i) {
+    if (i == s.begin_index() || !is_group_at(s, i - 1, Delimiter::Bracket) || !is_ident_at(s, i, "deprecated") ||
+        !is_group_at(s, i + 1, Delimiter::Parenthesis))
+        return std::nullopt;
+    uint32_t end = i + 2 + entry_at(s, i + 1).extent;
+    bool not_deprecated = false;
+    std::optional<uint32_t> note;
+    for (uint32_t k = i + 2; k + 2 < end; ++k) {
+        if (!is_punct_at(s, k + 1, '=')) continue;
+        if (is_ident_at(s, k, "since")) not_deprecated = string_at(s, k + 2) == std::string("not actually deprecated");
+        if (is_ident_at(s, k, "note") && string_at(s, k + 2)) note = k + 2;
+    }
+    if (!not_deprecated || !note) return std::nullopt;
+    return note;
+}
+
+}  // namespace
+
+std::vector<Diagnostic> diagnostics_of_expansion(const TokenStream& input, const TokenStream& output, Span call_site) {
+    // Every message of the expansion sits in a string literal whose span is one of
+    // the user's tokens or the call site; a literal the input already has is the
+    // user's own code, passed through.
+    std::unordered_set<uint32_t> input_literals;
+    for (uint32_t i = input.begin_index(); i < input.end_index(); ++i)
+        if (entry_at(input, i).kind == TokenKind::Literal) input_literals.insert(entry_at(input, i).span.id);
+    auto place = [&](Span span) { return span.is_call_site() ? call_site : span; };
+
+    std::vector<Diagnostic> found;
+    for (uint32_t i = output.begin_index(); i < output.end_index(); ++i) {
+        // `compile_error!{"message"}` or `compile_error!("message")`: the group holds
+        // the literal alone.
+        if (is_ident_at(output, i, "compile_error") && is_punct_at(output, i + 1, '!') &&
+            (is_group_at(output, i + 2, Delimiter::Brace) || is_group_at(output, i + 2, Delimiter::Parenthesis)) &&
+            entry_at(output, i + 2).extent == 1) {
+            uint32_t literal = i + 3;
+            std::optional<std::string> message = string_at(output, literal);
+            if (message && !input_literals.count(entry_at(output, literal).span.id))
+                found.push_back({Severity::Error, place(entry_at(output, i).span), std::move(*message)});
+            continue;
+        }
+        if (std::optional<uint32_t> note = warning_note_at(output, i)) {
+            if (!input_literals.count(entry_at(output, *note).span.id))
+                found.push_back({Severity::Warning, place(entry_at(output, *note).span), *string_at(output, *note)});
+        }
+    }
+    return found;
+}
+
+FileExpansion expand_file(const TokenStream& file, const ExpansionRequest& request) {
+    FileExpander expander(request);
+    FileExpansion result;
+    TokenStream expanded = expander.expand_items(file, 0);
+    result.tokens = request.function ? expander.selected() : expanded;
+    result.diagnostics = expander.take_diagnostics();
+    result.expanded = expander.expanded();
+    return result;
+}
+
+}  // namespace vexil::tool

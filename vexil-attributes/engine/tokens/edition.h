@@ -1,0 +1,34 @@
+// Rust editions, where they change how source is lexed and which words are keywords.
+//
+// The lexer takes the edition explicitly. The grammar reads the edition of the
+// current thread, which is 2021 unless a scope installs another: under rustc the
+// plug-in never does (the compiler has already lexed and checked the source), the
+// tool does for the files it parses.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace vexil {
+
+enum class Edition : unsigned char { E2015, E2018, E2021, E2024 };
+
+// "2015", "2018", "2021" or "2024".
+std::optional<Edition> edition_from_text(std::string_view text);
+std::string_view edition_text(Edition edition);
+
+Edition current_edition();
+
+// Installs an edition for the grammar for the lifetime of the scope (per thread).
+class EditionScope {
+public:
+    explicit EditionScope(Edition edition);
+    ~EditionScope();
+    EditionScope(const EditionScope&) = delete;
+    EditionScope& operator=(const EditionScope&) = delete;
+
+private:
+    Edition previous_;
+};
+
+}  // namespace vexil
