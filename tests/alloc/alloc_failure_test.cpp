@@ -4,12 +4,20 @@
 // an expansion runs to its end without reaching the failure. Every faulted run must
 // return the out-of-memory status or exactly the output of the unfaulted run; an
 // abort (std::terminate from a noexcept path) ends the binary and fails the test.
+//
+// The same counting allocator checks that an expansion gives back everything it
+// took, on the calling thread and on a thread made for it (as rustc's cross-thread
+// strategy runs each expansion): no memory stays with a thread between expansions.
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ffi/bridge.h"
@@ -20,26 +28,36 @@
 namespace {
 
 // Allocations left before the one that fails; 0 when no failure is armed.
-long countdown = 0;
-bool fault_hit = false;
+thread_local long countdown = 0;
+thread_local bool fault_hit = false;
+// Bytes allocated by operator new and not yet freed, over all threads.
+std::atomic<long> live_bytes{0};
 
 void* allocate(size_t size) {
     if (countdown > 0 && --countdown == 0) {
         fault_hit = true;
         throw std::bad_alloc();
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    live_bytes += long(malloc_usable_size(p));
+    return p;
+}
+
+void release(void* p) noexcept {
+    if (!p) return;
+    live_bytes -= long(malloc_usable_size(p));
+    std::free(p);
 }
 
 }  // namespace
 
 void* operator new(size_t size) { return allocate(size); }
 void* operator new[](size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
 
 namespace {
 
@@ -169,6 +187,30 @@ long check_every_fault_point(const Fixture& fixture) {
     return k - 1;
 }
 
+// Expands `fixture` once on this thread and once on a new one; both must leave the
+// live bytes where they were. Returns false after reporting what stayed.
+bool gives_everything_back(const Fixture& fixture) {
+    SpanTable spans;
+    Input input;
+    if (!append_records(input, fixture.args, spans)) return false;
+    input.arg_records = input.records.size();
+    if (!append_records(input, fixture.item, spans)) return false;
+    bool ok = true;
+    long before = live_bytes;
+    (void)expand(input, 0);
+    if (long kept = live_bytes - before; kept != 0) {
+        std::printf("%s: %ld bytes stayed with the thread after the expansion\n", fixture.label, kept);
+        ok = false;
+    }
+    before = live_bytes;
+    std::thread([&] { (void)expand(input, 0); }).join();
+    if (long kept = live_bytes - before; kept != 0) {
+        std::printf("%s: %ld bytes stayed after an expansion on a thread of its own\n", fixture.label, kept);
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main() {
@@ -188,5 +230,7 @@ int main() {
         total += points;
     }
     std::printf("%ld fault points, each ended in the out-of-memory status or the unfaulted output\n", total);
+    // Every fixture has run above, so what is made once per process (templates) exists.
+    for (const Fixture& f : fixtures) ok = gives_everything_back(f) && ok;
     return ok ? 0 : 1;
 }
