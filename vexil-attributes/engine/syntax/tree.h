@@ -255,8 +255,9 @@ NodeBox make_node(NodeKind kind);
 // The memory of one expansion's trees: while a scope is alive on a thread, the nodes
 // and child lists made on that thread come from its arena, and all of it goes back
 // to the system when the scope ends, so a thread keeps nothing between expansions.
-// Every tree made inside a scope must be gone before the scope ends. Outside any
-// scope (tests, the tool) nodes come from the general allocator.
+// Every tree made inside a scope must be gone before the scope ends, and a tree made
+// outside one must not be grown inside one and kept (its new child lists would be the
+// arena's). Outside any scope (tests, the tool) nodes come from the general allocator.
 namespace tree_detail {
 struct Chunk;
 struct FreeBlock;
