@@ -32,14 +32,28 @@ std::string name_of(const Node& signature) {
 }  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
-    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-    const Node* signature = fn_item->child(NodeKind::Signature);
-    if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-    std::string function_name = name_of(*signature);
-    if (signature_is_const(*signature)) return const_fn_refusal();
-    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
-        return gen_async(std::move(*info), std::move(args), function_name);
-    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item), &item);
+    std::string function_name;
+    {
+        // The whole item's tree, most of an expansion's memory for a large body, goes
+        // with an arena of its own before a plain function's output is built. What
+        // works on the tree works on a copy of the arguments made in that arena too.
+        TreeArenaScope item_tree;
+        VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
+        const Node* signature = fn_item->child(NodeKind::Signature);
+        if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
+        function_name = name_of(*signature);
+        if (signature_is_const(*signature)) return const_fn_refusal();
+        if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
+            return gen_async(std::move(*info), attr::InstrumentArgs(args), function_name);
+        const Node* body = fn_item->child(NodeKind::Block);
+        if (!body || body->child(NodeKind::Attr)) {
+            MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
+            return gen_function(fn.as_ref(), attr::InstrumentArgs(args), function_name, nullptr);
+        }
+    }
+    // A body without inner attributes needs no tree: the head is read again and the
+    // body is the input's own tokens.
+    VX_TRY(MaybeItemFn fn, MaybeItemFn::parse(item));
     return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
 }
 

@@ -1,7 +1,5 @@
 #include "expand/maybe_item_fn.h"
 
-#include <optional>
-
 #include "syntax/attributes.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
@@ -46,22 +44,7 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
     return parse_whole<MaybeItemFn>(item, Span::call_site(), parse_head_and_body);
 }
 
-namespace {
-
-// The contents of the body's group as they stand in `item`: its last tree, when that
-// is the group the block was parsed from (the same delimiter spans).
-std::optional<TokenStream> body_in(const TokenStream& item, const GroupInfo& braces) {
-    std::optional<TokenTree> last;
-    for (TokenTree tree : item) last = std::move(tree);
-    if (!last || !last->is_group(Delimiter::Brace) || last->span_open() != braces.open ||
-        last->span_close() != braces.close || last->span() != braces.span)
-        return std::nullopt;
-    return last->contents();
-}
-
-}  // namespace
-
-MaybeItemFn MaybeItemFn::from(NodeBox fn_item, const TokenStream* parsed_from) {
+MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
     MaybeItemFn fn;
     NodeBox block;
     for (Element& e : fn_item->children) {
@@ -78,13 +61,6 @@ MaybeItemFn MaybeItemFn::from(NodeBox fn_item, const TokenStream* parsed_from) {
     if (!fn.visibility) fn.visibility = make_node(NodeKind::Visibility);
     if (block) {
         fn.body_braces = block->group;
-        bool inner_attributes = block->child(NodeKind::Attr) != nullptr;
-        if (!inner_attributes && parsed_from) {
-            if (std::optional<TokenStream> body = body_in(*parsed_from, block->group)) {
-                fn.body_tokens = std::move(*body);
-                return fn;
-            }
-        }
         TokenStreamBuilder body;
         for (const Element& e : block->children) {
             if (e.is_node() && e.node().kind == NodeKind::Attr) {

@@ -25,9 +25,8 @@ struct MaybeItemFn {
     // Lenient whole-stream parse of an item: attributes, visibility, signature, inner
     // attributes before the `{`, then the body group taken whole.
     static Result<MaybeItemFn> parse(const TokenStream& item);
-    // From a strictly parsed Fn node (consumed). Given the stream it was parsed from,
-    // a body without inner attributes is taken as a slice of it instead of a copy.
-    static MaybeItemFn from(NodeBox fn_item, const TokenStream* parsed_from = nullptr);
+    // From a strictly parsed Fn node (consumed).
+    static MaybeItemFn from(NodeBox fn_item);
 
     MaybeItemFnView as_ref() const;
 };
