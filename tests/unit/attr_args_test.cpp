@@ -88,7 +88,7 @@ TEST(InstrumentArgs, WarningMessageListsAllAlternatives) {
                   "`skip_all`, `fields`, `err`, `ret`, `,`");
         EXPECT_EQ(w.messages()[0].start, w.messages()[0].end);
     }
-    EXPECT_EQ(lexed.where(args->parse_warnings[1].first_span()), "(@5");
+    EXPECT_EQ(lexed.at(args->parse_warnings[1].first_span()), "(@5");
 }
 
 TEST(InstrumentArgs, RepetitionAndConflictErrors) {
@@ -306,7 +306,7 @@ TEST(InstrumentArgs, SkipsKeepTheOrderWritten) {
     Result<InstrumentArgs> args = parse_instrument_args(lexed.tokens);
     ASSERT_TRUE(args.ok()) << args.error().first_text();
     std::vector<std::string> walked;
-    for (const TokenTree& ident : args->skips) walked.push_back(lexed.where(ident.span()));
+    for (const TokenTree& ident : args->skips) walked.push_back(lexed.at(ident.span()));
     EXPECT_EQ(walked, (std::vector<std::string>{"zeta@6", "alpha@12", "self@19", "mid@25"}));
     EXPECT_TRUE(args->skips.contains("self"));
     EXPECT_TRUE(args->skips.contains("alpha"));

@@ -11,7 +11,7 @@ std::string printed_fields(std::string_view args) {
     Lexed lexed(args);
     if (!lexed.ok) return "lex error: " + lexed.lex_error;
     Result<InstrumentArgs> parsed = parse_instrument_args(lexed.tokens);
-    if (!parsed.ok()) return "error: " + parsed.error().first_text() + " | " + lexed.where(parsed.error().first_span());
+    if (!parsed.ok()) return "error: " + parsed.error().first_text() + " | " + lexed.at(parsed.error().first_span());
     if (!parsed->fields) return "no fields";
     return to_string(parsed->fields->to_tokens());
 }
@@ -89,7 +89,7 @@ TEST(Fields, Structure) {
     EXPECT_TRUE(fields.entries[0].field.value);
     EXPECT_EQ(fields.entries[0].field.kind, FieldKind::Value);
     ASSERT_TRUE(fields.entries[0].comma);
-    EXPECT_EQ(lexed.where(fields.entries[0].comma->span()), ",@26");
+    EXPECT_EQ(lexed.at(fields.entries[0].comma->span()), ",@26");
 
     const FieldName& braced = fields.entries[1].field.name;
     ASSERT_TRUE(braced.is_braced());

@@ -4,47 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "attr/instrument_args.h"
-#include "tokens/lexer.h"
-#include "tokens/span.h"
+#include "test_util.h"
 
 namespace vexil::attr::test {
 
-// Argument text lexed with real spans. The call site is span 0, outside the text.
-struct Lexed {
-    std::unique_ptr<SpanTable> spans = std::make_unique<SpanTable>();
-    std::string source;
-    TokenStream tokens;
-    bool ok = false;
-    std::string lex_error;
-
-    explicit Lexed(std::string_view text) : source(text) {
-        Result<TokenStream> r = lex(source, "args.rs", *spans);
-        if (r.ok()) {
-            tokens = std::move(r).value();
-            ok = true;
-        } else {
-            lex_error = r.error().first_text();
-        }
-    }
-
-    // `text@column` of the source under `span` (1-based column), or `call-site`.
-    std::string where(Span span) const {
-        if (span.is_call_site()) return "call-site";
-        const SourceLocation* at = spans->location(span);
-        if (!at) return "foreign-span";
-        return source.substr(at->lo, at->hi - at->lo) + "@" + std::to_string(at->column);
-    }
-    // The column alone, or `call-site`.
-    std::string column(Span span) const {
-        if (span.is_call_site()) return "call-site";
-        const SourceLocation* at = spans->location(span);
-        return at ? std::to_string(at->column) : "foreign-span";
-    }
+// Argument text lexed with real spans, not joined: positions read `text@column` of
+// the token they point at.
+struct Lexed : vexil::test::Source {
+    explicit Lexed(std::string_view text) : Source(text, vexil::test::Joining::Off, "args.rs") {}
 };
 
 inline std::string level_summary(const Level& level) {
@@ -97,7 +68,7 @@ inline std::string summary(const InstrumentArgs& args, const Lexed& lexed) {
     if (!args.parse_warnings.empty()) {
         std::string list;
         for (const SyntaxError& w : args.parse_warnings)
-            list += (list.empty() ? "" : ",") + lexed.where(w.first_span());
+            list += (list.empty() ? "" : ",") + lexed.at(w.first_span());
         add("warnings=[" + list + "]");
     }
     return out.empty() ? "default" : out;
@@ -110,7 +81,7 @@ inline std::string outcome(std::string_view text) {
     Result<InstrumentArgs> args = parse_instrument_args(lexed.tokens);
     if (!args.ok()) {
         const SyntaxError& e = args.error();
-        std::string out = "error: " + e.first_text() + " | " + lexed.where(e.first_span());
+        std::string out = "error: " + e.first_text() + " | " + lexed.at(e.first_span());
         if (e.messages().size() != 1) out += " (+" + std::to_string(e.messages().size() - 1) + " more)";
         return out;
     }

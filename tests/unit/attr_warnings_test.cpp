@@ -67,7 +67,7 @@ TEST(Warnings, OneItemPerUnrecognisedTreeAtItsSpan) {
         TokenStreamBuilder b;
         for (size_t k = 0; k < 3; ++k) {
             b.append(trees[item * 3 + k]);
-            EXPECT_EQ(lexed.where(trees[item * 3 + k].span()), where[item]);
+            EXPECT_EQ(lexed.at(trees[item * 3 + k].span()), where[item]);
         }
         expect_all_at(b.finish(), lexed, column[item]);
     }
@@ -88,7 +88,7 @@ TEST(Warnings, ItemsFollowTheSourceOrder) {
     std::vector<TokenTree> trees((*out.begin()).contents().begin(), (*out.begin()).contents().end());
     ASSERT_EQ(trees.size(), 12u);
     std::vector<std::string> order;
-    for (size_t i = 0; i < trees.size(); i += 3) order.push_back(lexed.where(trees[i].span()));
+    for (size_t i = 0; i < trees.size(); i += 3) order.push_back(lexed.at(trees[i].span()));
     EXPECT_EQ(order, (std::vector<std::string>{"a@1", "b@14", "[@16", "d@20"}));
 }
 

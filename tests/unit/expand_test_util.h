@@ -1,5 +1,4 @@
-// Helpers shared by the expansion tests: an expansion of lexed argument and item text,
-// and the canonical token text of expected Rust.
+// Helpers shared by the expansion tests: an expansion of lexed argument and item text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,40 +7,26 @@
 #include <string_view>
 
 #include "entry/instrument.h"
-#include "tokens/lexer.h"
-#include "tokens/span.h"
+#include "test_util.h"
 
 namespace vexil::test {
 
+// The item and the arguments share one span table; positions are the item's.
 struct Expansion {
-    SpanTable spans;
-    std::string source;
+    Source item;
     TokenStream output;
 
-    Expansion(std::string_view args, std::string_view item) : source(item) {
-        SpanTableScope scope(&spans);
-        Result<TokenStream> a = lex(args, "args.rs", spans);
-        Result<TokenStream> i = lex(source, "item.rs", spans);
-        EXPECT_TRUE(a.ok() && i.ok());
-        if (a.ok() && i.ok()) output = instrument(a.value(), i.value());
+    Expansion(std::string_view args, std::string_view item_text) : item(item_text, Joining::Off, "item.rs") {
+        SpanTableScope scope(&item.spans());
+        Result<TokenStream> a = item.add(args, "args.rs");
+        EXPECT_TRUE(a.ok() && item.ok) << args << " / " << item_text;
+        if (a.ok() && item.ok) output = instrument(a.value(), item.tokens);
     }
 
     std::string text() const { return to_string(output); }
 
     // `line:col` of a span of the item, or `call-site`.
-    std::string where(Span span) const {
-        if (span.is_call_site()) return "call-site";
-        const SourceLocation* at = spans.location(span);
-        return at ? std::to_string(at->line) + ":" + std::to_string(at->column) : "?";
-    }
+    std::string where(Span span) const { return item.where(span); }
 };
-
-// Expected Rust (balanced), lexed and printed the way outputs are.
-inline std::string canonical(std::string_view rust) {
-    SpanTable spans;
-    Result<TokenStream> t = lex(rust, "expected.rs", spans);
-    EXPECT_TRUE(t.ok()) << rust;
-    return t.ok() ? to_string(t.value()) : std::string();
-}
 
 }  // namespace vexil::test

@@ -6,24 +6,24 @@
 
 #include "expand/renamer.h"
 #include "syntax/expressions.h"
-#include "tokens/lexer.h"
 #include "syntax/parse.h"
 #include "syntax/paths.h"
-#include "tokens/span.h"
 #include "syntax/types.h"
+
+#include "test_util.h"
 
 namespace vexil {
 namespace {
 
+using test::canonical;
+
 struct Parsed {
-    SpanTable spans;
+    test::Source src;
     NodeBox node;
-    Parsed(std::string_view text, Result<NodeBox> (*parse)(ParseStream&)) {
-        SpanTableScope scope(&spans);
-        Result<TokenStream> tokens = lex(text, "x.rs", spans);
-        EXPECT_TRUE(tokens.ok()) << text;
-        if (!tokens.ok()) return;
-        Result<NodeBox> r = parse_whole<NodeBox>(tokens.value(), Span::call_site(), parse);
+    Parsed(std::string_view text, Result<NodeBox> (*parse)(ParseStream&)) : src(text) {
+        EXPECT_TRUE(src.ok) << text;
+        if (!src.ok) return;
+        Result<NodeBox> r = test::parse_all(src, parse);
         EXPECT_TRUE(r.ok()) << text << ": " << (r.ok() ? "" : r.error().first_text());
         if (r.ok()) node = std::move(r).value();
     }
@@ -41,12 +41,6 @@ std::string renamed(std::string_view expr, std::vector<std::pair<std::string, st
     if (self_type) renamer.type_pairs.emplace_back("Self", std::move(ty.node));
     walk_mut(e.node, renamer);
     return to_string(to_tokens(*e.node));
-}
-
-std::string canonical(std::string_view rust) {
-    SpanTable spans;
-    Result<TokenStream> t = lex(rust, "expected.rs", spans);
-    return t.ok() ? to_string(t.value()) : "<lex error>";
 }
 
 TEST(IdentAndTypesRenamer, RewritesIdentifiersAndSelfTypes) {
@@ -96,7 +90,7 @@ TEST(PathToString, LeavesOutLeadingColonsAndGenericArguments) {
     for (const auto& c : cases) {
         Parsed p(c.path, parse_expr_path);
         ASSERT_TRUE(p.node) << c.path;
-        EXPECT_EQ(path_to_string(*p.node), c.text) << c.path;
+        EXPECT_EQ(path_to_string(ast::Path::cast(p.node.get())), c.text) << c.path;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "syntax/ast.h"
 #include "syntax/attributes.h"
 #include "syntax/types.h"
 #include "syntax_test_util.h"
@@ -57,11 +58,12 @@ TEST(SyntaxAttributes, InnerOrOuterAndTheirBrackets) {
     ASSERT_TRUE(r.ok()) << failure(src, r);
     std::vector<const Node*> attrs = (*r)->child_nodes();
     ASSERT_EQ(attrs.size(), 2u);
-    EXPECT_FALSE(is_inner_attr(*attrs[0]));
-    EXPECT_TRUE(is_inner_attr(*attrs[1]));
-    ASSERT_NE(attr_brackets(*attrs[0]), nullptr);
-    EXPECT_EQ(to_string(*attr_brackets(*attrs[0])), "[ outer ( x ) ]");
-    EXPECT_EQ(to_string(*attr_brackets(*attrs[1])), "[ inner = 1 ]");
+    ast::Attr outer = ast::Attr::cast(attrs[0]), inner = ast::Attr::cast(attrs[1]);
+    EXPECT_FALSE(outer.bang());
+    EXPECT_TRUE(inner.bang());
+    ASSERT_NE(outer.brackets(), nullptr);
+    EXPECT_EQ(to_string(*outer.brackets()), "[ outer ( x ) ]");
+    EXPECT_EQ(to_string(*inner.brackets()), "[ inner = 1 ]");
     EXPECT_EQ(src.text_of(attrs[1]->span()), "#![inner = 1]");
 
     ParseStream peeks(src.tokens);
@@ -98,7 +100,8 @@ TEST(SyntaxAttributes, Visibilities) {
         ASSERT_TRUE(r.ok()) << r.error().first_text();
         EXPECT_EQ(compact(**r), c.shape);
         EXPECT_EQ(to_string(input.remaining()), c.rest);
-        EXPECT_EQ(is_inherited_visibility(**r), std::string(c.shape) == "Visibility[]");
+        ast::Visibility vis = ast::Visibility::cast(r->get());
+        EXPECT_EQ(vis.pub_token() == nullptr, std::string(c.shape) == "Visibility[]");
     }
 }
 

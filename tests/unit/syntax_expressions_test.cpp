@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/ast.h"
 #include "syntax/expressions.h"
 #include "syntax/paths.h"
 #include "syntax/patterns.h"
@@ -106,6 +107,7 @@ TEST(SyntaxExpressions, PostfixChains) {
          "MethodCallExpr[x . $f GenericArgList[::< TypeArg[PathType[Path[$T]]] >] ArgList(1 , 2 ,)]"},
         {"x.await", "AwaitExpr[x . await]"},
         {"x.await?.f()", "MethodCallExpr[TryExpr[AwaitExpr[x . await] ?] . $f ArgList()]"},
+        {"x.await(1)", "CallExpr[AwaitExpr[x . await] ArgList(1)]"},
         {"a.b().c().d", "FieldExpr[MethodCallExpr[MethodCallExpr[a . $b ArgList()] . $c ArgList()] . $d]"},
         {"x[0][1]", "IndexExpr[IndexExpr[x IndexArg[[0]]] IndexArg[[1]]]"},
         {"1.0.abs()", "MethodCallExpr[1.0 . $abs ArgList()]"},
@@ -404,7 +406,7 @@ TEST(SyntaxExpressions, FlatChains) {
         Result<NodeBox> r = parse_expression(src);
         ASSERT_TRUE(r.ok()) << failure(src, r);
         int depth = 0;
-        for (const Node* e = r->get(); e->kind == NodeKind::BinaryExpr; e = binary_lhs(*e)) ++depth;
+        for (ast::BinaryExpr e = ast::BinaryExpr::cast(r->get()); e; e = e.lhs().as<ast::BinaryExpr>()) ++depth;
         EXPECT_EQ(depth, n - 1);
         EXPECT_TRUE(round_trips(src, **r));
     }
@@ -413,7 +415,7 @@ TEST(SyntaxExpressions, FlatChains) {
         Result<NodeBox> r = parse_expression(src);
         ASSERT_TRUE(r.ok()) << failure(src, r);
         int calls = 0;
-        for (const Node* e = r->get(); e && e->kind == NodeKind::MethodCallExpr; e = method_receiver(*e)) ++calls;
+        for (auto e = ast::MethodCallExpr::cast(r->get()); e; e = e.receiver().as<ast::MethodCallExpr>()) ++calls;
         EXPECT_EQ(calls, n);
         EXPECT_TRUE(round_trips(src, **r));
     }
@@ -466,105 +468,7 @@ TEST(SyntaxExpressions, NestingBound) {
     }
 }
 
-TEST(SyntaxExpressions, Views) {
-    {
-        Source src("#[a] async move { x; y }");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        const Node& e = **r;
-        EXPECT_TRUE(is_async_block(e));
-        EXPECT_TRUE(block_expr_is_move(e));
-        EXPECT_FALSE(is_block_like(e));
-        ASSERT_EQ(expr_attrs(e).size(), 1u);
-        const Node* block = block_expr_block(e);
-        ASSERT_TRUE(block);
-        EXPECT_EQ(block_stmts(*block).size(), 2u);
-    }
-    for (const char* not_async : {"{ x }", "unsafe { x }", "async || x", "'a: { x }", "f(async {})"}) {
-        Source src(not_async);
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok()) << not_async;
-        EXPECT_FALSE(is_async_block(**r)) << not_async;
-    }
-    {
-        Source src("::std::boxed::Box::pin(async { 1 }, b)");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        const Node* callee = call_callee(**r);
-        ASSERT_TRUE(callee);
-        const Node* path = path_expr_path(*callee);
-        ASSERT_TRUE(path);
-        EXPECT_EQ(path_text(*path), "std::boxed::Box::pin");
-        std::vector<const Node*> args = call_args(**r);
-        ASSERT_EQ(args.size(), 2u);
-        EXPECT_TRUE(is_async_block(*args[0]));
-        EXPECT_EQ(path_text(*path_expr_path(*args[1])), "b");
-    }
-    {
-        Source src("a.run::<T>(x, y)");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(call_callee(**r), nullptr);
-        EXPECT_EQ(method_name(**r)->text(), "run");
-        EXPECT_TRUE(method_turbofish(**r));
-        EXPECT_EQ(call_args(**r).size(), 2u);
-        EXPECT_EQ(path_text(*path_expr_path(*method_receiver(**r))), "a");
-    }
-    {
-        Source src("m!(x)(S { a })");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        const Node* callee = call_callee(**r);
-        ASSERT_TRUE(callee);
-        EXPECT_EQ(path_expr_path(*callee), nullptr);
-        EXPECT_EQ(path_text(*macro_path(*callee)), "m");
-        EXPECT_EQ(to_string(*macro_args(*callee)), "( x )");
-        std::vector<const Node*> args = call_args(**r);
-        ASSERT_EQ(args.size(), 1u);
-        EXPECT_EQ(path_expr_path(*args[0]), nullptr);
-        EXPECT_EQ(path_text(*struct_expr_path(*args[0])), "S");
-    }
-    {
-        Source src("<T as Tr>::f");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        ASSERT_TRUE(path_expr_qualified_self(**r));
-        EXPECT_EQ(path_text(*path_expr_path(**r)), "f");
-    }
-    {
-        Source src("a <<= b");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(binary_op(**r), "<<=");
-        EXPECT_EQ(path_text(*path_expr_path(*binary_lhs(**r))), "a");
-        EXPECT_EQ(path_text(*path_expr_path(*binary_rhs(**r))), "b");
-    }
-    {
-        Source src("x.0.1");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(field_token(**r)->text(), "0.1");
-        EXPECT_EQ(path_text(*path_expr_path(*field_base(**r))), "x");
-    }
-    {
-        Source src("async move |a, b: u8| a");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        EXPECT_TRUE(closure_is_async(**r));
-        EXPECT_TRUE(closure_is_move(**r));
-        EXPECT_EQ(closure_param_nodes(**r).size(), 2u);
-        EXPECT_EQ(closure_ret(**r), nullptr);
-        EXPECT_EQ(closure_body(**r)->kind, NodeKind::PathExpr);
-    }
-    {
-        Source src("#[a] (1, 2)");
-        Result<NodeBox> r = parse_expression(src);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(expr_attrs(**r).size(), 1u);
-        const Node& inner = expr_without_attrs(**r);
-        EXPECT_EQ(inner.kind, NodeKind::TupleExpr);
-        EXPECT_EQ(sequence_elements(inner).size(), 2u);
-    }
+TEST(SyntaxExpressions, BlockLike) {
     for (const char* block_like : {"{}", "unsafe {}", "const {}", "'a: {}", "if a {}", "match a {}", "loop {}",
                                    "while a {}", "for a in b {}"}) {
         Source src(block_like);

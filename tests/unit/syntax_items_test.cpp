@@ -6,33 +6,17 @@
 #include <vector>
 
 #include "syntax/items.h"
-#include "tokens/lexer.h"
-#include "tokens/span.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
+
+#include "test_util.h"
 
 namespace vexil {
 namespace {
 
-// Lexes and keeps the span table, so positions can be read back.
-struct Lexed {
-    SpanTable spans;
-    TokenStream tokens;
-    std::string lex_error;
-
-    explicit Lexed(const std::string& source) {
-        Result<TokenStream> r = lex(source, "test.rs", spans);
-        if (r.ok())
-            tokens = r.value();
-        else
-            lex_error = r.error().first_text();
-    }
-
-    std::string where(Span span) const {
-        const SourceLocation* at = spans.location(span);
-        if (!at) return "call-site";
-        return std::to_string(at->line) + ":" + std::to_string(at->column);
-    }
+// Lexed with the span table kept, so that positions read back; spans not joined.
+struct Lexed : test::Source {
+    explicit Lexed(const std::string& source) : Source(source, test::Joining::Off) {}
 };
 
 bool is_own_kind(NodeKind k) {
@@ -336,136 +320,6 @@ INSTANTIATE_TEST_SUITE_P(Items, ItemErrors, ::testing::Values(
     ErrorCase{"static X: u8 = 1", "unexpected end of input, expected `;` @call-site"},
     ErrorCase{"default x", "expected `!` or `::` @1:9"}));
 
-// A function's parts as the code generator reads them.
-struct ParsedFn {
-    Lexed lexed;
-    NodeBox file;
-    const Node* fn = nullptr;
-    const Node* sig = nullptr;
-
-    explicit ParsedFn(const std::string& source) : lexed(source) {
-        Result<NodeBox> r = parse_file(lexed.tokens);
-        if (!r.ok()) {
-            ADD_FAILURE() << source << ": " << r.error().first_text();
-            return;
-        }
-        file = std::move(r).value();
-        fn = file->child(NodeKind::Fn);
-        sig = fn ? fn_signature(*fn) : nullptr;
-    }
-    std::string text(const Node* node) const { return node ? to_string(to_tokens(*node)) : "-"; }
-    std::string text(const TokenTree* token) const { return token ? to_string(*token) : "-"; }
-};
-
-TEST(FnViews, FullSignature) {
-    ParsedFn p("#[a] #[b] pub const async unsafe extern \"C\" fn name<T>(&self, x: T, (a, b): (u8, u8)) -> T "
-               "where T: Copy { x }");
-    ASSERT_TRUE(p.sig);
-    std::vector<const Node*> attrs = item_attrs(*p.fn);
-    ASSERT_EQ(attrs.size(), 2u);
-    EXPECT_EQ(p.text(attrs[1]), "# [ b ]");
-    EXPECT_EQ(p.text(item_visibility(*p.fn)), "pub");
-    EXPECT_EQ(p.text(fn_body(*p.fn)), "{ x }");
-    EXPECT_EQ(p.text(signature_const(*p.sig)), "const");
-    EXPECT_EQ(p.text(signature_async(*p.sig)), "async");
-    EXPECT_EQ(p.text(signature_unsafe(*p.sig)), "unsafe");
-    EXPECT_EQ(p.text(signature_safe(*p.sig)), "-");
-    EXPECT_EQ(p.text(signature_abi(*p.sig)), "extern \"C\"");
-    EXPECT_EQ(p.text(signature_fn_token(*p.sig)), "fn");
-    EXPECT_EQ(p.text(signature_name(*p.sig)), "name");
-    EXPECT_EQ(p.text(signature_generics(*p.sig)), "< T >");
-    EXPECT_EQ(p.text(signature_param_list(*p.sig)), "( & self , x : T , ( a , b ) : ( u8 , u8 ) )");
-    EXPECT_EQ(p.text(signature_ret(*p.sig)), "-> T");
-    EXPECT_EQ(p.text(signature_where(*p.sig)), "where T : Copy");
-    EXPECT_EQ(signature_variadic(*p.sig), nullptr);
-    std::vector<const Node*> params = signature_params(*p.sig);
-    ASSERT_EQ(params.size(), 3u);
-    EXPECT_TRUE(is_receiver(*params[0]));
-    EXPECT_FALSE(is_receiver(*params[1]));
-    EXPECT_EQ(p.text(param_pattern(*params[1])), "x");
-    EXPECT_EQ(p.text(param_type(*params[1])), "T");
-    EXPECT_EQ(p.text(param_pattern(*params[2])), "( a , b )");
-    EXPECT_EQ(p.text(param_type(*params[2])), "( u8 , u8 )");
-    EXPECT_EQ(signature_param_commas(*p.sig).size(), 2u);
-    // The Fn's span runs from its first attribute to the body's closing brace.
-    EXPECT_EQ(p.lexed.where(p.fn->first_span()), "1:1");
-    EXPECT_EQ(p.lexed.where(p.sig->first_span()), "1:15");
-}
-
-TEST(FnViews, PlainSignatureHasNoQualifiers) {
-    ParsedFn p("fn safe(a: u8,) {}");
-    ASSERT_TRUE(p.sig);
-    EXPECT_TRUE(item_attrs(*p.fn).empty());
-    ASSERT_NE(item_visibility(*p.fn), nullptr);
-    EXPECT_TRUE(item_visibility(*p.fn)->children.empty());
-    EXPECT_FALSE(signature_is_const(*p.sig));
-    EXPECT_FALSE(signature_is_async(*p.sig));
-    EXPECT_FALSE(signature_is_unsafe(*p.sig));
-    EXPECT_EQ(signature_safe(*p.sig), nullptr);  // `safe` is the name here
-    EXPECT_EQ(p.text(signature_name(*p.sig)), "safe");
-    EXPECT_EQ(signature_abi(*p.sig), nullptr);
-    EXPECT_EQ(signature_generics(*p.sig), nullptr);
-    EXPECT_EQ(signature_ret(*p.sig), nullptr);
-    EXPECT_EQ(signature_where(*p.sig), nullptr);
-    EXPECT_EQ(signature_params(*p.sig).size(), 1u);
-    EXPECT_EQ(signature_param_commas(*p.sig).size(), 1u);  // the trailing one
-    // Without attributes and visibility, the item's span starts at `fn`, not at the
-    // empty visibility node.
-    EXPECT_EQ(p.lexed.where(p.fn->first_span()), "1:1");
-    EXPECT_EQ(p.lexed.where(p.fn->last_span()), "1:17");
-}
-
-TEST(FnViews, Receivers) {
-    struct Case {
-        const char* source;
-        bool reference, mut, typed;
-        const char* type;
-    };
-    const Case cases[] = {
-        {"fn f(self) {}", false, false, false, "-"},
-        {"fn f(mut self) {}", false, true, false, "-"},
-        {"fn f(&self) {}", true, false, false, "-"},
-        {"fn f(&mut self) {}", true, true, false, "-"},
-        {"fn f(&'a self) {}", true, false, false, "-"},
-        {"fn f(&'a mut self) {}", true, true, false, "-"},
-        {"fn f(self: Box<Self>) {}", false, false, true, "Box < Self >"},
-        {"fn f(self: &Rc<Self>) {}", false, false, true, "& Rc < Self >"},
-        {"fn f(mut self: Pin<&mut Self>) {}", false, true, true, "Pin <& mut Self >"},
-    };
-    for (const Case& c : cases) {
-        ParsedFn p(c.source);
-        ASSERT_TRUE(p.sig) << c.source;
-        std::vector<const Node*> params = signature_params(*p.sig);
-        ASSERT_EQ(params.size(), 1u) << c.source;
-        const Node& self = *params[0];
-        EXPECT_TRUE(is_receiver(self)) << c.source;
-        EXPECT_EQ(self_param_is_reference(self), c.reference) << c.source;
-        EXPECT_EQ(self_param_is_mut(self), c.mut) << c.source;
-        EXPECT_EQ(param_type(self) != nullptr, c.typed) << c.source;
-        EXPECT_EQ(p.text(param_type(self)), c.type) << c.source;
-        EXPECT_EQ(p.text(self_param_token(self)), "self") << c.source;
-        EXPECT_EQ(param_pattern(self), nullptr) << c.source;
-    }
-    // `self::T` is a path, not a receiver.
-    ParsedFn path("fn f(self::T(x): self::T) {}");
-    ASSERT_TRUE(path.sig);
-    ASSERT_EQ(signature_params(*path.sig).size(), 1u);
-    EXPECT_FALSE(is_receiver(*signature_params(*path.sig)[0]));
-}
-
-TEST(FnViews, Variadic) {
-    ParsedFn p("unsafe extern \"C\" fn f(#[a] n: i32, #[b] rest: ...) {}");
-    ASSERT_TRUE(p.sig);
-    const Node* variadic = signature_variadic(*p.sig);
-    ASSERT_NE(variadic, nullptr);
-    EXPECT_EQ(p.text(variadic), "# [ b ] rest : ...");
-    EXPECT_EQ(p.text(param_pattern(*variadic)), "rest");
-    EXPECT_EQ(param_attrs(*variadic).size(), 1u);
-    std::vector<const Node*> params = signature_params(*p.sig);
-    ASSERT_EQ(params.size(), 1u);
-    EXPECT_EQ(p.text(param_attrs(*params[0])[0]), "# [ a ]");
-}
-
 // The strict function-item parse used by the plug-in's entry.
 TEST(FnItem, StrictParseNeedsABody) {
     struct Case {
@@ -574,7 +428,7 @@ TEST(SourceFile, ManyItemsInOneFile) {
 // Errors at the end of the file attach to the scope the caller gives.
 TEST(SourceFile, EndOfInputErrorsAttachToTheScope) {
     Lexed lexed("fn f()");
-    Span scope = lexed.spans.add(SourceLocation{0, 6, 6, 1, 7, 1, 7});
+    Span scope = lexed.spans().add(SourceLocation{0, 6, 6, 1, 7, 1, 7});
     Result<NodeBox> r = parse_file(lexed.tokens, scope);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(lexed.where(r.error().first_span()), "1:7");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "syntax/ast.h"
 #include "syntax/paths.h"
 #include "syntax/types.h"
 #include "syntax_test_util.h"
@@ -207,13 +208,14 @@ TEST(SyntaxPaths, PathText) {
         Source src(c.source);
         Result<NodeBox> r = whole_path(src, c.style);
         ASSERT_TRUE(r.ok()) << failure(src, r);
-        std::string text = path_text(**r);
+        ast::Path path = ast::Path::cast(r->get());
+        std::string text = path.text();
         EXPECT_EQ(text, c.text);
         EXPECT_GE(text.capacity(), 5 * c.segments);
-        EXPECT_EQ(last_segment_text(**r), c.last);
-        EXPECT_EQ(path_segment_count(**r), c.segments);
-        EXPECT_EQ(path_has_leading_colon(**r), c.leading);
-        EXPECT_EQ(path_has_generic_args(**r), c.args);
+        EXPECT_EQ(path.last_segment_text(), c.last);
+        EXPECT_EQ(path.segments().size(), c.segments);
+        EXPECT_EQ(path.has_leading_colon(), c.leading);
+        EXPECT_EQ(path.has_generic_args(), c.args);
     }
 }
 
@@ -228,7 +230,7 @@ TEST(SyntaxPaths, MacroTokensAsSegments) {
     Result<NodeBox> r =
         parse_whole<NodeBox>(tokens, Span::call_site(), [](ParseStream& s) { return parse_path(s, PathStyle::Expr); });
     ASSERT_TRUE(r.ok()) << r.error().first_text();
-    EXPECT_EQ(path_text(**r), "$crate::x");
+    EXPECT_EQ(ast::Path::cast(r->get()).text(), "$crate::x");
 
     Source inner("a::b::<u8>");
     TokenStreamBuilder g;
@@ -238,7 +240,7 @@ TEST(SyntaxPaths, MacroTokensAsSegments) {
         parse_whole<NodeBox>(grouped, Span::call_site(), [](ParseStream& s) { return parse_path(s, PathStyle::Expr); });
     ASSERT_TRUE(r2.ok()) << r2.error().first_text();
     EXPECT_TRUE((*r2)->is_group);
-    EXPECT_EQ(path_text(**r2), "a::b");
+    EXPECT_EQ(ast::Path::cast(r2->get()).text(), "a::b");
     EXPECT_TRUE(same_tokens(to_tokens(**r2), grouped));
 }
 
@@ -253,7 +255,7 @@ TEST(SyntaxPaths, DeeplyNestedInvisibleGroupsFailCleanly) {
                                                  [](ParseStream& s) { return parse_path(s, PathStyle::Type); });
         if (depth == 3) {
             ASSERT_TRUE(r.ok()) << r.error().first_text();
-            EXPECT_EQ(path_text(**r), "a");
+            EXPECT_EQ(ast::Path::cast(r->get()).text(), "a");
             EXPECT_TRUE(same_tokens(to_tokens(**r), tokens));
         } else {
             ASSERT_FALSE(r.ok());

@@ -7,6 +7,7 @@
 
 #include "syntax/expressions.h"
 #include "syntax/items.h"
+#include "syntax/ast.h"
 #include "syntax/statements.h"
 #include "syntax_test_util.h"
 
@@ -195,49 +196,6 @@ TEST(SyntaxStatements, LongAttributeRunsAndPathsParseInLinearTime) {
     }
 }
 
-TEST(SyntaxStatements, Views) {
-    Source src(R"(
-        #![inner]
-        let a: u8 = 1;
-        struct S;
-        m!{}
-        tail_candidate();
-        let Some(b) = c else { return };
-        ;
-        x
-    )");
-    Result<NodeBox> r = parse_contents(src);
-    ASSERT_TRUE(r.ok()) << failure(src, r);
-    const Node& block = **r;
-    EXPECT_EQ(block_inner_attrs(block).size(), 1u);
-    std::vector<const Node*> stmts = block_stmts(block);
-    ASSERT_EQ(stmts.size(), 7u);
-    const StmtKind kinds[] = {StmtKind::Let, StmtKind::Item, StmtKind::Macro, StmtKind::Expr,
-                              StmtKind::Let, StmtKind::Empty, StmtKind::Expr};
-    const bool semis[] = {true, false, false, true, true, true, false};
-    for (size_t i = 0; i < stmts.size(); ++i) {
-        EXPECT_EQ(stmt_kind(*stmts[i]), kinds[i]) << i;
-        EXPECT_EQ(stmt_has_semi(*stmts[i]), semis[i]) << i;
-    }
-    EXPECT_EQ(let_pattern(*stmts[0])->kind, NodeKind::IdentPat);
-    EXPECT_EQ(let_type(*stmts[0])->kind, NodeKind::PathType);
-    EXPECT_EQ(let_init(*stmts[0])->kind, NodeKind::LitExpr);
-    EXPECT_EQ(let_else_block(*stmts[0]), nullptr);
-    ASSERT_TRUE(let_else_block(*stmts[4]));
-    EXPECT_EQ(block_stmts(*let_else_block(*stmts[4])).size(), 1u);
-    EXPECT_EQ(stmt_item(*stmts[1])->kind, NodeKind::Struct);
-    EXPECT_EQ(stmt_expr(*stmts[1]), nullptr);
-    EXPECT_EQ(stmt_expr(*stmts[3])->kind, NodeKind::CallExpr);
-    const Node* tail = block_tail_expr(block);
-    ASSERT_TRUE(tail);
-    EXPECT_EQ(tail->kind, NodeKind::PathExpr);
-
-    Source no_tail("x;");
-    Result<NodeBox> r2 = parse_contents(no_tail);
-    ASSERT_TRUE(r2.ok());
-    EXPECT_EQ(block_tail_expr(**r2), nullptr);
-}
-
 // Statements compare equal with spans ignored, so the code generator can find a
 // statement again in a copy; a different token makes them unequal.
 TEST(SyntaxStatements, StructuralEquality) {
@@ -246,8 +204,9 @@ TEST(SyntaxStatements, StructuralEquality) {
     Source c("Box::pin(async move { g().await });");
     Result<NodeBox> ra = parse_contents(a), rb = parse_contents(b), rc = parse_contents(c);
     ASSERT_TRUE(ra.ok() && rb.ok() && rc.ok());
-    EXPECT_TRUE(structurally_equal(*block_stmts(**ra)[0], *block_stmts(**rb)[0]));
-    EXPECT_FALSE(structurally_equal(*block_stmts(**ra)[0], *block_stmts(**rc)[0]));
+    auto first = [](const NodeBox& block) -> const Node& { return ast::Block::cast(block.get()).stmts()[0].syntax(); };
+    EXPECT_TRUE(structurally_equal(first(*ra), first(*rb)));
+    EXPECT_FALSE(structurally_equal(first(*ra), first(*rc)));
 }
 
 }  // namespace

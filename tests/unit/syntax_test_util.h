@@ -1,5 +1,5 @@
-// Helpers shared by the syntax-library tests: source text lexed with real spans,
-// whole-stream parses, positions as `line:col`, and a compact, exact form of a tree.
+// Helpers shared by the syntax-library tests: a compact, exact form of a tree, and
+// round trips.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,58 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/lexer.h"
-#include "syntax/parse.h"
-#include "tokens/span.h"
 #include "syntax/tree.h"
+#include "test_util.h"
 
 namespace vexil::syntax_test {
 
-// Source text lexed with real spans; the table is installed while the object lives,
-// so node spans join. The call site is span 0, outside the text.
-struct Source {
-    std::unique_ptr<SpanTable> spans = std::make_unique<SpanTable>();
-    std::unique_ptr<SpanTableScope> scope = std::make_unique<SpanTableScope>(spans.get());
-    std::string text;
-    TokenStream tokens;
-    bool ok = false;
-    std::string lex_error;
-
-    explicit Source(std::string_view source) : text(source) {
-        Result<TokenStream> r = lex(text, "test.rs", *spans);
-        if (r.ok()) {
-            tokens = std::move(r).value();
-            ok = true;
-        } else {
-            lex_error = r.error().first_text();
-        }
-    }
-
-    // `line:col` of a span's start, or `call-site`.
-    std::string where(Span span) const {
-        if (span.is_call_site()) return "call-site";
-        const SourceLocation* at = spans->location(span);
-        if (!at) return "foreign-span";
-        return std::to_string(at->line) + ":" + std::to_string(at->column);
-    }
-    // The source text under a span.
-    std::string text_of(Span span) const {
-        const SourceLocation* at = spans->location(span);
-        return at ? text.substr(at->lo, at->hi - at->lo) : std::string();
-    }
-};
-
-// A parse of the whole stream by `parse` (a `Result<NodeBox>(ParseStream&)` callable).
-template <class F>
-Result<NodeBox> parse_all(const Source& src, F&& parse) {
-    return parse_whole<NodeBox>(src.tokens, Span::call_site(), std::forward<F>(parse));
-}
-
-// The message and `line:col` of a failed parse, as one string "message @ line:col".
-inline std::string failure(const Source& src, const Result<NodeBox>& r) {
-    if (r.ok()) return "parsed";
-    return r.error().first_text() + " @ " + src.where(r.error().first_span());
-}
+using test::failure;
+using test::parse_all;
+using test::Source;
 
 // Compact form of a tree. A node prints as `Kind[children]`, a group node as
 // `Kind(children)` with `(`, `{`, `[` or `«` after the name for its delimiter:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "syntax/paths.h"
+#include "syntax/ast.h"
 #include "syntax/types.h"
 #include "syntax_test_util.h"
 
@@ -291,69 +292,6 @@ NodeBox type_of(const Source& src) {
     return r.ok() ? std::move(r).value() : make_node(NodeKind::TupleType);
 }
 
-TEST(SyntaxTypes, PathTypeViews) {
-    struct Case {
-        const char* source;
-        bool path_type;
-        const char* last;  // last segment of the type's path
-        const char* text;  // path_text of it
-        bool qualified;
-    } cases[] = {
-        {"u8", true, "u8", "u8", false},
-        {"::num::NonZeroU32", true, "NonZeroU32", "num::NonZeroU32", false},
-        {"Wrapping<Vec<u8>>", true, "Wrapping", "Wrapping", false},
-        {"std::option::Option<u8>", true, "Option", "std::option::Option", false},
-        {"<T as Iterator>::Item", true, "Item", "Item", true},
-        {"Self", true, "Self", "Self", false},
-        {"&str", false, "", "", false},
-        {"m!()", false, "", "", false},
-        {"(u8)", false, "", "", false},
-        {"dyn Trait", false, "", "", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
-        Source src(c.source);
-        NodeBox ty = type_of(src);
-        EXPECT_EQ(is_path_type(*ty), c.path_type);
-        const Node* path = type_path(*ty);
-        EXPECT_EQ(path != nullptr, c.path_type);
-        EXPECT_EQ(type_qualified_self(*ty) != nullptr, c.qualified);
-        if (!path) continue;
-        EXPECT_EQ(last_segment_text(*path), c.last);
-        EXPECT_EQ(path_text(*path), c.text);
-    }
-}
-
-TEST(SyntaxTypes, ReferenceAndImplTraitViews) {
-    Source a("&'a mut Vec<u8>");
-    NodeBox ref = type_of(a);
-    ASSERT_TRUE(is_ref_type(*ref));
-    ASSERT_NE(ref_type_referent(*ref), nullptr);
-    EXPECT_EQ(to_string(to_tokens(*ref_type_referent(*ref))), "Vec < u8 >");
-
-    // One level only: the referent of `&&str` is `&str`.
-    Source b("&&str");
-    NodeBox refref = type_of(b);
-    ASSERT_NE(ref_type_referent(*refref), nullptr);
-    EXPECT_TRUE(is_ref_type(*ref_type_referent(*refref)));
-
-    Source c("*const u8");
-    EXPECT_EQ(ref_type_referent(*type_of(c)), nullptr);
-
-    Source d("impl Iterator<Item = u8>");
-    EXPECT_TRUE(is_impl_trait(*type_of(d)));
-    Source e("dyn Iterator<Item = u8>");
-    EXPECT_FALSE(is_impl_trait(*type_of(e)));
-    Source f("(impl A)");
-    EXPECT_FALSE(is_impl_trait(*type_of(f)));
-
-    Source g("<[u8] as A>::B");
-    NodeBox q = type_of(g);
-    ASSERT_NE(type_qualified_self(*q), nullptr);
-    ASSERT_NE(qualified_self_type(*type_qualified_self(*q)), nullptr);
-    EXPECT_EQ(qualified_self_type(*type_qualified_self(*q))->kind, NodeKind::SliceType);
-}
-
 TEST(SyntaxTypes, NewInferAndPathTypes) {
     Source src("x");
     Span span = (*src.tokens.begin()).span();
@@ -363,7 +301,7 @@ TEST(SyntaxTypes, NewInferAndPathTypes) {
 
     Source foo("crate::Foo<'a>");
     NodeBox original = type_of(foo);
-    NodeBox made = make_path_type(*type_path(*original));
+    NodeBox made = make_path_type(ast::PathType::cast(original.get()).path().syntax());
     EXPECT_TRUE(structurally_equal(*made, *original));
     EXPECT_EQ(made->first_span(), original->first_span());
     // A copy: changing the original leaves it alone.
@@ -374,7 +312,7 @@ TEST(SyntaxTypes, NewInferAndPathTypes) {
 // Replaces every `impl Trait` by `_` carrying the replaced node's span, not looking inside.
 struct Eraser : MutVisitor {
     Walk visit_type(Element& type) override {
-        if (!is_impl_trait(type.node())) return Walk::Descend;
+        if (!ast::ImplTraitType::cast(&type.node())) return Walk::Descend;
         Span span = type.node().span();
         type.set_node(make_infer_type(span));
         return Walk::Skip;

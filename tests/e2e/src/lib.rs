@@ -3,5 +3,4 @@
 //! `fixtures/`.
 
 pub mod fixtures;
-pub mod json;
 pub mod rustc;

@@ -7,7 +7,7 @@ use std::process::{Child, Command, ExitStatus, Stdio};
 use std::thread;
 use std::time::{Duration, Instant};
 
-use crate::json::Json;
+use serde_json::Value;
 
 /// The compiler that built this crate (recorded by build.rs), so that the plug-in's
 /// ABI matches.
@@ -156,21 +156,21 @@ impl Diagnostic {
 pub fn diagnostics(stderr: &str) -> Result<Vec<Diagnostic>, String> {
     let mut found = Vec::new();
     for line in stderr.lines().filter(|l| l.starts_with('{')) {
-        let json = Json::parse(line)?;
-        if json.get("$message_type").and_then(Json::as_str) != Some("diagnostic") {
+        let json: Value = serde_json::from_str(line).map_err(|e| format!("bad diagnostic JSON ({e}): {line}"))?;
+        if json["$message_type"].as_str() != Some("diagnostic") {
             continue;
         }
-        let text = |key: &str| json.get(key).and_then(Json::as_str).unwrap_or_default().to_string();
-        let primary = json
-            .get("spans")
-            .map(Json::as_array)
+        let text = |key: &str| json[key].as_str().unwrap_or_default().to_string();
+        let primary = json["spans"]
+            .as_array()
+            .map(Vec::as_slice)
             .unwrap_or_default()
             .iter()
-            .filter(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
+            .filter(|span| span["is_primary"].as_bool() == Some(true))
             .map(|span| Position {
-                file: span.get("file_name").and_then(Json::as_str).unwrap_or_default().to_string(),
-                line: span.get("line_start").and_then(Json::as_u64).unwrap_or_default(),
-                column: span.get("column_start").and_then(Json::as_u64).unwrap_or_default(),
+                file: span["file_name"].as_str().unwrap_or_default().to_string(),
+                line: span["line_start"].as_u64().unwrap_or_default(),
+                column: span["column_start"].as_u64().unwrap_or_default(),
             })
             .collect();
         found.push(Diagnostic { level: text("level"), message: text("message"), primary, rendered: text("rendered") });

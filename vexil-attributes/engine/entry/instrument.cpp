@@ -11,6 +11,7 @@
 #include "entry/compile_error.h"
 #include "expand/maybe_item_fn.h"
 #include "quote/quote.h"
+#include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
 
@@ -24,8 +25,8 @@ TokenStream const_fn_refusal() {
     return tmpl.expand(Span::call_site());
 }
 
-std::string name_of(const Node& signature) {
-    const TokenTree* name = signature_name(signature);
+std::string name_of(ast::Signature signature) {
+    const TokenTree* name = signature.name();
     return name ? std::string(name->text()) : std::string();
 }
 
@@ -39,22 +40,23 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
         // works on the tree works on a copy of the arguments made in that arena too.
         TreeArenaScope item_tree;
         VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-        const Node* signature = fn_item->child(NodeKind::Signature);
+        ast::Fn fn_view = ast::Fn::cast(fn_item.get());
+        ast::Signature signature = fn_view.signature();
         if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-        function_name = name_of(*signature);
-        if (signature_is_const(*signature)) return const_fn_refusal();
-        if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(*fn_item))
+        function_name = name_of(signature);
+        if (signature.const_token()) return const_fn_refusal();
+        if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
             return gen_async(std::move(*info), attr::InstrumentArgs(args), function_name);
-        const Node* body = fn_item->child(NodeKind::Block);
-        if (!body || body->child(NodeKind::Attr)) {
+        ast::Block body = fn_view.body();
+        if (!body || !body.inner_attrs().empty()) {
             MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
-            return gen_function(fn.as_ref(), attr::InstrumentArgs(args), function_name, nullptr);
+            return gen_function(fn.as_ref(), attr::InstrumentArgs(args), function_name, ast::PathType());
         }
     }
     // A body without inner attributes needs no tree: the head is read again and the
     // body is the input's own tokens.
     VX_TRY(MaybeItemFn fn, MaybeItemFn::parse(item));
-    return gen_function(fn.as_ref(), std::move(args), function_name, nullptr);
+    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
@@ -71,8 +73,8 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream&
         }
         return to_compile_error(fn.error());
     }
-    std::string function_name = name_of(*fn->signature);
-    return gen_function(fn->as_ref(), std::move(args), function_name, nullptr);
+    std::string function_name = name_of(ast::Signature::cast(fn->signature.get()));
+    return gen_function(fn->as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {

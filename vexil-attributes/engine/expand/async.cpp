@@ -1,122 +1,109 @@
 #include "expand/async.h"
 
+#include <utility>
 #include <vector>
 
 #include "expand/gen.h"
 #include "expand/renamer.h"
 #include "expand/maybe_item_fn.h"
 #include "quote/quote.h"
-#include "syntax/expressions.h"
-#include "syntax/items.h"
-#include "syntax/statements.h"
 
 namespace vexil {
 
 namespace {
 
-const Node* body_of(const Node& fn_item) { return fn_body(fn_item); }
-
 struct Call {
-    const Node* callee_path;
-    std::vector<const Node*> args;
+    ast::Path callee_path;
+    std::vector<ast::Expr> args;
 };
 
 // A call whose callee is a path expression.
-std::optional<Call> as_path_call(const Node& expr) {
-    if (expr.kind != NodeKind::CallExpr) return std::nullopt;
-    const Node* callee = call_callee(expr);
-    const Node* path = callee ? path_expr_path(*callee) : nullptr;
+std::optional<Call> as_path_call(ast::Expr expr) {
+    ast::CallExpr call = expr.as<ast::CallExpr>();
+    ast::Path path = call.callee().as<ast::PathExpr>().path();
     if (!path) return std::nullopt;
-    return Call{path, call_args(expr)};
+    return Call{path, call.arg_list().args()};
 }
+
+bool is_async_block(ast::Expr expr) { return expr.as<ast::BlockExpr>().async_token() != nullptr; }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The inner `async fn`s declared among the body's own statements, in order.
-std::vector<const Node*> inner_async_fns(const std::vector<const Node*>& stmts) {
-    std::vector<const Node*> out;
-    for (const Node* stmt : stmts) {
-        if (stmt_kind(*stmt) != StmtKind::Item) continue;
-        const Node* fn = stmt_item(*stmt);
-        const Node* sig = fn && fn->kind == NodeKind::Fn ? fn_signature(*fn) : nullptr;
-        if (sig && signature_is_async(*sig)) out.push_back(stmt);
+// The inner `async fn`s declared among the body's own statements, in order, each
+// with its statement.
+std::vector<std::pair<ast::Stmt, ast::Fn>> inner_async_fns(const std::vector<ast::Stmt>& stmts) {
+    std::vector<std::pair<ast::Stmt, ast::Fn>> out;
+    for (ast::Stmt stmt : stmts) {
+        ast::Fn fn = stmt.as<ast::ItemStmt>().item().as<ast::Fn>();
+        if (fn.signature().async_token()) out.emplace_back(stmt, fn);
     }
     return out;
 }
 
 // The type of the first parameter binding `_self` (through one reference), when it
 // is a path type: the implementing type of the desugared method.
-NodeBox concrete_self_type_of(const Node& inner_fn) {
-    const Node* sig = inner_fn.child(NodeKind::Signature);
-    const Node* params = sig ? signature_param_list(*sig) : nullptr;
-    if (!params) return {};
-    for (const Element& e : params->children) {
-        if (!e.is_node() || e.node().kind != NodeKind::Param) continue;
-        const Node& param = e.node();
-        const Node* pat = param.child_if(is_pat_kind);
-        const Node* ty = param.child_if(is_type_kind);
-        if (!pat || !ty || pat->kind != NodeKind::IdentPat || pat->child_if(is_pat_kind)) continue;
-        const TokenTree* name = pat->name_token();
+NodeBox concrete_self_type_of(ast::Fn inner_fn) {
+    for (ast::Param param : inner_fn.signature().param_list().params()) {
+        ast::IdentPat pat = param.pattern().as<ast::IdentPat>();
+        ast::Type ty = param.ty();
+        if (!pat || !ty || pat.subpattern()) continue;
+        const TokenTree* name = pat.name();
         if (!name || name->text() != "_self") continue;
-        const Node* t = ty;
-        if (t->kind == NodeKind::RefType) t = t->child_if(is_type_kind);
-        if (t && t->kind == NodeKind::PathType) return deep_copy(*t);
+        if (ast::RefType ref = ty.as<ast::RefType>()) ty = ref.referent();
+        if (ast::PathType path_type = ty.as<ast::PathType>()) return deep_copy(path_type.syntax());
     }
     return {};
 }
 
 }  // namespace
 
-std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& fn_item) {
-    const Node* sig = fn_item.child(NodeKind::Signature);
-    const Node* body = body_of(fn_item);
-    if (!sig || !body || signature_is_async(*sig)) return std::nullopt;
-    std::vector<const Node*> stmts = block_stmts(*body);
+std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
+    ast::Signature sig = fn_item.signature();
+    ast::Block body = fn_item.body();
+    if (!sig || !body || sig.async_token()) return std::nullopt;
+    std::vector<ast::Stmt> stmts = body.stmts();
 
     // The last expression statement, passing over `let`s, items and macro statements.
-    const Node* tail_stmt = nullptr;
-    for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it)
-        if (stmt_kind(**it) == StmtKind::Expr) tail_stmt = *it;
-    const Node* tail = tail_stmt ? stmt_expr(*tail_stmt) : nullptr;
+    ast::ExprStmt tail_stmt;
+    for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it) tail_stmt = it->as<ast::ExprStmt>();
+    ast::Expr tail = tail_stmt.expr();
     if (!tail) return std::nullopt;
+    ast::Stmt replaced = ast::Stmt::cast(tail_stmt);
 
-    if (is_async_block(*tail))
-        return AsyncInfo{&fn_item, tail_stmt, {AsyncBodyForm::AsyncBlock{tail, false}}, {}};
+    if (is_async_block(tail))
+        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{tail.as<ast::BlockExpr>(), false}}, {}};
 
-    std::optional<Call> call = as_path_call(*tail);
-    if (!call || !ends_with(path_to_string(*call->callee_path), "Box::pin") || call->args.empty())
+    std::optional<Call> call = as_path_call(tail);
+    if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
         return std::nullopt;
-    const Node& first = *call->args.front();
+    ast::Expr first = call->args.front();
     if (is_async_block(first))
-        return AsyncInfo{&fn_item, tail_stmt, {AsyncBodyForm::AsyncBlock{&first, true}}, {}};
+        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{first.as<ast::BlockExpr>(), true}}, {}};
 
     std::optional<Call> inner_call = as_path_call(first);
     if (!inner_call) return std::nullopt;
-    std::string wanted = path_to_string(*inner_call->callee_path);
-    for (const Node* stmt : inner_async_fns(stmts)) {
-        const Node* fn = stmt_item(*stmt);
-        const TokenTree* name = signature_name(*fn_signature(*fn));
+    std::string wanted = path_to_string(inner_call->callee_path);
+    for (auto [stmt, fn] : inner_async_fns(stmts)) {
+        const TokenTree* name = fn.signature().name();
         if (!name || name->text() != wanted) continue;
-        return AsyncInfo{&fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(*fn)};
+        return AsyncInfo{fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(fn)};
     }
     return std::nullopt;
 }
 
 namespace {
 
-TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, const Node& outer_sig,
+TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast::Signature outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
-    const Node& block_expr = *form.async_block;
-    const Node* block = block_expr_block(block_expr);
-    static const Node empty_params(NodeKind::ParamList);
-    const Node* params = signature_param_list(outer_sig);
-    TokenStream body = gen_block(block ? to_tokens(*block) : TokenStream(), block ? block->span() : Span::call_site(),
-                                 params ? *params : empty_params, /*is_async_body=*/true, std::move(args),
-                                 function_name, nullptr);
+    ast::BlockExpr block_expr = form.async_block;
+    ast::Block block = block_expr.block();
+    TokenStream body = gen_block(block ? to_tokens(block.syntax()) : TokenStream(),
+                                 block ? block.span() : Span::call_site(), outer_sig.param_list(),
+                                 /*is_async_body=*/true, std::move(args), function_name, ast::PathType());
     TokenStreamBuilder attrs;
-    for (const Node* attr : expr_attrs(block_expr)) print(*attr, attrs);
+    for (ast::Attr attr : block_expr.attrs()) print(attr.syntax(), attrs);
 
     static const Template boxed = Template::parse("::std::boxed::Box::pin(#attrs async move { #body })");
     static const Template bare = Template::parse("#attrs async move { #body }");
@@ -124,43 +111,40 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, cons
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,
-                                  std::string_view function_name, const Node* concrete_self_type) {
-    MaybeItemFn inner = MaybeItemFn::from(deep_copy(*form.inner_fn));
+                                  std::string_view function_name, ast::PathType concrete_self_type) {
+    MaybeItemFn inner = MaybeItemFn::from(deep_copy(form.inner_fn.syntax()));
     return gen_function(inner.as_ref(), std::move(args), function_name, concrete_self_type);
 }
 
 }  // namespace
 
 TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name) {
-    const Node& outer = *info.outer_fn;
-    const Node& sig = *outer.child(NodeKind::Signature);
-    const Node& body = *body_of(outer);
-    std::vector<const Node*> stmts = block_stmts(body);
+    ast::Fn outer = info.outer_fn;
+    ast::Block body = outer.body();
+    std::vector<ast::Stmt> stmts = body.stmts();
 
     size_t found = 0;
-    while (found < stmts.size() && !structurally_equal(*stmts[found], *info.replaced_stmt)) ++found;
+    while (found < stmts.size() && !structurally_equal(stmts[found].syntax(), info.replaced_stmt.syntax())) ++found;
 
     TokenStream replacement;
     if (const auto* block = std::get_if<AsyncBodyForm::AsyncBlock>(&info.form.shape))
-        replacement = instrumented_async_block(*block, sig, std::move(args), function_name);
+        replacement = instrumented_async_block(*block, outer.signature(), std::move(args), function_name);
     else
         replacement = instrumented_inner_fn(std::get<AsyncBodyForm::InnerFunction>(info.form.shape), std::move(args),
-                                            function_name, info.concrete_self_type.get());
+                                            function_name, ast::PathType::cast(info.concrete_self_type.get()));
 
     TokenStreamBuilder out;
-    for (const Element& e : outer.children) {
-        if (!e.is_node()) continue;
-        NodeKind k = e.node().kind;
-        if (k == NodeKind::Attr || k == NodeKind::Visibility || k == NodeKind::Signature) print(e.node(), out);
-    }
+    for (ast::AstNode child : outer.children())
+        if (ast::Attr::cast(child) || ast::Visibility::cast(child) || ast::Signature::cast(child))
+            print(child.syntax(), out);
     out.open_group(Delimiter::Brace, Span::call_site());
-    for (const Node* attr : block_inner_attrs(body)) print(*attr, out);
+    for (ast::Attr attr : body.inner_attrs()) print(attr.syntax(), out);
     for (size_t i = 0; i < stmts.size(); ++i) {
         // The replaced statement loses a trailing `;`: nothing follows the replacement.
         if (i == found)
             out.append(replacement);
         else
-            print(*stmts[i], out);
+            print(stmts[i].syntax(), out);
     }
     out.close_group();
     return out.finish();

@@ -9,29 +9,29 @@
 
 #include "attr/instrument_args.h"
 #include "tokens/token.h"
-#include "syntax/tree.h"
+#include "syntax/ast.h"
 
 namespace vexil {
 
 struct AsyncBodyForm {
     struct InnerFunction {
-        const Node* inner_fn;  // the inner `async fn` item
+        ast::Fn inner_fn;  // the inner `async fn` item
     };
     struct AsyncBlock {
-        const Node* async_block;  // the async block expression
-        bool boxed;               // inside `Box::pin(...)`
+        ast::BlockExpr async_block;  // the async block expression
+        bool boxed;                  // inside `Box::pin(...)`
     };
     std::variant<InnerFunction, AsyncBlock> shape;
 };
 
 // What detection found. Borrows from the function item; must not outlive it.
 struct AsyncInfo {
-    const Node* outer_fn;
-    const Node* replaced_stmt;  // the statement the rewrite replaces
+    ast::Fn outer_fn;
+    ast::Stmt replaced_stmt;  // the statement the rewrite replaces
     AsyncBodyForm form;
     NodeBox concrete_self_type;  // a path type standing for `Self`, inner functions only
 
-    static std::optional<AsyncInfo> from_fn(const Node& fn_item);
+    static std::optional<AsyncInfo> from_fn(ast::Fn fn_item);
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.

@@ -2,15 +2,8 @@
 #include "expand/gen.h"
 #include "expand/impl_trait.h"
 #include "quote/quote.h"
-#include "syntax/items.h"
 
 namespace vexil {
-
-const Node* signature_ret_type(const Node& signature) {
-    const Node* ret = signature_ret(signature);
-    if (!ret) return nullptr;
-    return ret->child_if(is_type_kind);
-}
 
 namespace {
 
@@ -37,43 +30,41 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
     return tmpl.expand(shim_span, {{"ty", type}});
 }
 
-TokenStream shim_for(const Node& signature) {
-    if (const Node* ret = signature_ret_type(signature)) {
+TokenStream shim_for(ast::Signature signature) {
+    if (ast::Type ret = signature.ret().ty()) {
         // `!` may be written as a return type on stable Rust but not as the type of a
         // binding; the fake value then takes `_`, which the `loop {}` infers as `!`.
-        if (ret->kind == NodeKind::NeverType) {
+        if (ret.as<ast::NeverType>()) {
             TokenStreamBuilder infer;
-            infer.ident("_", ret->span());
-            return fake_return_shim(infer.finish(), ret->span());
+            infer.ident("_", ret.span());
+            return fake_return_shim(infer.finish(), ret.span());
         }
-        NodeBox erased = erase_impl_trait(*ret);
-        return fake_return_shim(to_tokens(*erased), ret->span());
+        NodeBox erased = erase_impl_trait(ret.syntax());
+        return fake_return_shim(to_tokens(*erased), ret.span());
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
-    const TokenTree* name = signature_name(signature);
+    const TokenTree* name = signature.name();
     return fake_return_shim(unit.finish(), name ? name->span() : Span::call_site());
 }
 
 }  // namespace
 
 TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs args, std::string_view function_name,
-                         const Node* concrete_self_type) {
+                         ast::PathType concrete_self_type) {
     TokenStream warnings = args.warnings();
 
     static const Template wrap = Template::parse("{ #shim { #body } }");
     TokenStream block = wrap.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
 
-    static const Node empty_params(NodeKind::ParamList);
-    const Node* params = signature_param_list(fn.signature);
-    TokenStream body = gen_block(block, Span::call_site(), params ? *params : empty_params,
-                                 signature_is_async(fn.signature), std::move(args), function_name,
+    TokenStream body = gen_block(block, Span::call_site(), fn.signature.param_list(),
+                                 fn.signature.async_token() != nullptr, std::move(args), function_name,
                                  concrete_self_type);
 
     TokenStreamBuilder out;
     for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
-    print(fn.visibility, out);
-    print(fn.signature, out);
+    if (fn.visibility) print(fn.visibility.syntax(), out);
+    if (fn.signature) print(fn.signature.syntax(), out);
     const GroupInfo& braces = fn.body_braces;
     out.open_group(Delimiter::Brace, braces.span, braces.open, braces.close);
     for (const NodeBox& attr : fn.inner_attributes) print(*attr, out);

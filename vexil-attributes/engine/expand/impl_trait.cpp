@@ -1,13 +1,14 @@
 #include "expand/impl_trait.h"
 
+#include "syntax/ast.h"
+#include "syntax/types.h"
+
 namespace vexil {
 
 MutVisitor::Walk ImplTraitEraser::visit_type(Element& type) {
-    if (type.node().kind != NodeKind::ImplTraitType) return Walk::Descend;
+    if (!ast::ImplTraitType::cast(&type.node())) return Walk::Descend;
     // The whole node goes, nested `impl Trait`s in its bounds with it.
-    NodeBox infer = make_node(NodeKind::InferType);
-    infer->add(TokenTree::ident("_", type.node().span()));
-    type.set_node(std::move(infer));
+    type.set_node(make_infer_type(type.node().span()));
     return Walk::Skip;
 }
 

@@ -50,20 +50,22 @@ MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
     for (Element& e : fn_item->children) {
         if (!e.is_node()) continue;
         NodeBox& child = e.node_box();
-        switch (child->kind) {
-            case NodeKind::Attr: fn.outer_attributes.push_back(std::move(child)); break;
-            case NodeKind::Visibility: fn.visibility = std::move(child); break;
-            case NodeKind::Signature: fn.signature = std::move(child); break;
-            case NodeKind::Block: block = std::move(child); break;
-            default: break;
-        }
+        NodeKind kind = child->kind;
+        if (ast::Attr::can_cast(kind))
+            fn.outer_attributes.push_back(std::move(child));
+        else if (ast::Visibility::can_cast(kind))
+            fn.visibility = std::move(child);
+        else if (ast::Signature::can_cast(kind))
+            fn.signature = std::move(child);
+        else if (ast::Block::can_cast(kind))
+            block = std::move(child);
     }
     if (!fn.visibility) fn.visibility = make_node(NodeKind::Visibility);
     if (block) {
         fn.body_braces = block->group;
         TokenStreamBuilder body;
         for (const Element& e : block->children) {
-            if (e.is_node() && e.node().kind == NodeKind::Attr) {
+            if (e.is_node() && ast::Attr::can_cast(e.node().kind)) {
                 fn.inner_attributes.push_back(deep_copy(e.node()));
                 continue;
             }
@@ -78,7 +80,8 @@ MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
 }
 
 MaybeItemFnView MaybeItemFn::as_ref() const {
-    return MaybeItemFnView{outer_attributes, inner_attributes, *visibility, *signature, body_braces, body_tokens};
+    return MaybeItemFnView{outer_attributes, inner_attributes, ast::Visibility::cast(visibility.get()),
+                           ast::Signature::cast(signature.get()), body_braces, body_tokens};
 }
 
 }  // namespace vexil

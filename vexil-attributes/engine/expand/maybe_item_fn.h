@@ -8,7 +8,7 @@
 
 #include "tokens/error.h"
 #include "tokens/token.h"
-#include "syntax/tree.h"
+#include "syntax/ast.h"
 
 namespace vexil {
 
@@ -35,8 +35,8 @@ struct MaybeItemFn {
 struct MaybeItemFnView {
     const std::vector<NodeBox>& outer_attributes;
     const std::vector<NodeBox>& inner_attributes;
-    const Node& visibility;
-    const Node& signature;
+    ast::Visibility visibility;
+    ast::Signature signature;
     const GroupInfo& body_braces;
     const TokenStream& body_tokens;
 };

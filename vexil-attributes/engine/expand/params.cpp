@@ -2,49 +2,38 @@
 
 #include <algorithm>
 
-#include "syntax/paths.h"
-#include "syntax/patterns.h"
-#include "syntax/types.h"
-
 namespace vexil {
 
 namespace {
 
 // Patterns are at most as deep as the parser's nesting bound, so plain recursion is safe.
-void collect(const Node& pat, RecordType type, std::vector<ParamName>& out) {
-    switch (pat.kind) {
-        case NodeKind::IdentPat:
-            if (const TokenTree* name = ident_pat_name(pat)) out.push_back({*name, type});
-            break;
-        case NodeKind::RefPat:
-            if (const Node* inner = ref_pat_inner(pat)) collect(*inner, type, out);
-            break;
+void collect(ast::Pat pat, RecordType type, std::vector<ParamName>& out) {
+    if (ast::IdentPat ident = pat.as<ast::IdentPat>()) {
+        if (const TokenTree* name = ident.name()) out.push_back({*name, type});
+    } else if (ast::RefPat ref = pat.as<ast::RefPat>()) {
+        if (ast::Pat inner = ref.inner()) collect(inner, type, out);
+    } else if (ast::StructPat record = pat.as<ast::StructPat>()) {
         // The parts' types cannot be read from the declared type: debug-record them.
-        case NodeKind::StructPat:
-            for (const Node* field : struct_pat_field_patterns(pat)) collect(*field, RecordType::Debug, out);
-            break;
-        case NodeKind::TuplePat:
-        case NodeKind::TupleStructPat:
-            for (const Node* element : pat_elements(pat)) collect(*element, RecordType::Debug, out);
-            break;
-        default: break;
+        for (ast::StructPatField field : record.field_list().fields())
+            if (ast::Pat field_pat = field.pattern()) collect(field_pat, RecordType::Debug, out);
+    } else if (ast::TuplePat tuple = pat.as<ast::TuplePat>()) {
+        for (ast::Pat element : tuple.elements()) collect(element, RecordType::Debug, out);
+    } else if (ast::TupleStructPat tuple_struct = pat.as<ast::TupleStructPat>()) {
+        for (ast::Pat element : tuple_struct.field_list().elements()) collect(element, RecordType::Debug, out);
     }
 }
 
 }  // namespace
 
-RecordType record_type_from_ty(const Node& type) {
-    const Node* t = &type;
-    while (t && is_ref_type(*t)) t = ref_type_referent(*t);
-    if (!t || !is_path_type(*t)) return RecordType::Debug;
-    const Node* path = type_path(*t);
-    if (!path) return RecordType::Debug;
-    std::string_view last = last_segment_text(*path);
+RecordType record_type_from_ty(ast::Type type) {
+    ast::Type t = type;
+    while (ast::RefType ref = t.as<ast::RefType>()) t = ref.referent();
+    std::string_view last = t.as<ast::PathType>().path().last_segment_text();
     bool plain = std::find(PLAIN_VALUE_TYPES.begin(), PLAIN_VALUE_TYPES.end(), last) != PLAIN_VALUE_TYPES.end();
     return plain ? RecordType::Value : RecordType::Debug;
 }
 
-std::vector<ParamName> param_names(const Node& pattern, RecordType record_type) {
+std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {
     std::vector<ParamName> out;
     collect(pattern, record_type, out);
     return out;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/tree.h"
+#include "syntax/ast.h"
 
 namespace vexil {
 
@@ -27,7 +27,7 @@ inline constexpr std::array<std::string_view, 30> PLAIN_VALUE_TYPES = {
 
 // A path type whose last segment names a plain-value type gives Value; references are
 // looked through; every other type gives Debug.
-RecordType record_type_from_ty(const Node& type);
+RecordType record_type_from_ty(ast::Type type);
 
 struct ParamName {
     TokenTree ident;  // the pattern's own identifier token
@@ -36,6 +36,6 @@ struct ParamName {
 
 // Names bound by a parameter pattern, depth first, left to right. Inside struct,
 // tuple and tuple-struct patterns every name is debug-recorded.
-std::vector<ParamName> param_names(const Node& pattern, RecordType record_type);
+std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type);
 
 }  // namespace vexil

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "syntax/paths.h"
 
 namespace vexil {
 
-std::string path_to_string(const Node& path) { return path_text(path); }
+std::string path_to_string(ast::Path path) { return path.text(); }
 
 // The pairs apply in list order, each to the identifier as the earlier ones left it.
 void IdentAndTypesRenamer::visit_ident(Element& ident) {
@@ -28,9 +27,10 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
 
 MutVisitor::Walk IdentAndTypesRenamer::visit_type(Element& type) {
     for (const auto& [name, replacement] : type_pairs) {
-        if (!type.is_node() || type.node().kind != NodeKind::PathType) break;
-        const Node* path = type.node().child(NodeKind::Path);
-        if (path && path_to_string(*path) == name) type.set_node(deep_copy(*replacement));
+        ast::PathType path_type = type.is_node() ? ast::PathType::cast(&type.node()) : ast::PathType();
+        if (!path_type) break;
+        if (ast::Path path = path_type.path(); path && path_to_string(path) == name)
+            type.set_node(deep_copy(*replacement));
     }
     return Walk::Skip;
 }

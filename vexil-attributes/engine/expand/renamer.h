@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/tree.h"
+#include "syntax/ast.h"
 
 namespace vexil {
 
 // Segment identifiers joined by "::", without a leading `::` or generic arguments.
-std::string path_to_string(const Node& path);
+std::string path_to_string(ast::Path path);
 
 class IdentAndTypesRenamer : public MutVisitor {
 public:

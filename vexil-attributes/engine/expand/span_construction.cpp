@@ -10,7 +10,6 @@
 #include "expand/params.h"
 #include "expand/renamer.h"
 #include "quote/quote.h"
-#include "syntax/items.h"
 
 namespace vexil {
 
@@ -25,21 +24,21 @@ struct ParamEntry {
     RecordType record_type;
 };
 
-std::vector<ParamName> names_of(const Node& param) {
+std::vector<ParamName> names_of(ast::AstNode param) {
     // A receiver in any form is recorded as `self`, through its debug formatting.
-    if (is_receiver(param)) return {ParamName{TokenTree::ident("self", param.span()), RecordType::Debug}};
-    const Node* pat = param_pattern(param);
-    const Node* ty = param_type(param);
+    if (ast::SelfParam receiver = ast::SelfParam::cast(param))
+        return {ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug}};
+    ast::Param typed = ast::Param::cast(param);
+    ast::Pat pat = typed.pattern();
+    ast::Type ty = typed.ty();
     if (!pat || !ty) return {};
-    return param_names(*pat, record_type_from_ty(*ty));
+    return param_names(pat, record_type_from_ty(ty));
 }
 
-std::vector<ParamEntry> param_entries(const Node& params, const Node* concrete_self_type) {
+std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concrete_self_type) {
     std::vector<ParamEntry> entries;
-    for (const Element& e : params.children) {
-        if (!e.is_node()) continue;
-        const Node& param = e.node();
-        if (param.kind != NodeKind::Param && !is_receiver(param)) continue;
+    for (ast::AstNode param : params.children()) {
+        if (!ast::Param::cast(param) && !ast::SelfParam::cast(param)) continue;
         for (ParamName& n : names_of(param)) {
             TokenTree user = n.ident;
             // In a desugared method the receiver arrives as `_self`; users know it as `self`.
@@ -79,10 +78,10 @@ void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
 
 // Custom field values written with a parameter's user-facing name read its binding;
 // `Self` reads the concrete self type.
-void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries, const Node* concrete_self_type) {
+void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries, ast::PathType concrete_self_type) {
     IdentAndTypesRenamer renamer;
     for (ParamEntry& e : entries) renamer.ident_pairs.emplace_back(std::move(e.user_name), std::move(e.real_name));
-    if (concrete_self_type) renamer.type_pairs.emplace_back("Self", deep_copy(*concrete_self_type));
+    if (concrete_self_type) renamer.type_pairs.emplace_back("Self", deep_copy(concrete_self_type.syntax()));
     for (auto& entry : fields.entries)
         if (entry.field.value) walk_mut(entry.field.value->box(), renamer);
 }
@@ -92,8 +91,8 @@ TokenStream skip_error(const TokenTree& ident) {
     return tmpl.expand(ident.span());
 }
 
-TokenStream span_expression(InstrumentArgs& args, const Node& params, std::string_view function_name,
-                            const Node* concrete_self_type, const TokenStream& level, const TokenStream& target) {
+TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
+                            ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
     std::vector<ParamEntry> entries = param_entries(params, concrete_self_type);
     std::unordered_set<std::string_view> user_names;
     for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
@@ -153,8 +152,8 @@ std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev
 
 }  // namespace
 
-TokenStream gen_block(const TokenStream& block, Span block_span, const Node& params, bool is_async_body,
-                      InstrumentArgs args, std::string_view function_name, const Node* concrete_self_type) {
+TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
+                      InstrumentArgs args, std::string_view function_name, ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
     TokenStream level_tokens = span_level.to_tokens();
     TokenStream target = args.target();

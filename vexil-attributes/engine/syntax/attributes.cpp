@@ -57,17 +57,6 @@ Status parse_inner_attrs(ParseStream& input, Node& into) {
     return success();
 }
 
-bool is_inner_attr(const Node& attr) {
-    return attr.kind == NodeKind::Attr && attr.children.size() == 3 && attr.children[1].is_token() &&
-           attr.children[1].token().is_punct('!');
-}
-
-const TokenTree* attr_brackets(const Node& attr) {
-    if (attr.kind != NodeKind::Attr || attr.children.empty() || !attr.children.back().is_token()) return nullptr;
-    const TokenTree& t = attr.children.back().token();
-    return t.is_group(Delimiter::Bracket) ? &t : nullptr;
-}
-
 // visibility := (`pub` (`(` (`crate` | `self` | `super` | `in` simple-path) `)`)?)?
 Result<NodeBox> parse_visibility(ParseStream& input) {
     NodeBox vis = make_node(NodeKind::Visibility);
@@ -105,6 +94,5 @@ Result<NodeBox> parse_visibility(ParseStream& input) {
     return vis;
 }
 
-bool is_inherited_visibility(const Node& vis) { return vis.kind == NodeKind::Visibility && vis.children.empty(); }
 
 }  // namespace vexil

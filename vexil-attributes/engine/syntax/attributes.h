@@ -14,9 +14,6 @@ namespace vexil {
 Status parse_outer_attrs(ParseStream& input, Node& into);
 // Appends every inner attribute `#![...]` that follows to `into`.
 Status parse_inner_attrs(ParseStream& input, Node& into);
-bool is_inner_attr(const Node& attr);
-// The bracket group of an attribute (`[doc = "x"]`), or nullptr.
-const TokenTree* attr_brackets(const Node& attr);
 // Whether an outer attribute `#[...]` (or an inner one, `#![...]`) starts here.
 bool peek_outer_attr(const ParseStream& input);
 bool peek_inner_attr(const ParseStream& input);
@@ -25,6 +22,5 @@ bool peek_inner_attr(const ParseStream& input);
 // `pub` followed by a parenthesis group that is not `(crate)`, `(self)`, `(super)` or
 // `(in path)` is `pub` alone: in `struct S(pub (A, B));` the group is the field's type.
 Result<NodeBox> parse_visibility(ParseStream& input);
-bool is_inherited_visibility(const Node& vis);
 
 }  // namespace vexil

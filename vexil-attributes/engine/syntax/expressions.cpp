@@ -2,6 +2,7 @@
 // invocations and struct literals. Literals, groups, blocks, control flow and closures
 // are in expressions_compound.cpp.
 #include "syntax/expressions.h"
+#include "syntax/ast.h"
 
 #include <optional>
 #include <string_view>
@@ -82,8 +83,7 @@ Prec stronger(Prec p) { return Prec(uint8_t(p) + 1); }
 Prec rhs_min(const Operator& op) { return op.kind == OpKind::Assign ? op.prec : stronger(op.prec); }
 
 bool is_comparison(const Node& expr) {
-    if (expr.kind != NodeKind::BinaryExpr) return false;
-    std::string op = binary_op(expr);
+    std::string op = ast::BinaryExpr::cast(&expr).op();
     return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
 }
 
@@ -169,7 +169,9 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
             await->add(std::move(base));
             if (!dot_taken) await->add(input.bump());
             await->add(input.bump());
-            if (input.peek_group(Delimiter::Parenthesis)) return input.error("incorrect use of `await`");
+            // `x.await()` reads as a method call by mistake; `x.await(a)` calls the value.
+            if (input.peek_group(Delimiter::Parenthesis) && input.peek_tree().contents().empty())
+                return input.error("incorrect use of `await`");
             return await;
         }
         NodeBox node = make_node(NodeKind::FieldExpr);
@@ -534,167 +536,9 @@ bool is_block_like(const Node& expr) {
         case NodeKind::LoopExpr:
         case NodeKind::WhileExpr:
         case NodeKind::ForExpr: return true;
-        case NodeKind::BlockExpr: return !is_async_block(*e);
+        case NodeKind::BlockExpr: return !ast::BlockExpr::cast(e).async_token();
         default: return false;
     }
-}
-
-// ---- Views ---------------------------------------------------------------------------
-
-namespace {
-
-const Node* nth_expr(const Node& node, size_t nth) {
-    for (const Element& e : node.children)
-        if (e.is_node() && is_expr_kind(e.node().kind) && nth-- == 0) return &e.node();
-    return nullptr;
-}
-
-bool has_keyword(const Node& node, std::string_view word) {
-    for (const Element& e : node.children)
-        if (e.is_token() && e.token().is_ident(word)) return true;
-    return false;
-}
-
-}  // namespace
-
-std::vector<const Node*> expr_attrs(const Node& expr) {
-    std::vector<const Node*> out;
-    for (const Element& e : expr.children)
-        if (e.is_node() && e.node().kind == NodeKind::Attr) out.push_back(&e.node());
-    return out;
-}
-
-const Node& expr_without_attrs(const Node& expr) {
-    if (expr.kind != NodeKind::AttrExpr) return expr;
-    const Node* inner = nth_expr(expr, 0);
-    return inner ? *inner : expr;
-}
-
-bool is_async_block(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "async"); }
-bool block_expr_is_move(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "move"); }
-bool block_expr_is_unsafe(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "unsafe"); }
-bool block_expr_is_const(const Node& expr) { return expr.kind == NodeKind::BlockExpr && has_keyword(expr, "const"); }
-const Node* block_expr_label(const Node& expr) {
-    return expr.kind == NodeKind::BlockExpr ? expr.child(NodeKind::Label) : nullptr;
-}
-const Node* block_expr_block(const Node& expr) {
-    return expr.kind == NodeKind::BlockExpr ? expr.child(NodeKind::Block) : nullptr;
-}
-
-const Node* call_callee(const Node& call) { return call.kind == NodeKind::CallExpr ? nth_expr(call, 0) : nullptr; }
-
-const Node* call_arg_list(const Node& call) {
-    if (call.kind != NodeKind::CallExpr && call.kind != NodeKind::MethodCallExpr) return nullptr;
-    return call.child(NodeKind::ArgList);
-}
-
-std::vector<const Node*> call_args(const Node& call) {
-    std::vector<const Node*> out;
-    if (const Node* list = call_arg_list(call))
-        for (const Element& e : list->children)
-            if (e.is_node()) out.push_back(&e.node());
-    return out;
-}
-
-const Node* method_receiver(const Node& call) {
-    return call.kind == NodeKind::MethodCallExpr ? nth_expr(call, 0) : nullptr;
-}
-const TokenTree* method_name(const Node& call) {
-    return call.kind == NodeKind::MethodCallExpr ? call.name_token() : nullptr;
-}
-const Node* method_turbofish(const Node& call) {
-    return call.kind == NodeKind::MethodCallExpr ? call.child(NodeKind::GenericArgList) : nullptr;
-}
-
-const Node* path_expr_path(const Node& expr) {
-    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::Path) : nullptr;
-}
-
-const Node* path_expr_qualified_self(const Node& expr) {
-    return expr.kind == NodeKind::PathExpr ? expr.child(NodeKind::QualifiedSelf) : nullptr;
-}
-
-const Node* struct_expr_path(const Node& expr) {
-    return expr.kind == NodeKind::StructExpr ? expr.child(NodeKind::Path) : nullptr;
-}
-
-const Node* macro_path(const Node& macro) {
-    switch (macro.kind) {
-        case NodeKind::MacroExpr:
-        case NodeKind::MacroStmt:
-        case NodeKind::MacroPat: return macro.child(NodeKind::Path);
-        default: return nullptr;
-    }
-}
-
-const Node* field_base(const Node& expr) { return expr.kind == NodeKind::FieldExpr ? nth_expr(expr, 0) : nullptr; }
-
-const TokenTree* field_token(const Node& expr) {
-    if (expr.kind != NodeKind::FieldExpr || expr.children.empty() || !expr.children.back().is_token()) return nullptr;
-    return &expr.children.back().token();
-}
-
-const Node* unary_operand(const Node& expr) {
-    switch (expr.kind) {
-        case NodeKind::PrefixExpr:
-        case NodeKind::RefExpr:
-        case NodeKind::TryExpr:
-        case NodeKind::AwaitExpr:
-        case NodeKind::CastExpr:
-        case NodeKind::GroupExpr:
-        case NodeKind::ParenExpr: return nth_expr(expr, 0);
-        default: return nullptr;
-    }
-}
-
-const Node* binary_lhs(const Node& expr) { return expr.kind == NodeKind::BinaryExpr ? nth_expr(expr, 0) : nullptr; }
-const Node* binary_rhs(const Node& expr) { return expr.kind == NodeKind::BinaryExpr ? nth_expr(expr, 1) : nullptr; }
-
-std::string binary_op(const Node& expr) {
-    std::string op;
-    if (expr.kind != NodeKind::BinaryExpr) return op;
-    for (const Element& e : expr.children)
-        if (e.is_token() && e.token().is_punct()) op += e.token().ch();
-    return op;
-}
-
-const Node* cast_type(const Node& expr) {
-    return expr.kind == NodeKind::CastExpr ? expr.child_if(is_type_kind) : nullptr;
-}
-
-std::vector<const Node*> sequence_elements(const Node& expr) {
-    std::vector<const Node*> out;
-    if (expr.kind != NodeKind::TupleExpr && expr.kind != NodeKind::ArrayExpr) return out;
-    for (const Element& e : expr.children)
-        if (e.is_node()) out.push_back(&e.node());
-    return out;
-}
-
-const Node* closure_params(const Node& expr) {
-    return expr.kind == NodeKind::ClosureExpr ? expr.child(NodeKind::ClosureParamList) : nullptr;
-}
-
-std::vector<const Node*> closure_param_nodes(const Node& expr) {
-    std::vector<const Node*> out;
-    if (const Node* list = closure_params(expr))
-        for (const Element& e : list->children)
-            if (e.is_node() && e.node().kind == NodeKind::ClosureParam) out.push_back(&e.node());
-    return out;
-}
-
-const Node* closure_ret(const Node& expr) {
-    return expr.kind == NodeKind::ClosureExpr ? expr.child(NodeKind::RetType) : nullptr;
-}
-const Node* closure_body(const Node& expr) { return expr.kind == NodeKind::ClosureExpr ? nth_expr(expr, 0) : nullptr; }
-bool closure_is_async(const Node& expr) { return expr.kind == NodeKind::ClosureExpr && has_keyword(expr, "async"); }
-bool closure_is_move(const Node& expr) { return expr.kind == NodeKind::ClosureExpr && has_keyword(expr, "move"); }
-
-const TokenTree* macro_args(const Node& macro) {
-    if (macro.kind != NodeKind::MacroExpr && macro.kind != NodeKind::MacroStmt && macro.kind != NodeKind::MacroPat)
-        return nullptr;
-    for (const Element& e : macro.children)
-        if (e.is_token() && e.token().is_group()) return &e.token();
-    return nullptr;
 }
 
 }  // namespace vexil

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "syntax/attributes.h"
+#include "syntax/ast.h"
 #include "syntax/expressions.h"
 #include "syntax/expressions_internal.h"
 #include "syntax/generics.h"
@@ -50,7 +51,7 @@ Status check_let_chain(const Node& condition) {
         }
         LetPlace inner = LetPlace::Forbidden;
         if (node->kind == NodeKind::BinaryExpr) {
-            std::string op = binary_op(*node);
+            std::string op = ast::BinaryExpr::cast(node).op();
             if (op == "&&") inner = place;
             else if (op == "||") inner = place == LetPlace::Allowed ? LetPlace::UnderOr : place;
         } else if (node->kind != NodeKind::RangeExpr) {

@@ -106,26 +106,6 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
     return list;
 }
 
-// Walks a signature's qualifier tokens (those before `fn`).
-const TokenTree* qualifier(const Node& sig, std::string_view word) {
-    for (const Element& e : sig.children) {
-        if (!e.is_token()) continue;
-        const TokenTree& t = e.token();
-        if (t.is_ident("fn")) return nullptr;
-        if (t.is_ident(word)) return &t;
-    }
-    return nullptr;
-}
-
-std::vector<const Node*> leading_attrs(const Node& node) {
-    std::vector<const Node*> out;
-    for (const Element& e : node.children) {
-        if (!e.is_node() || e.node().kind != NodeKind::Attr) break;
-        out.push_back(&e.node());
-    }
-    return out;
-}
-
 }  // namespace
 
 // signature := `const`? `async`? (`unsafe` | `safe`)? (`extern` abi?)? `fn` name
@@ -168,69 +148,5 @@ Result<NodeBox> parse_fn_item(ParseStream& input) {
     fn->add(std::move(body));
     return fn;
 }
-
-// ---- Views ------------------------------------------------------------------------
-
-std::vector<const Node*> item_attrs(const Node& item) { return leading_attrs(item); }
-
-const Node* item_visibility(const Node& item) { return item.child(NodeKind::Visibility); }
-
-const Node* fn_signature(const Node& fn) { return fn.child(NodeKind::Signature); }
-const Node* fn_body(const Node& fn) { return fn.child(NodeKind::Block); }
-
-const TokenTree* signature_const(const Node& sig) { return qualifier(sig, "const"); }
-const TokenTree* signature_async(const Node& sig) { return qualifier(sig, "async"); }
-const TokenTree* signature_unsafe(const Node& sig) { return qualifier(sig, "unsafe"); }
-const TokenTree* signature_safe(const Node& sig) { return qualifier(sig, "safe"); }
-const Node* signature_abi(const Node& sig) { return sig.child(NodeKind::Abi); }
-const TokenTree* signature_fn_token(const Node& sig) { return sig.token("fn"); }
-const TokenTree* signature_name(const Node& sig) { return sig.name_token(); }
-const Node* signature_generics(const Node& sig) { return sig.child(NodeKind::GenericParamList); }
-const Node* signature_param_list(const Node& sig) { return sig.child(NodeKind::ParamList); }
-
-std::vector<const Node*> signature_params(const Node& sig) {
-    std::vector<const Node*> out;
-    const Node* list = signature_param_list(sig);
-    if (!list) return out;
-    for (const Element& e : list->children)
-        if (e.is_node() && (e.node().kind == NodeKind::Param || e.node().kind == NodeKind::SelfParam))
-            out.push_back(&e.node());
-    return out;
-}
-
-std::vector<const TokenTree*> signature_param_commas(const Node& sig) {
-    std::vector<const TokenTree*> out;
-    const Node* list = signature_param_list(sig);
-    if (!list) return out;
-    for (const Element& e : list->children)
-        if (e.is_token()) out.push_back(&e.token());
-    return out;
-}
-
-const Node* signature_variadic(const Node& sig) {
-    const Node* list = signature_param_list(sig);
-    return list ? list->child(NodeKind::VariadicParam) : nullptr;
-}
-
-const Node* signature_ret(const Node& sig) { return sig.child(NodeKind::RetType); }
-const Node* signature_where(const Node& sig) { return sig.child(NodeKind::WhereClause); }
-
-bool is_receiver(const Node& param) { return param.kind == NodeKind::SelfParam; }
-
-std::vector<const Node*> param_attrs(const Node& param) { return leading_attrs(param); }
-
-const Node* param_pattern(const Node& param) {
-    if (param.kind != NodeKind::Param && param.kind != NodeKind::VariadicParam) return nullptr;
-    return param.child_if(is_pat_kind);
-}
-
-const Node* param_type(const Node& param) {
-    if (param.kind != NodeKind::Param && param.kind != NodeKind::SelfParam) return nullptr;
-    return param.child_if(is_type_kind);
-}
-
-const TokenTree* self_param_token(const Node& self_param) { return self_param.token("self"); }
-bool self_param_is_reference(const Node& self_param) { return self_param.token("&") != nullptr; }
-bool self_param_is_mut(const Node& self_param) { return self_param.token("mut") != nullptr; }
 
 }  // namespace vexil

@@ -194,19 +194,6 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
     return arg;
 }
 
-// The Path that holds the segments: invisible groups nested in invisible groups are
-// Path nodes holding one Path each.
-const Node& path_core(const Node& path) {
-    const Node* p = &path;
-    while (p->children.size() == 1 && p->children[0].is_node() && p->children[0].node().kind == NodeKind::Path)
-        p = &p->children[0].node();
-    return *p;
-}
-
-const Node* segment_args(const Node& segment) {
-    return segment.child_if([](NodeKind k) { return k == NodeKind::GenericArgList || k == NodeKind::ParenthesizedArgs; });
-}
-
 }  // namespace
 
 bool peek_path_segment_ident(const ParseStream& input, size_t n) {
@@ -297,57 +284,5 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
 }
 
 Result<NodeBox> parse_const_arg_expr(ParseStream& input) { return parse_const_arg_expr_impl(input); }
-
-std::string path_text(const Node& whole) {
-    const Node& path = path_core(whole);
-    std::string out;
-    out.reserve(5 * path_segment_count(path));
-    bool first = true;
-    for (const Element& e : path.children) {
-        if (!e.is_node() || e.node().kind != NodeKind::PathSegment) continue;
-        if (!first) out += "::";
-        first = false;
-        if (const TokenTree* ident = segment_ident(e.node())) out += ident->text();
-    }
-    return out;
-}
-
-const TokenTree* segment_ident(const Node& segment) { return segment.name_token(); }
-
-const Node* path_last_segment(const Node& whole) {
-    const Node& path = path_core(whole);
-    for (size_t i = path.children.size(); i-- > 0;) {
-        const Element& e = path.children[i];
-        if (e.is_node() && e.node().kind == NodeKind::PathSegment) return &e.node();
-    }
-    return nullptr;
-}
-
-size_t path_segment_count(const Node& whole) {
-    const Node& path = path_core(whole);
-    size_t n = 0;
-    for (const Element& e : path.children)
-        if (e.is_node() && e.node().kind == NodeKind::PathSegment) ++n;
-    return n;
-}
-
-bool path_has_leading_colon(const Node& whole) {
-    const Node& path = path_core(whole);
-    return !path.children.empty() && path.children.front().is_token() && path.children.front().token().is_punct(':');
-}
-
-bool path_has_generic_args(const Node& whole) {
-    const Node& path = path_core(whole);
-    for (const Element& e : path.children)
-        if (e.is_node() && e.node().kind == NodeKind::PathSegment && segment_args(e.node())) return true;
-    return false;
-}
-
-std::string_view last_segment_text(const Node& path) {
-    const Node* segment = path_last_segment(path);
-    if (!segment) return {};
-    const TokenTree* ident = segment_ident(*segment);
-    return ident ? ident->text() : std::string_view();
-}
 
 }  // namespace vexil

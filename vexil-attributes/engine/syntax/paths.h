@@ -43,18 +43,6 @@ bool peek_path_start(const ParseStream& input, size_t n = 0);
 // non-reserved identifier, and `self`, `Self`, `super`, `crate`.
 bool peek_path_segment_ident(const ParseStream& input, size_t n = 0);
 
-// Text of a path: segment identifiers joined by "::", no leading `::`, no generic
-// arguments. `::std::boxed::Box::<T>::pin` reads `std::boxed::Box::pin`.
-std::string path_text(const Node& path);
-
-// Read-only views over a Path node.
-const Node* path_last_segment(const Node& path);  // nullptr for a path without segments
-size_t path_segment_count(const Node& path);
-bool path_has_leading_colon(const Node& path);
-bool path_has_generic_args(const Node& path);  // any segment with `<..>` or `(..)` arguments
-// The identifier of a PathSegment (nullptr when it has none).
-const TokenTree* segment_ident(const Node& segment);
-// The identifier text of the path's last segment; empty when there is none.
-std::string_view last_segment_text(const Node& path);
+// A Path's segments and text are read through its view (syntax/ast.h).
 
 }  // namespace vexil

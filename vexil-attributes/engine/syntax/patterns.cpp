@@ -277,12 +277,6 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
     return expected_found(input, "pattern");
 }
 
-const Node* nth_pat(const Node& node, size_t nth) {
-    for (const Element& e : node.children)
-        if (e.is_node() && is_pat_kind(e.node().kind) && nth-- == 0) return &e.node();
-    return nullptr;
-}
-
 }  // namespace
 
 Result<NodeBox> parse_pattern(ParseStream& input) {
@@ -306,64 +300,5 @@ Result<NodeBox> parse_pattern(ParseStream& input) {
 }
 
 Result<NodeBox> parse_pattern_no_top_alt(ParseStream& input) { return parse_pat(input, true); }
-
-// ---- Views ---------------------------------------------------------------------------
-
-const TokenTree* ident_pat_name(const Node& pat) { return pat.kind == NodeKind::IdentPat ? pat.name_token() : nullptr; }
-bool ident_pat_is_ref(const Node& pat) { return pat.kind == NodeKind::IdentPat && pat.has_token("ref"); }
-bool ident_pat_is_mut(const Node& pat) { return pat.kind == NodeKind::IdentPat && pat.has_token("mut"); }
-const Node* ident_pat_subpattern(const Node& pat) { return pat.kind == NodeKind::IdentPat ? nth_pat(pat, 0) : nullptr; }
-
-const Node* ref_pat_inner(const Node& pat) { return pat.kind == NodeKind::RefPat ? nth_pat(pat, 0) : nullptr; }
-bool ref_pat_is_mut(const Node& pat) { return pat.kind == NodeKind::RefPat && pat.has_token("mut"); }
-
-std::vector<const Node*> struct_pat_field_patterns(const Node& pat) {
-    std::vector<const Node*> out;
-    const Node* list = pat.kind == NodeKind::StructPat ? pat.child(NodeKind::StructPatFieldList) : nullptr;
-    if (!list) return out;
-    for (const Element& e : list->children) {
-        if (!e.is_node() || e.node().kind != NodeKind::StructPatField) continue;
-        if (const Node* p = nth_pat(e.node(), 0)) out.push_back(p);
-    }
-    return out;
-}
-
-bool struct_pat_has_rest(const Node& pat) {
-    const Node* list = pat.kind == NodeKind::StructPat ? pat.child(NodeKind::StructPatFieldList) : nullptr;
-    return list && list->child(NodeKind::RestPat) != nullptr;
-}
-
-std::vector<const Node*> pat_elements(const Node& pat) {
-    std::vector<const Node*> out;
-    const Node* holder = nullptr;
-    switch (pat.kind) {
-        case NodeKind::TuplePat:
-        case NodeKind::SlicePat: holder = &pat; break;
-        case NodeKind::TupleStructPat: holder = pat.child(NodeKind::TupleStructPatFieldList); break;
-        default: break;
-    }
-    if (!holder) return out;
-    for (const Element& e : holder->children)
-        if (e.is_node() && is_pat_kind(e.node().kind)) out.push_back(&e.node());
-    return out;
-}
-
-const Node* pat_path(const Node& pat) {
-    switch (pat.kind) {
-        case NodeKind::PathPat:
-        case NodeKind::StructPat:
-        case NodeKind::TupleStructPat:
-        case NodeKind::MacroPat: return pat.child(NodeKind::Path);
-        default: return nullptr;
-    }
-}
-
-std::vector<const Node*> or_pat_alternatives(const Node& pat) {
-    std::vector<const Node*> out;
-    if (pat.kind != NodeKind::OrPat) return out;
-    for (const Element& e : pat.children)
-        if (e.is_node() && is_pat_kind(e.node().kind)) out.push_back(&e.node());
-    return out;
-}
 
 }  // namespace vexil

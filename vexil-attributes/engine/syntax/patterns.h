@@ -35,31 +35,6 @@ Result<NodeBox> parse_pattern(ParseStream& input);
 // A single alternative (function and closure parameters, `let`).
 Result<NodeBox> parse_pattern_no_top_alt(ParseStream& input);
 
-// ---- Read-only views for the code generator --------------------------------------
-// Pointers point into the node given and live as long as it does; nullptr means absent.
-
-// IdentPat
-const TokenTree* ident_pat_name(const Node& pat);
-bool ident_pat_is_ref(const Node& pat);
-bool ident_pat_is_mut(const Node& pat);
-const Node* ident_pat_subpattern(const Node& pat);  // the pattern after `@`
-
-// RefPat
-const Node* ref_pat_inner(const Node& pat);
-bool ref_pat_is_mut(const Node& pat);
-
-// StructPat: the pattern of each field in written order; a shorthand field gives its
-// IdentPat, `b: q` gives `q`, and `..` gives nothing.
-std::vector<const Node*> struct_pat_field_patterns(const Node& pat);
-bool struct_pat_has_rest(const Node& pat);
-
-// TuplePat, TupleStructPat, SlicePat: the element patterns in order.
-std::vector<const Node*> pat_elements(const Node& pat);
-
-// PathPat, StructPat, TupleStructPat, MacroPat: the Path.
-const Node* pat_path(const Node& pat);
-
-// OrPat: the alternatives in order.
-std::vector<const Node*> or_pat_alternatives(const Node& pat);
+// The children of each node kind are read through the typed views of syntax/ast.h.
 
 }  // namespace vexil

@@ -1,5 +1,6 @@
 // Statements and block contents.
 #include "syntax/statements.h"
+#include "syntax/ast.h"
 
 #include <string>
 
@@ -77,7 +78,7 @@ bool ends_with_brace(const Node& expr) {
 // The `else` of let-else cannot follow an initialiser that ends in `}` or is a lazy
 // boolean: `let x = a && b else {}` and `let x = S {} else {}` would read ambiguously.
 Status check_let_else_init(const Node& init, Span else_span) {
-    std::string op = binary_op(init);
+    std::string op = ast::BinaryExpr::cast(&init).op();
     if (op == "&&" || op == "||")
         return SyntaxError(init.first_span(), "a `" + op + "` expression cannot be directly assigned in `let...else`");
     if (ends_with_brace(init))
@@ -196,64 +197,6 @@ Status parse_block_contents(ParseStream& input, Node& block) {
         block.add(std::move(stmt));
     }
     return success();
-}
-
-// ---- Views ---------------------------------------------------------------------------
-
-StmtKind stmt_kind(const Node& stmt) {
-    switch (stmt.kind) {
-        case NodeKind::LetStmt: return StmtKind::Let;
-        case NodeKind::ItemStmt: return StmtKind::Item;
-        case NodeKind::ExprStmt: return StmtKind::Expr;
-        case NodeKind::MacroStmt: return StmtKind::Macro;
-        case NodeKind::EmptyStmt: return StmtKind::Empty;
-        default: return StmtKind::NotAStatement;
-    }
-}
-
-bool stmt_has_semi(const Node& stmt) {
-    if (!is_stmt_kind(stmt.kind) || stmt.kind == NodeKind::ItemStmt || stmt.children.empty()) return false;
-    const Element& last = stmt.children.back();
-    return last.is_token() && last.token().is_punct(';');
-}
-
-const Node* stmt_expr(const Node& stmt) {
-    return stmt.kind == NodeKind::ExprStmt ? stmt.child_if(is_expr_kind) : nullptr;
-}
-
-const Node* stmt_item(const Node& stmt) {
-    return stmt.kind == NodeKind::ItemStmt ? stmt.child_if(is_item_kind) : nullptr;
-}
-
-std::vector<const Node*> block_stmts(const Node& block) {
-    std::vector<const Node*> out;
-    if (block.kind != NodeKind::Block) return out;
-    for (const Element& e : block.children)
-        if (e.is_node() && is_stmt_kind(e.node().kind)) out.push_back(&e.node());
-    return out;
-}
-
-std::vector<const Node*> block_inner_attrs(const Node& block) {
-    std::vector<const Node*> out;
-    if (block.kind != NodeKind::Block) return out;
-    for (const Element& e : block.children)
-        if (e.is_node() && e.node().kind == NodeKind::Attr) out.push_back(&e.node());
-    return out;
-}
-
-const Node* block_tail_expr(const Node& block) {
-    if (block.kind != NodeKind::Block || block.children.empty() || !block.children.back().is_node()) return nullptr;
-    const Node& last = block.children.back().node();
-    if (last.kind != NodeKind::ExprStmt || stmt_has_semi(last)) return nullptr;
-    return stmt_expr(last);
-}
-
-const Node* let_pattern(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_pat_kind) : nullptr; }
-const Node* let_type(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_type_kind) : nullptr; }
-const Node* let_init(const Node& let) { return let.kind == NodeKind::LetStmt ? let.child_if(is_expr_kind) : nullptr; }
-const Node* let_else_block(const Node& let) {
-    const Node* otherwise = let.kind == NodeKind::LetStmt ? let.child(NodeKind::LetElse) : nullptr;
-    return otherwise ? otherwise->child(NodeKind::Block) : nullptr;
 }
 
 }  // namespace vexil

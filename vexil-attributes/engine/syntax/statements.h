@@ -26,28 +26,6 @@ Status parse_block_contents(ParseStream& input, Node& block);
 // nothing follows it.
 Result<NodeBox> parse_stmt(ParseStream& input);
 
-// ---- Read-only views for the code generator --------------------------------------
-// Pointers point into the node given and live as long as it does; nullptr means absent.
-
-enum class StmtKind : uint8_t { Let, Item, Expr, Macro, Empty, NotAStatement };
-StmtKind stmt_kind(const Node& stmt);
-// Whether the statement ends with `;` (ExprStmt, MacroStmt, LetStmt, EmptyStmt).
-bool stmt_has_semi(const Node& stmt);
-// The expression of an ExprStmt.
-const Node* stmt_expr(const Node& stmt);
-// The item of an ItemStmt.
-const Node* stmt_item(const Node& stmt);
-
-// Block
-std::vector<const Node*> block_stmts(const Node& block);
-std::vector<const Node*> block_inner_attrs(const Node& block);
-// The last statement of the block when it is an expression statement without `;`.
-const Node* block_tail_expr(const Node& block);
-
-// LetStmt
-const Node* let_pattern(const Node& let);
-const Node* let_type(const Node& let);
-const Node* let_init(const Node& let);
-const Node* let_else_block(const Node& let);  // the Block after `else`
+// The children of each node kind are read through the typed views of syntax/ast.h.
 
 }  // namespace vexil

@@ -22,7 +22,7 @@ struct KindInfo {
 };
 
 constexpr KindInfo kind_info[] = {
-#define VX_NODE(name, category) {#name, NodeCategory::category},
+#define VX_NODE(name, category, ...) {#name, NodeCategory::category},
 #include "syntax/node_kinds.def"
 #undef VX_NODE
 };

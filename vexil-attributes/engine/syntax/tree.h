@@ -21,7 +21,7 @@
 namespace vexil {
 
 enum class NodeKind : uint16_t {
-#define VX_NODE(name, category) name,
+#define VX_NODE(name, category, ...) name,
 #include "syntax/node_kinds.def"
 #undef VX_NODE
 };

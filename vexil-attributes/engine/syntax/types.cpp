@@ -1,4 +1,5 @@
 #include "syntax/types.h"
+#include "syntax/ast.h"
 
 #include "syntax/attributes.h"
 #include "syntax/expressions.h"
@@ -280,7 +281,7 @@ Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus
     bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
     if (!qualified && input.peek_punct("!") && !input.peek_punct("!=") && input.peek_tree(1).valid() &&
         input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
-        !path_has_generic_args(path)) {
+        !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
         ty->add(input.bump());
         ty->add(input.bump());
@@ -432,29 +433,6 @@ bool peek_type_bound_start(const ParseStream& input) {
     return input.peek_lifetime() || input.peek_punct("?") || input.peek_keyword("for") ||
            input.peek_keyword("use") || input.peek_group(Delimiter::Parenthesis) ||
            input.peek_group(Delimiter::None) || input.peek_punct("::") || peek_path_segment_ident(input);
-}
-
-bool is_path_type(const Node& type) { return type.kind == NodeKind::PathType; }
-
-const Node* type_path(const Node& type) { return is_path_type(type) ? type.child(NodeKind::Path) : nullptr; }
-
-const Node* type_qualified_self(const Node& type) {
-    return is_path_type(type) ? type.child(NodeKind::QualifiedSelf) : nullptr;
-}
-
-const Node* qualified_self_type(const Node& qself) {
-    return qself.kind == NodeKind::QualifiedSelf ? qself.child_if(is_type_kind) : nullptr;
-}
-
-bool is_ref_type(const Node& type) { return type.kind == NodeKind::RefType; }
-
-const Node* ref_type_referent(const Node& type) { return is_ref_type(type) ? type.child_if(is_type_kind) : nullptr; }
-
-bool is_impl_trait(const Node& type) { return type.kind == NodeKind::ImplTraitType; }
-
-const Node* bound_trait_path(const Node& bound) {
-    if (bound.kind != NodeKind::TypeBound) return nullptr;
-    return bound.child(NodeKind::Path);
 }
 
 NodeBox make_infer_type(Span span) {

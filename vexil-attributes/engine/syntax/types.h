@@ -49,17 +49,7 @@ bool peek_type_start(const ParseStream& input);
 // Whether a bound can start here (a lifetime, `?`, `for`, `(`, `use`, a path).
 bool peek_type_bound_start(const ParseStream& input);
 
-// Read-only views over type nodes.
-bool is_path_type(const Node& type);
-const Node* type_path(const Node& type);            // the Path of a PathType, else nullptr
-const Node* type_qualified_self(const Node& type);  // the QualifiedSelf of a PathType, else nullptr
-const Node* qualified_self_type(const Node& qself); // the type inside `<..>`
-bool is_ref_type(const Node& type);
-const Node* ref_type_referent(const Node& type);    // `T` of `&'a mut T`, else nullptr
-bool is_impl_trait(const Node& type);
-// The Path of a trait bound (`Trait<..>` of `?Trait`, `for<'a> Trait`, `(Trait)`), else
-// nullptr (lifetimes, `use<..>`).
-const Node* bound_trait_path(const Node& bound);
+// The children of each node kind are read through the typed views of syntax/ast.h.
 
 // New type nodes for rewriting trees.
 // The inferred type `_`, its one token carrying `span`.

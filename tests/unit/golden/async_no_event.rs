@@ -1,0 +1,20 @@
+// args:
+async fn f() {}
+// expansion:
+async fn f() {
+    {}
+    let __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "f",);
+    let __vexil_instrument_future = async move {
+        #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+        if false {
+            let __vexil_attr_fake_return: () = loop {};
+            return __vexil_attr_fake_return;
+        }
+        {}
+    };
+    if !__vexil_attr_span.is_disabled() {
+        ::vexil::Instrument::instrument(__vexil_instrument_future, __vexil_attr_span).await
+    } else { __vexil_instrument_future.await }
+}
+// generated tokens at the user's spans:
+// 1:10 `f`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }

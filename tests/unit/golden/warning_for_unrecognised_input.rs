@@ -1,0 +1,34 @@
+// args: name = "n" foo
+fn f() {}
+// expansion:
+fn f() {
+    {
+        #[warn(deprecated)]
+        {
+            #[deprecated(since = "not actually deprecated", note = "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`")]
+            const VEXIL_INSTRUMENT_WARNING: () = ();
+            let _ = VEXIL_INSTRUMENT_WARNING;
+        }
+    }
+    #[allow(clippy::suspicious_else_formatting)]
+    {
+        let __vexil_attr_span;
+        let __vexil_attr_guard;
+        if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
+            __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "n",);
+            __vexil_attr_guard = __vexil_attr_span.enter();
+        }
+        #[warn(clippy::suspicious_else_formatting)]
+        {
+            #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+            if false {
+                let __vexil_attr_fake_return: () = loop {};
+                return __vexil_attr_fake_return;
+            }
+            {}
+        }
+    }
+}
+// generated tokens at the user's spans:
+// 1:12 `foo`: #[warn(deprecated)] { #[deprecated(since = "not actually deprecated", note = "found unrecognized input, expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, `skip_all`, `fields`, `err`, `ret`, `,`")] const VEXIL_INSTRUMENT_WARNING: () = (); let _ = VEXIL_INSTRUMENT_WARNING; }
+// 1:4 `f`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }

@@ -1,0 +1,156 @@
+#include "syntax/ast.h"
+
+
+namespace vexil::ast {
+
+std::vector<AstNode> AstNode::children() const {
+    std::vector<AstNode> out;
+    if (!node_) return out;
+    for (const Element& e : node_->children)
+        if (e.is_node()) out.emplace_back(&e.node());
+    return out;
+}
+
+namespace detail {
+
+const Node* first_of_kind(const Node* node, NodeKind kind) { return node ? node->child(kind) : nullptr; }
+
+const Node* nth_in(const Node* node, NodeCategory category, size_t nth) {
+    if (!node) return nullptr;
+    for (const Element& e : node->children)
+        if (e.is_node() && node_category(e.node().kind) == category && nth-- == 0) return &e.node();
+    return nullptr;
+}
+
+std::vector<const Node*> all_of_kind(const Node* node, NodeKind kind) {
+    std::vector<const Node*> out;
+    if (!node) return out;
+    for (const Element& e : node->children)
+        if (e.is_node() && e.node().kind == kind) out.push_back(&e.node());
+    return out;
+}
+
+std::vector<const Node*> all_in(const Node* node, NodeCategory category) {
+    std::vector<const Node*> out;
+    if (!node) return out;
+    for (const Element& e : node->children)
+        if (e.is_node() && node_category(e.node().kind) == category) out.push_back(&e.node());
+    return out;
+}
+
+const TokenTree* keyword(const Node* node, std::string_view text) {
+    if (!node) return nullptr;
+    for (const Element& e : node->children) {
+        if (!e.is_token() || e.role() != TokenRole::Token) continue;
+        const TokenTree& t = e.token();
+        if (t.is_ident() && t.text() == text) return &t;
+        if (t.is_punct() && text.size() == 1 && t.ch() == text[0]) return &t;
+    }
+    return nullptr;
+}
+
+const TokenTree* name(const Node* node) { return node ? node->name_token() : nullptr; }
+
+const TokenTree* group_token(const Node* node) {
+    if (!node) return nullptr;
+    for (const Element& e : node->children)
+        if (e.is_token() && e.token().is_group()) return &e.token();
+    return nullptr;
+}
+
+}  // namespace detail
+
+// ---- Categories --------------------------------------------------------------------
+
+std::vector<Attr> Expr::attrs() const { return detail::views<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
+
+Expr Expr::without_attrs() const {
+    if (AttrExpr attributed = as<AttrExpr>()) {
+        if (Expr inner = attributed.inner()) return inner;
+    }
+    return *this;
+}
+
+bool Stmt::has_semi() const {
+    if (!node_ || node_->kind == NodeKind::ItemStmt || node_->children.empty()) return false;
+    const Element& last = node_->children.back();
+    return last.is_token() && last.token().is_punct(';');
+}
+
+// ---- Hand-written accessors --------------------------------------------------------
+
+Expr Block::tail_expr() const {
+    if (!node_ || node_->children.empty() || !node_->children.back().is_node()) return Expr();
+    ExprStmt last = ExprStmt::cast(&node_->children.back().node());
+    if (Stmt::cast(last).has_semi()) return Expr();
+    return last.expr();
+}
+
+const TokenTree* FieldExpr::field() const {
+    if (!node_ || node_->children.empty() || !node_->children.back().is_token()) return nullptr;
+    return &node_->children.back().token();
+}
+
+std::string BinaryExpr::op() const {
+    std::string op;
+    if (!node_) return op;
+    for (const Element& e : node_->children)
+        if (e.is_token() && e.token().is_punct()) op += e.token().ch();
+    return op;
+}
+
+namespace {
+
+// The Path that holds the segments: invisible groups nested in invisible groups are
+// Path nodes holding one Path each.
+const Node* path_core(const Node* path) {
+    const Node* p = path;
+    while (p && p->children.size() == 1 && p->children[0].is_node() && p->children[0].node().kind == NodeKind::Path)
+        p = &p->children[0].node();
+    return p;
+}
+
+}  // namespace
+
+std::vector<PathSegment> Path::segments() const {
+    return detail::views<PathSegment>(detail::all_of_kind(path_core(node_), NodeKind::PathSegment));
+}
+
+PathSegment Path::last_segment() const {
+    const Node* core = path_core(node_);
+    if (!core) return PathSegment();
+    for (size_t i = core->children.size(); i-- > 0;)
+        if (PathSegment segment = PathSegment::cast(core->children[i].is_node() ? &core->children[i].node() : nullptr))
+            return segment;
+    return PathSegment();
+}
+
+bool Path::has_leading_colon() const {
+    const Node* core = path_core(node_);
+    return core && !core->children.empty() && core->children.front().is_token() &&
+           core->children.front().token().is_punct(':');
+}
+
+bool Path::has_generic_args() const {
+    for (PathSegment segment : segments())
+        if (segment.generic_args() || segment.parenthesized_args()) return true;
+    return false;
+}
+
+std::string Path::text() const {
+    std::vector<PathSegment> all = segments();
+    std::string out;
+    out.reserve(5 * all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0) out += "::";
+        if (const TokenTree* ident = all[i].ident()) out += ident->text();
+    }
+    return out;
+}
+
+std::string_view Path::last_segment_text() const {
+    const TokenTree* ident = last_segment().ident();
+    return ident ? ident->text() : std::string_view();
+}
+
+}  // namespace vexil::ast

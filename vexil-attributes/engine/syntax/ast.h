@@ -1,0 +1,158 @@
+// Typed views over the syntax tree, generated from node_kinds.def: a view is a node of
+// a known kind (or of a known category) with named accessors for its children, like
+// rust-analyzer's typed layer over its untyped tree. A view is one pointer, borrows
+// the node and must not outlive it; a view may be empty (the child is absent), and
+// every accessor of an empty view gives an empty result.
+//
+//   if (ast::Fn fn = ast::Fn::cast(node))
+//       for (ast::Stmt stmt : fn.body().stmts()) ...
+//
+// Every accessor finds its child through the lookups in `ast::detail`, so that a rule
+// about what a child is (seeing through an invisible group, say) lives there once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace vexil::ast {
+
+// Any node, or none.
+class AstNode {
+public:
+    AstNode() = default;
+    explicit AstNode(const Node* node) : node_(node) {}
+
+    explicit operator bool() const { return node_ != nullptr; }
+    const Node* node() const { return node_; }
+    const Node& syntax() const { return *node_; }
+    NodeKind kind() const { return node_->kind; }
+    Span span() const { return node_ ? node_->span() : Span::call_site(); }
+    // The direct child nodes, in order.
+    std::vector<AstNode> children() const;
+
+protected:
+    const Node* node_ = nullptr;
+};
+
+namespace detail {
+
+const Node* first_of_kind(const Node* node, NodeKind kind);
+const Node* nth_in(const Node* node, NodeCategory category, size_t nth);
+std::vector<const Node*> all_of_kind(const Node* node, NodeKind kind);
+std::vector<const Node*> all_in(const Node* node, NodeCategory category);
+// A keyword or punctuation token child (names are not keywords: `fn safe()`).
+const TokenTree* keyword(const Node* node, std::string_view text);
+const TokenTree* name(const Node* node);
+const TokenTree* group_token(const Node* node);
+
+template <class View>
+std::vector<View> views(const std::vector<const Node*>& nodes) {
+    std::vector<View> out;
+    out.reserve(nodes.size());
+    for (const Node* n : nodes) out.push_back(View::cast(n));
+    return out;
+}
+
+}  // namespace detail
+
+#define VX_NODE(name, category, ...) class name;
+#include "syntax/node_kinds.def"
+#undef VX_NODE
+
+// A node of any kind of one category.
+#define VX_CATEGORY_VIEW(name, extra)                                                          \
+    class name : public AstNode {                                                              \
+    public:                                                                                    \
+        name() = default;                                                                      \
+        static bool can_cast(NodeKind kind) { return node_category(kind) == NodeCategory::name; } \
+        static name cast(const Node* node) { return node && can_cast(node->kind) ? name(node) : name(); } \
+        static name cast(AstNode view) { return cast(view.node()); }                           \
+        /* The view of the node as a kind of the category, empty for another kind. */          \
+        template <class View>                                                                  \
+        View as() const { return View::cast(node_); }                                          \
+        extra                                                                                  \
+    private:                                                                                   \
+        explicit name(const Node* node) : AstNode(node) {}                                     \
+    };
+
+VX_CATEGORY_VIEW(Expr,
+    /* The outer attributes written on the expression (an AttrExpr's too), in order. */
+    std::vector<Attr> attrs() const;
+    /* The expression under an AttrExpr; the expression itself otherwise. */
+    Expr without_attrs() const;)
+VX_CATEGORY_VIEW(Pat, )
+VX_CATEGORY_VIEW(Type, )
+VX_CATEGORY_VIEW(Item, )
+VX_CATEGORY_VIEW(Stmt,
+    /* Whether the statement ends with `;` (never an item statement). */
+    bool has_semi() const;)
+#undef VX_CATEGORY_VIEW
+
+// One class per node kind, its accessors declared as node_kinds.def names them.
+#define VX_CHILD(kind, accessor, child) child accessor() const;
+#define VX_CHILDREN(kind, accessor, child) std::vector<child> accessor() const;
+#define VX_NTH(kind, accessor, category, n) category accessor() const;
+#define VX_ALL(kind, accessor, category) std::vector<category> accessor() const;
+#define VX_TOKEN(kind, accessor, text) const TokenTree* accessor() const;
+#define VX_NAME(kind, accessor) const TokenTree* accessor() const;
+#define VX_GROUP(kind, accessor) const TokenTree* accessor() const;
+#define VX_METHOD(kind, type, accessor) type accessor() const;
+#define VX_NODE(name, category, ...)                                                      \
+    class name : public AstNode {                                                         \
+    public:                                                                               \
+        static constexpr NodeKind KIND = NodeKind::name;                                  \
+        name() = default;                                                                 \
+        static bool can_cast(NodeKind kind) { return kind == KIND; }                      \
+        static name cast(const Node* node) { return node && can_cast(node->kind) ? name(node) : name(); } \
+        static name cast(AstNode view) { return cast(view.node()); }                      \
+        __VA_ARGS__                                                                       \
+    private:                                                                              \
+        explicit name(const Node* node) : AstNode(node) {}                                \
+    };
+#include "syntax/node_kinds.def"
+#undef VX_NODE
+#undef VX_CHILD
+#undef VX_CHILDREN
+#undef VX_NTH
+#undef VX_ALL
+#undef VX_TOKEN
+#undef VX_NAME
+#undef VX_GROUP
+#undef VX_METHOD
+
+// The accessors' definitions (VX_METHOD ones are in ast.cpp).
+#define VX_CHILD(kind, accessor, child) \
+    inline child kind::accessor() const { return child::cast(detail::first_of_kind(node_, NodeKind::child)); }
+#define VX_CHILDREN(kind, accessor, child)                                 \
+    inline std::vector<child> kind::accessor() const {                     \
+        return detail::views<child>(detail::all_of_kind(node_, NodeKind::child)); \
+    }
+#define VX_NTH(kind, accessor, category, n) \
+    inline category kind::accessor() const { return category::cast(detail::nth_in(node_, NodeCategory::category, n)); }
+#define VX_ALL(kind, accessor, category)                                     \
+    inline std::vector<category> kind::accessor() const {                    \
+        return detail::views<category>(detail::all_in(node_, NodeCategory::category)); \
+    }
+#define VX_TOKEN(kind, accessor, text) \
+    inline const TokenTree* kind::accessor() const { return detail::keyword(node_, text); }
+#define VX_NAME(kind, accessor) \
+    inline const TokenTree* kind::accessor() const { return detail::name(node_); }
+#define VX_GROUP(kind, accessor) \
+    inline const TokenTree* kind::accessor() const { return detail::group_token(node_); }
+#define VX_METHOD(kind, type, accessor)
+#define VX_NODE(name, category, ...) __VA_ARGS__
+#include "syntax/node_kinds.def"
+#undef VX_NODE
+#undef VX_CHILD
+#undef VX_CHILDREN
+#undef VX_NTH
+#undef VX_ALL
+#undef VX_TOKEN
+#undef VX_NAME
+#undef VX_GROUP
+#undef VX_METHOD
+
+}  // namespace vexil::ast
