@@ -12,7 +12,8 @@
 // from the arguments to the item, a text of the next bytes, a span id), the other
 // bits which one. The target checks that the entry never reports an internal error,
 // that it refuses only input it was given malformed (text that is not UTF-8), that
-// its output records read back, and that a second expansion gives the same bytes.
+// its result's records are well formed, and that a second expansion gives the same
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +142,27 @@ struct Outcome {
     std::vector<unsigned char> bytes;
 };
 
+// What is wrong with the result's records, or null: kinds, span ids, group counts
+// within their parent, texts within the result's text.
+const char* malformed_output(const VexilExpandOutput& out, uint32_t span_count) {
+    std::vector<size_t> group_ends;
+    for (size_t i = 0; i < out.record_count; ++i) {
+        while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
+        const VexilTokenRecord& r = out.records[i];
+        if (r.kind > VEXIL_TOKEN_SOURCE) return "unknown record kind";
+        if (r.span >= span_count) return "span id out of range";
+        size_t limit = group_ends.empty() ? out.record_count : group_ends.back();
+        if (r.kind == VEXIL_TOKEN_GROUP) {
+            if (r.count > limit - i - 1) return "group extends past its parent";
+            group_ends.push_back(i + 1 + r.count);
+        }
+        bool has_text = r.kind == VEXIL_TOKEN_IDENT || r.kind == VEXIL_TOKEN_LITERAL || r.kind == VEXIL_TOKEN_SOURCE;
+        if (has_text && (r.text_len == 0 || uint64_t(r.text_offset) + r.text_len > out.text_len))
+            return "text out of range";
+    }
+    return nullptr;
+}
+
 Outcome expand(const VexilExpandInput& input) {
     VexilExpandOutput out{};
     int32_t status = vexil_expand(&input, &out);
@@ -149,10 +171,8 @@ Outcome expand(const VexilExpandInput& input) {
     o.bytes.assign(records, records + out.record_count * sizeof(VexilTokenRecord));
     o.bytes.insert(o.bytes.end(), out.text, out.text + out.text_len);
     if (status == VEXIL_STATUS_OK) {
-        std::string_view text(reinterpret_cast<const char*>(out.text), out.text_len);
-        auto back = vexil::ffi::read_records(out.records, out.record_count, text, input.span_count);
-        if (!back.ok()) {
-            std::fprintf(stderr, "fuzz_records: the output does not read back: %s\n", back.error().first_text().c_str());
+        if (const char* problem = malformed_output(out, input.span_count)) {
+            std::fprintf(stderr, "fuzz_records: malformed output: %s\n", problem);
             std::abort();
         }
     }

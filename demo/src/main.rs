@@ -1,5 +1,6 @@
 //! A small program instrumented with `vexil`, printing the console tree of its spans and
-//! events. `VEXIL_LEVEL=debug` shows the debug-level span as well.
+//! events. `VEXIL_LEVEL=debug` shows the debug-level span as well; `--trace FILE` writes a
+//! timeline of every span and event to `FILE` instead, for Perfetto or `chrome://tracing`.
 //!
 //! Every function carries `#[vexil::instrument]`: its span takes the function's name and
 //! records its parameters; `ret` and `err` add events for the value returned and the error.
@@ -8,8 +9,10 @@ mod executor;
 
 use std::collections::BTreeMap;
 use std::num::ParseIntError;
+use std::process::ExitCode;
 
 use vexil::console::Console;
+use vexil::timeline::Timeline;
 use vexil::{event, Level};
 
 #[vexil::instrument(ret)]
@@ -65,9 +68,35 @@ fn run() {
     event!(target: module_path!(), Level::INFO, words = words, ports = ?ports, name = %profile.name, hits = ?hits);
 }
 
-fn main() {
-    if let Err(error) = vexil::collector::set_global(Console::from_env()) {
-        eprintln!("vexil-demo: {error}");
+fn main() -> ExitCode {
+    let args: Vec<String> = std::env::args().skip(1).collect();
+    match args.as_slice() {
+        [] => {
+            if let Err(error) = vexil::collector::set_global(Console::from_env()) {
+                eprintln!("vexil-demo: {error}");
+            }
+            run();
+            ExitCode::SUCCESS
+        }
+        [flag, path] if flag == "--trace" => write_trace(path),
+        _ => {
+            eprintln!("usage: vexil-demo [--trace FILE]");
+            ExitCode::from(2)
+        }
     }
-    run();
+}
+
+fn write_trace(path: &str) -> ExitCode {
+    let written = Timeline::create(path).and_then(|timeline| {
+        let _guard = vexil::collector::set_default(timeline.clone());
+        run();
+        timeline.finish()
+    });
+    match written {
+        Ok(()) => ExitCode::SUCCESS,
+        Err(error) => {
+            eprintln!("vexil-demo: cannot write the trace to {path}: {error}");
+            ExitCode::FAILURE
+        }
+    }
 }

@@ -18,15 +18,24 @@ fn mask_durations(text: &str) -> String {
     masked
 }
 
-fn run_demo(level: Option<&str>) -> String {
+// The demo's standard output and standard error.
+fn run_demo_with(level: Option<&str>, args: &[&str]) -> (String, String) {
     let mut command = Command::new(env!("CARGO_BIN_EXE_vexil-demo"));
+    command.args(args);
     match level {
         Some(level) => command.env("VEXIL_LEVEL", level),
         None => command.env_remove("VEXIL_LEVEL"),
     };
     let output = command.output().expect("the demo runs");
-    assert!(output.status.success(), "demo failed: {}", String::from_utf8_lossy(&output.stderr));
-    String::from_utf8(output.stdout).expect("utf-8 output")
+    let stderr = String::from_utf8(output.stderr).expect("utf-8 errors");
+    assert!(output.status.success(), "demo failed: {stderr}");
+    (String::from_utf8(output.stdout).expect("utf-8 output"), stderr)
+}
+
+fn run_demo(level: Option<&str>) -> String {
+    let (stdout, stderr) = run_demo_with(level, &[]);
+    assert_eq!(stderr, "", "VEXIL_LEVEL={level:?}");
+    stdout
 }
 
 const INFO_TREE: &str = "\
@@ -59,12 +68,27 @@ fn the_demo_prints_its_tree() {
     let cases = [
         (None, INFO_TREE.to_string()),
         (Some("info"), INFO_TREE.to_string()),
-        (Some("debug"), debug_tree),
+        (Some("debug"), debug_tree.clone()),
         // Only the error event is left, outside any span.
         (Some("error"), "• ERROR vexil_demo: error=invalid digit found in string\n".to_string()),
         (Some("off"), String::new()),
+        // Empty is the default, without a word.
+        (Some(""), INFO_TREE.to_string()),
+        // Directives by target: the demo's own at debug, the rest off.
+        (Some("vexil_demo=debug"), debug_tree.clone()),
+        (Some("vexil=trace"), String::new()),
     ];
     for (level, want) in cases {
         assert_eq!(mask_durations(&run_demo(level)), want, "VEXIL_LEVEL={level:?}");
     }
+}
+
+#[test]
+fn a_bad_directive_is_named_once_and_the_others_apply() {
+    let (stdout, stderr) = run_demo_with(Some("error,vexil_demo=loud"), &[]);
+    assert_eq!(
+        stderr,
+        "vexil: VEXIL_LEVEL: ignoring `vexil_demo=loud`: unknown level `loud`, expected one of `trace`, `debug`, `info`, `warn`, `error` or `off`\n"
+    );
+    assert_eq!(stdout, "• ERROR vexil_demo: error=invalid digit found in string\n");
 }

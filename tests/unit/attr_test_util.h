@@ -31,7 +31,7 @@ inline std::string level_summary(const Level& level) {
 }
 
 inline std::string lit_summary(const LitStrOrIdent& value) {
-    return std::string(value.is_lit_str() ? "lit:" : "ident:") + std::string(value.token().text());
+    return std::string(value.is_lit_str() ? "lit:" : "ident:") + std::string(see_through(value.token()).text());
 }
 
 inline std::string event_summary(const EventArgs& event) {

@@ -6,6 +6,7 @@
 
 #include "ffi/bridge.h"
 #include "ffi/bridge_abi.h"
+#include "ffi/compact_output.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -240,8 +241,152 @@ TEST(FfiRecords, HundredThousandNestedGroupsConvertBothWays) {
     vexil_expand_output_free(&out);
 }
 
+// The compact result in a form that shows what the plug-in does with each record.
+std::vector<std::string> describe_compact(const CompactOutput& out) {
+    std::vector<std::string> lines;
+    for (const VexilTokenRecord& r : out.records) {
+        std::string text = out.text.substr(r.text_offset, r.text_len);
+        std::string span = " @" + std::to_string(r.span);
+        switch (r.kind) {
+            case VEXIL_TOKEN_ORIGINAL: lines.push_back("original" + span); break;
+            case VEXIL_TOKEN_SOURCE: lines.push_back("source `" + text + "`"); break;
+            case VEXIL_TOKEN_GROUP:
+                lines.push_back("group d" + std::to_string(r.delimiter) + " n" + std::to_string(r.count) + span + "/" +
+                                std::to_string(r.span_open) + "/" + std::to_string(r.span_close));
+                break;
+            case VEXIL_TOKEN_PUNCT:
+                lines.push_back(std::string("punct ") + char(r.ch) + (r.spacing == VEXIL_SPACING_JOINT ? " joint" : "") +
+                                span);
+                break;
+            default: lines.push_back((r.kind == VEXIL_TOKEN_IDENT ? "ident `" : "literal `") + text + "`" + span);
+        }
+    }
+    return lines;
+}
+
+// The input `fn f<'a>(r#type: &'a str) -> u8 { ... }` (spans 1..), and an output
+// built from it by `build`: the records written for it.
+std::vector<std::string> compact_of(void (*build)(TokenStreamBuilder&, const TokenStream& input)) {
+    RecordWriter w = signature_and_body();
+    auto input = w.read();
+    EXPECT_TRUE(input.ok());
+    InputIndex index(w.span_count);
+    index.add(*input);
+    TokenStreamBuilder b;
+    build(b, *input);
+    return describe_compact(write_compact(b.finish(), index));
+}
+
+constexpr Span site = Span::call_site();
+
+TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
+    struct Case {
+        const char* name;
+        void (*build)(TokenStreamBuilder&, const TokenStream& input);
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the whole input", [](TokenStreamBuilder& b, const TokenStream& in) { b.append(in); },
+         {"original @1", "original @2", "original @3", "original @4", "original @5", "original @6", "original @7",
+          "original @16", "original @17", "original @18", "original @19"}},
+        {"generated tokens in one run, nested groups included",
+         [](TokenStreamBuilder& b, const TokenStream&) {
+             b.puncts("::", site);
+             b.ident("vexil", site);
+             b.puncts("::", site);
+             b.ident("span", site);
+             b.punct('!', Spacing::Alone, site);
+             b.open_group(Delimiter::Parenthesis, site);
+             b.ident("r#type", site);
+             b.punct('\'', Spacing::Joint, site);
+             b.ident("a", site);
+             b.puncts("<<=", site);
+             b.literal("\"f\"", site);
+             b.open_group(Delimiter::Bracket, site);
+             b.close_group();
+             b.close_group();
+             b.punct(';', Spacing::Alone, site);
+         },
+         {"source `:: vexil :: span ! (r#type 'a <<= \"f\" [] ) ; `"}},
+        {"a changed group keeps its spans; copies inside it are the compiler's",
+         [](TokenStreamBuilder& b, const TokenStream& in) {
+             TokenTree params;
+             for (TokenTree t : in)
+                 if (t.is_group(Delimiter::Parenthesis)) params = t;
+             b.open_group(Delimiter::Parenthesis, params.span(), params.span_open(), params.span_close());
+             b.append(*params.contents().begin());
+             b.punct(',', Spacing::Alone, site);
+             b.ident("x", site);
+             b.close_group();
+         },
+         {"group d0 n2 @7/8/9", "original @10", "source `, x `"}},
+        {"a group copied with other spans inside is rebuilt",
+         [](TokenStreamBuilder& b, const TokenStream& in) {
+             TokenTree params;
+             for (TokenTree t : in)
+                 if (t.is_group(Delimiter::Parenthesis)) params = t;
+             b.open_group(Delimiter::Parenthesis, params.span(), params.span_open(), params.span_close());
+             TokenTree last;
+             for (TokenTree t : params.contents()) {
+                 if (last.valid()) b.append(last);
+                 last = t;
+             }
+             b.ident(last.text(), Span{4});  // the text of `str` with another token's span
+             b.close_group();
+         },
+         {"group d0 n6 @7/8/9", "original @10", "original @11", "original @12", "original @13", "original @14",
+          "ident `str` @4"}},
+        {"no run ends in joint punctuation, starts with `#` or `-`, or holds what text cannot say",
+         [](TokenStreamBuilder& b, const TokenStream&) {
+             b.ident("x", site);
+             b.punct(':', Spacing::Joint, site);
+             b.punct(':', Spacing::Alone, Span{13});
+             b.punct('#', Spacing::Alone, site);
+             b.open_group(Delimiter::Bracket, site);
+             b.ident("allow", site);
+             b.close_group();
+             b.punct('/', Spacing::Joint, site);
+             b.punct('/', Spacing::Alone, site);
+             b.punct('\'', Spacing::Alone, site);
+             b.ident("$crate", site);
+             b.ident("größe", site);
+             b.ident("r#self", site);
+             b.literal("-1", site);
+             b.open_group(Delimiter::None, site);
+             b.ident("y", site);
+             b.close_group();
+             b.punct('-', Spacing::Joint, site);
+             b.punct('>', Spacing::Alone, site);
+             b.punct('&', Spacing::Joint, site);
+             b.punct('\'', Spacing::Joint, site);
+             b.ident("a", site);
+             b.punct('\'', Spacing::Joint, site);
+             b.ident("r#b", site);
+         },
+         {"source `x `", "punct : joint @0", "punct : @13", "punct # @0", "source `[allow ] `", "punct / joint @0",
+          "source `/ `", "punct ' @0", "ident `$crate` @0", "ident `größe` @0", "ident `r#self` @0", "literal `-1` @0",
+          "group d3 n1 @0/0/0", "source `y `", "punct - joint @0", "source `> `", "punct & joint @0",
+          "source `'a `", "punct ' joint @0", "source `r#b `"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(compact_of(c.build), c.expected) << c.name;
+}
+
+// Generated groups nested deeper than text may hold are written as records, without
+// recursion.
+TEST(FfiCompact, DeepGeneratedNestingIsWrittenAsRecords) {
+    TokenStreamBuilder b;
+    for (size_t i = 0; i < kDeep; ++i) b.open_group(Delimiter::Parenthesis, Span::call_site());
+    b.ident("x", Span::call_site());
+    for (size_t i = 0; i < kDeep; ++i) b.close_group();
+    CompactOutput out = write_compact(b.finish(), InputIndex(1));
+    EXPECT_GE(max_depth(out.records.data(), out.records.size()), kDeep - 64);
+    ASSERT_FALSE(out.records.empty());
+    EXPECT_EQ(out.records.back().kind, VEXIL_TOKEN_SOURCE);
+}
+
 // The engine as a whole, on an item and on arguments nested 100,000 deep: it answers,
-// and an item's innermost token comes back with its span.
+// and the statements of the item's body, passed through unchanged, come back as the
+// compiler's own tree.
 TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     RecordWriter item;
     item.ident("fn");
@@ -250,8 +395,8 @@ TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     item.close();
     item.open(VEXIL_DELIMITER_BRACE);
     for (size_t i = 0; i < kDeep; ++i) item.open(VEXIL_DELIMITER_PARENTHESIS);
+    uint32_t outermost = item.records[item.records.size() - kDeep].span;
     item.ident("x");
-    uint32_t x_span = item.records.back().span;
     for (size_t i = 0; i < kDeep; ++i) item.close();
     item.close();
     RecordWriter no_args;
@@ -260,14 +405,11 @@ TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
                            item.text.size(), item.span_count};
     VexilExpandOutput out{};
     ASSERT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
-    EXPECT_GE(max_depth(out.records, out.record_count), kDeep);
-    bool found_x = false;
-    for (size_t i = 0; i < out.record_count; ++i) {
-        const VexilTokenRecord& r = out.records[i];
-        if (r.kind == VEXIL_TOKEN_IDENT && r.span == x_span)
-            found_x = text_of(out).substr(r.text_offset, r.text_len) == "x";
-    }
-    EXPECT_TRUE(found_x);
+    bool found_statements = false;
+    for (size_t i = 0; i < out.record_count; ++i)
+        found_statements = found_statements ||
+                           (out.records[i].kind == VEXIL_TOKEN_ORIGINAL && out.records[i].span == outermost);
+    EXPECT_TRUE(found_statements);
     vexil_expand_output_free(&out);
 
     // The same depth in the arguments, with a plain item.

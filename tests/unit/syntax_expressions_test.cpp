@@ -374,7 +374,7 @@ TEST(SyntaxExpressions, InvisibleGroups) {
         Result<NodeBox> r = parse_whole<NodeBox>(tokens, s, [](ParseStream& in) { return parse_expr(in); });
         ASSERT_TRUE(r.ok()) << r.error().first_text();
         EXPECT_EQ(brief(**r),
-                  "MethodCallExpr[StructExpr[Path\xC2\xAB$S\xC2\xBB StructExprFieldList{StructExprField[$a : 1]}] . $f ArgList()]");
+                  "MethodCallExpr[StructExpr[Path\xC2\xAB" "Path[$S]\xC2\xBB StructExprFieldList{StructExprField[$a : 1]}] . $f ArgList()]");
         EXPECT_TRUE(same_tokens(to_tokens(**r), tokens));
     }
     {

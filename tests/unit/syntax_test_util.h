@@ -95,6 +95,63 @@ inline std::string compact(const Node& root) {
     return out;
 }
 
+// Source text in which `«` and `»` mark invisible groups (delimiter None), as rustc
+// makes them around macro fragments: `«u8»`, `&«'a» str`. The marks are lexed as the
+// identifiers `__open` and `__close` and then turned into the groups, each taking the
+// span of its `__open`.
+struct FragmentSource : Source {
+    explicit FragmentSource(std::string_view marked) : Source(unmark(marked)) {
+        if (!ok) return;
+        TokenStreamBuilder out;
+        rebuild(tokens, out);
+        tokens = out.finish();
+    }
+
+    static std::string unmark(std::string_view marked) {
+        std::string out;
+        for (size_t i = 0; i < marked.size(); ++i) {
+            if (marked.substr(i, 2) == "\xC2\xAB") {
+                out += " __open ";
+                ++i;
+            } else if (marked.substr(i, 2) == "\xC2\xBB") {
+                out += " __close ";
+                ++i;
+            } else {
+                out += marked[i];
+            }
+        }
+        return out;
+    }
+
+    // The same text with the marks left out.
+    static std::string unmark_dropping(std::string_view marked) {
+        std::string out;
+        for (size_t i = 0; i < marked.size(); ++i) {
+            if (marked.substr(i, 2) == "\xC2\xAB" || marked.substr(i, 2) == "\xC2\xBB")
+                ++i;
+            else
+                out += marked[i];
+        }
+        return out;
+    }
+
+    static void rebuild(const TokenStream& in, TokenStreamBuilder& out) {
+        for (TokenTree t : in) {
+            if (t.is_ident("__open")) {
+                out.open_group(Delimiter::None, t.span());
+            } else if (t.is_ident("__close")) {
+                out.close_group();
+            } else if (t.is_group()) {
+                out.open_group(t.delimiter(), t.span(), t.span_open(), t.span_close());
+                rebuild(t.contents(), out);
+                out.close_group();
+            } else {
+                out.append(t);
+            }
+        }
+    }
+};
+
 // Whether printing the node gives back exactly the source's tokens.
 inline bool round_trips(const Source& src, const Node& node) { return same_tokens(to_tokens(node), src.tokens); }
 

@@ -5,6 +5,10 @@ pub const TOKEN_GROUP: u8 = 0;
 pub const TOKEN_IDENT: u8 = 1;
 pub const TOKEN_PUNCT: u8 = 2;
 pub const TOKEN_LITERAL: u8 = 3;
+/// Result only: the compiler's own tree behind input span id `span`, unchanged.
+pub const TOKEN_ORIGINAL: u8 = 4;
+/// Result only: source text for a run of trees that all carry the call-site span.
+pub const TOKEN_SOURCE: u8 = 5;
 
 pub const DELIMITER_PARENTHESIS: u8 = 0;
 pub const DELIMITER_BRACE: u8 = 1;
@@ -35,7 +39,18 @@ pub struct Record {
     pub ch: u8,
 }
 
+// The engine asserts the same size and offsets.
 const _: () = assert!(std::mem::size_of::<Record>() == 28);
+const _: () = assert!(std::mem::offset_of!(Record, span) == 0);
+const _: () = assert!(std::mem::offset_of!(Record, span_open) == 4);
+const _: () = assert!(std::mem::offset_of!(Record, span_close) == 8);
+const _: () = assert!(std::mem::offset_of!(Record, text_offset) == 12);
+const _: () = assert!(std::mem::offset_of!(Record, text_len) == 16);
+const _: () = assert!(std::mem::offset_of!(Record, count) == 20);
+const _: () = assert!(std::mem::offset_of!(Record, kind) == 24);
+const _: () = assert!(std::mem::offset_of!(Record, delimiter) == 25);
+const _: () = assert!(std::mem::offset_of!(Record, spacing) == 26);
+const _: () = assert!(std::mem::offset_of!(Record, ch) == 27);
 
 #[repr(C)]
 pub struct Tokens {

@@ -2,9 +2,17 @@
 //!
 //! The records are checked whole before a `proc_macro` constructor sees any of
 //! them, since those panic on bad input. A tree that the engine passed through
-//! unchanged (same span ids, same tokens) is replaced by the compiler's original,
-//! which keeps what the stable interface cannot set again: the separate spans of a
-//! group's delimiters.
+//! unchanged comes as a reference to the compiler's original, which keeps what the
+//! stable interface cannot set again (the separate spans of a group's delimiters) and
+//! costs the compiler nothing to take back; a run of generated tokens at the call
+//! site comes as source text, which the compiler lexes in one call and gives the
+//! call-site span.
+//!
+//! Procedural macros are built without optimisation by default, so the per-record
+//! code here is plain loops and matches.
+
+use std::cell::OnceCell;
+use std::collections::HashMap;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -12,24 +20,29 @@ use crate::abi::{self, Record};
 use crate::idents::{self, IdentText};
 use crate::to_records::Input;
 
-/// Characters `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
-
 /// Checks the structure of `records` and their texts in `text`: known kinds,
 /// delimiters and spacings, punctuation characters, group extents within their
 /// parents, non-empty texts on character boundaries of UTF-8 text. Gives the text.
 pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> {
     let text = std::str::from_utf8(text).map_err(|_| "output text is not UTF-8".to_string())?;
     let mut group_ends: Vec<usize> = Vec::new();
-    for (index, record) in records.iter().enumerate() {
+    let mut index = 0;
+    while index < records.len() {
         while group_ends.last() == Some(&index) {
             group_ends.pop();
         }
-        let limit = group_ends.last().map_or(records.len(), |&end| end);
-        check_record(record, text, index, limit).map_err(|e| format!("malformed output record {index}: {e}"))?;
+        let limit = match group_ends.last() {
+            Some(&end) => end,
+            None => records.len(),
+        };
+        let record = &records[index];
+        if let Err(e) = check_record(record, text, index, limit) {
+            return Err(format!("malformed output record {index}: {e}"));
+        }
         if record.kind == abi::TOKEN_GROUP {
             group_ends.push(index + 1 + record.count as usize);
         }
+        index += 1;
     }
     Ok(text)
 }
@@ -45,18 +58,28 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
         }
         abi::TOKEN_PUNCT => {
             spacing(record.spacing)?;
-            if !PUNCT_CHARS.contains(char::from(record.ch)) {
+            if !is_punct_char(record.ch) {
                 return Err(format!("character {} is not punctuation", record.ch));
             }
         }
-        abi::TOKEN_IDENT | abi::TOKEN_LITERAL => {
+        abi::TOKEN_IDENT | abi::TOKEN_LITERAL | abi::TOKEN_SOURCE => {
             if text_of(record, text)?.is_empty() {
                 return Err("empty token text".to_string());
             }
         }
+        abi::TOKEN_ORIGINAL => {}
         other => return Err(format!("unknown token kind {other}")),
     }
     Ok(())
+}
+
+/// Characters `Punct::new` accepts.
+fn is_punct_char(ch: u8) -> bool {
+    matches!(
+        ch,
+        b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&' | b'|' | b'@' | b'.'
+            | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\''
+    )
 }
 
 fn delimiter(code: u8) -> Result<Delimiter, String> {
@@ -79,8 +102,14 @@ fn spacing(code: u8) -> Result<Spacing, String> {
 
 fn text_of<'a>(record: &Record, text: &'a str) -> Result<&'a str, String> {
     let start = record.text_offset as usize;
-    let end = start.checked_add(record.text_len as usize).ok_or("text range overflows")?;
-    text.get(start..end).ok_or_else(|| "text range out of bounds or inside a character".to_string())
+    let end = match start.checked_add(record.text_len as usize) {
+        Some(end) => end,
+        None => return Err("text range overflows".to_string()),
+    };
+    match text.get(start..end) {
+        Some(t) => Ok(t),
+        None => Err("text range out of bounds or inside a character".to_string()),
+    }
 }
 
 /// A group being rebuilt.
@@ -89,40 +118,63 @@ struct Frame {
     end: usize,
     delimiter: Delimiter,
     span: u32,
+    /// Trees not yet joined into `pieces`.
     trees: Vec<TokenTree>,
-    /// The input group this one may be an unchanged copy of, and the input record
-    /// that its next tree must copy for that to stay true.
-    original: Option<usize>,
-    expected: usize,
+    /// Streams made so far, in order, when the group holds source text.
+    pieces: Vec<TokenStream>,
+}
+
+impl Frame {
+    fn new(end: usize, delimiter: Delimiter, span: u32) -> Frame {
+        Frame { end, delimiter, span, trees: Vec::new(), pieces: Vec::new() }
+    }
+
+    fn add_stream(&mut self, stream: TokenStream) {
+        if !self.trees.is_empty() {
+            self.pieces.push(TokenStream::from_iter(std::mem::take(&mut self.trees)));
+        }
+        self.pieces.push(stream);
+    }
+
+    fn into_stream(mut self) -> TokenStream {
+        if self.pieces.is_empty() {
+            return TokenStream::from_iter(self.trees);
+        }
+        if !self.trees.is_empty() {
+            self.pieces.push(TokenStream::from_iter(self.trees));
+        }
+        TokenStream::from_iter(self.pieces)
+    }
 }
 
 /// Rebuilds the stream that `records` describe, their texts in `text`, with the
 /// spans and original trees of `input`.
 pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStream, String> {
     let text = check(records, text)?;
-    let decoder = Decoder { text, input };
-    let mut stack = vec![Frame {
-        end: records.len(),
-        delimiter: Delimiter::None,
-        span: 0,
-        trees: Vec::new(),
-        original: None,
-        expected: 0,
-    }];
-    for (index, record) in records.iter().enumerate() {
+    let decoder = Decoder { text, input, opaque_idents: OnceCell::new() };
+    let mut stack = vec![Frame::new(records.len(), Delimiter::None, 0)];
+    let mut index = 0;
+    while index < records.len() {
         close_groups(&mut stack, index, &decoder);
-        if record.kind == abi::TOKEN_GROUP {
-            stack.push(decoder.open_group(record, index)?);
-        } else {
-            let (tree, original) = decoder.leaf(record).map_err(|e| format!("output record {index}: {e}"))?;
-            if let Some(frame) = stack.last_mut() {
-                add_tree(frame, tree, original, input);
+        let record = &records[index];
+        let Some(frame) = stack.last_mut() else { break };
+        match record.kind {
+            abi::TOKEN_GROUP => {
+                let frame = Frame::new(index + 1 + record.count as usize, delimiter(record.delimiter)?, record.span);
+                stack.push(frame);
             }
+            abi::TOKEN_SOURCE => frame.add_stream(decoder.source(record)?),
+            abi::TOKEN_ORIGINAL => frame.trees.push(decoder.original(record.span)?),
+            _ => match decoder.leaf(record) {
+                Ok(tree) => frame.trees.push(tree),
+                Err(e) => return Err(format!("output record {index}: {e}")),
+            },
         }
+        index += 1;
     }
     close_groups(&mut stack, records.len(), &decoder);
     match stack.pop() {
-        Some(top) => Ok(TokenStream::from_iter(top.trees)),
+        Some(top) => Ok(top.into_stream()),
         None => Ok(TokenStream::new()),
     }
 }
@@ -130,39 +182,29 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
 /// Finishes every group that ends at `index`, innermost first; the bottom frame
 /// (the whole stream) stays.
 fn close_groups(stack: &mut Vec<Frame>, index: usize, decoder: &Decoder) {
-    while stack.len() > 1 && stack.last().is_some_and(|frame| frame.end == index) {
+    while stack.len() > 1 {
+        match stack.last() {
+            Some(frame) if frame.end == index => {}
+            _ => break,
+        }
         let Some(frame) = stack.pop() else { break };
-        let (tree, original) = decoder.finish_group(frame);
+        let span = decoder.span(frame.span);
+        let mut group = Group::new(frame.delimiter, frame.into_stream());
+        group.set_span(span);
         if let Some(parent) = stack.last_mut() {
-            add_tree(parent, tree, original, decoder.input);
+            parent.trees.push(TokenTree::Group(group));
         }
-    }
-}
-
-fn add_tree(frame: &mut Frame, tree: TokenTree, original: Option<usize>, input: &Input) {
-    frame.trees.push(tree);
-    if frame.original.is_some() {
-        match original {
-            Some(at) if at == frame.expected => frame.expected = next_sibling(input, at),
-            _ => frame.original = None,
-        }
-    }
-}
-
-/// The input record after the tree that starts at `at`.
-fn next_sibling(input: &Input, at: usize) -> usize {
-    match input.records.get(at) {
-        Some(r) if r.kind == abi::TOKEN_GROUP => at + 1 + r.count as usize,
-        _ => at + 1,
     }
 }
 
 struct Decoder<'a> {
     text: &'a str,
     input: &'a Input,
+    /// Input identifiers by text, for texts `Ident::new` cannot take; made on first use.
+    opaque_idents: OnceCell<HashMap<&'a str, usize>>,
 }
 
-impl Decoder<'_> {
+impl<'a> Decoder<'a> {
     fn span(&self, id: u32) -> Span {
         // An id the engine made up falls back to the call site.
         match self.input.spans.get(id as usize) {
@@ -171,56 +213,36 @@ impl Decoder<'_> {
         }
     }
 
-    /// The input record that owns span `id` as its token or whole group.
-    fn owner(&self, id: u32) -> Option<usize> {
-        self.input.owner.get(id as usize).copied().flatten()
-    }
-
-    fn open_group(&self, record: &Record, index: usize) -> Result<Frame, String> {
-        let original = self.owner(record.span).filter(|&at| {
-            self.input.records.get(at).is_some_and(|r| {
-                r.kind == abi::TOKEN_GROUP
-                    && r.delimiter == record.delimiter
-                    && r.span_open == record.span_open
-                    && r.span_close == record.span_close
-            })
-        });
-        Ok(Frame {
-            end: index + 1 + record.count as usize,
-            delimiter: delimiter(record.delimiter)?,
-            span: record.span,
-            trees: Vec::new(),
-            original,
-            expected: original.map_or(0, |at| at + 1),
-        })
-    }
-
-    fn finish_group(&self, frame: Frame) -> (TokenTree, Option<usize>) {
-        if let Some(at) = frame.original {
-            if frame.expected == next_sibling(self.input, at) {
-                if let Some(tree) = self.input.originals.get(at) {
-                    return (tree.clone(), Some(at));
-                }
-            }
+    /// The compiler's tree that owns span `id` as its token or whole group.
+    fn original(&self, id: u32) -> Result<TokenTree, String> {
+        let owner = match self.input.owner.get(id as usize) {
+            Some(&owner) => owner,
+            None => return Err(format!("span id {id} out of range")),
+        };
+        match self.input.originals.get(owner as usize) {
+            Some(tree) => Ok(tree.clone()),
+            None => Err(format!("span id {id} belongs to no input tree")),
         }
-        let mut group = Group::new(frame.delimiter, TokenStream::from_iter(frame.trees));
-        group.set_span(self.span(frame.span));
-        (TokenTree::Group(group), None)
     }
 
-    /// A token, and the input record it is an unchanged copy of.
-    fn leaf(&self, record: &Record) -> Result<(TokenTree, Option<usize>), String> {
-        if let Some(at) = self.unchanged_leaf(record)? {
-            if let Some(tree) = self.input.originals.get(at) {
-                return Ok((tree.clone(), Some(at)));
-            }
+    fn source(&self, record: &Record) -> Result<TokenStream, String> {
+        let text = text_of(record, self.text)?;
+        match text.parse::<TokenStream>() {
+            Ok(stream) => Ok(stream),
+            Err(_) => Err(format!("generated source text does not lex: `{text}`")),
         }
+    }
+
+    fn leaf(&self, record: &Record) -> Result<TokenTree, String> {
         let span = self.span(record.span);
         let tree = match record.kind {
             abi::TOKEN_IDENT => TokenTree::Ident(self.ident(text_of(record, self.text)?, span)?),
             abi::TOKEN_LITERAL => {
                 let text = text_of(record, self.text)?;
-                let mut literal: Literal = text.parse().map_err(|_| format!("invalid literal `{text}`"))?;
+                let mut literal: Literal = match text.parse() {
+                    Ok(literal) => literal,
+                    Err(_) => return Err(format!("invalid literal `{text}`")),
+                };
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
@@ -230,20 +252,7 @@ impl Decoder<'_> {
                 TokenTree::Punct(punct)
             }
         };
-        Ok((tree, None))
-    }
-
-    fn unchanged_leaf(&self, record: &Record) -> Result<Option<usize>, String> {
-        let Some(at) = self.owner(record.span) else { return Ok(None) };
-        let Some(original) = self.input.records.get(at) else { return Ok(None) };
-        if original.kind != record.kind {
-            return Ok(None);
-        }
-        let same = match record.kind {
-            abi::TOKEN_PUNCT => original.ch == record.ch && original.spacing == record.spacing,
-            _ => text_of(original, &self.input.text).ok() == Some(text_of(record, self.text)?),
-        };
-        Ok(same.then_some(at))
+        Ok(tree)
     }
 
     fn ident(&self, text: &str, span: Span) -> Result<Ident, String> {
@@ -251,14 +260,17 @@ impl Decoder<'_> {
             Some(IdentText::Plain(name)) => Ok(Ident::new(name, span)),
             Some(IdentText::Raw(name)) => Ok(Ident::new_raw(name, span)),
             // Not rebuildable from text: the compiler's own token with that text.
-            None => match self.input.opaque_idents.get(text).and_then(|&at| self.input.originals.get(at)) {
-                Some(TokenTree::Ident(original)) => {
-                    let mut ident = original.clone();
-                    ident.set_span(span);
-                    Ok(ident)
+            None => {
+                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).get(text).copied();
+                match at.and_then(|at| self.input.originals.get(at)) {
+                    Some(TokenTree::Ident(original)) => {
+                        let mut ident = original.clone();
+                        ident.set_span(span);
+                        Ok(ident)
+                    }
+                    _ => Err(format!("invalid identifier `{text}`")),
                 }
-                _ => Err(format!("invalid identifier `{text}`")),
-            },
+            }
         }
     }
 }
@@ -294,6 +306,15 @@ mod tests {
                 b"xa",
             ),
             (vec![group(abi::DELIMITER_NONE, 1), text(abi::TOKEN_LITERAL, 0, 8)], "\"größe\"".as_bytes()),
+            // `{ <the compiler's tree> :: x }`
+            (
+                vec![
+                    group(abi::DELIMITER_BRACE, 2),
+                    Record { kind: abi::TOKEN_ORIGINAL, span: 7, ..Record::default() },
+                    text(abi::TOKEN_SOURCE, 0, 5),
+                ],
+                b":: x ",
+            ),
         ];
         for (records, bytes) in cases {
             assert!(check(&records, bytes).is_ok(), "{:?}", check(&records, bytes));
@@ -316,6 +337,8 @@ mod tests {
             (vec![text(abi::TOKEN_IDENT, u32::MAX, u32::MAX)], b"x", "record 0: text range"),
             (vec![text(abi::TOKEN_LITERAL, 0, 1)], "é".as_bytes(), "inside a character"),
             (vec![text(abi::TOKEN_IDENT, 1, 0)], b"x", "record 0: empty token text"),
+            (vec![text(abi::TOKEN_SOURCE, 0, 0)], b"x", "record 0: empty token text"),
+            (vec![text(abi::TOKEN_SOURCE, 0, 2)], b"x", "record 0: text range out of bounds"),
             (vec![text(7, 0, 1)], b"x", "record 0: unknown token kind 7"),
             (vec![x], b"\xff", "output text is not UTF-8"),
         ];

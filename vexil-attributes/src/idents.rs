@@ -20,19 +20,37 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     }
 }
 
-/// Whether `parse` accepts `text`.
-pub fn is_buildable(text: &str) -> bool {
-    parse(text).is_some()
-}
+/// Bytes of ASCII identifiers: 1 may start one, 2 may only continue one. A table,
+/// since this runs per token in an unoptimised build, where each `is_ascii_*` is a call.
+const IDENT_BYTES: [u8; 128] = {
+    let mut table = [0u8; 128];
+    let mut b = 0;
+    while b < 128 {
+        let c = b as u8;
+        table[b] = if c == b'_' || c.is_ascii_alphabetic() {
+            1
+        } else if c.is_ascii_digit() {
+            2
+        } else {
+            0
+        };
+        b += 1;
+    }
+    table
+};
 
 fn is_ascii_ident(text: &str) -> bool {
-    let mut chars = text.chars();
-    match chars.next() {
-        Some(first) if first == '_' || first.is_ascii_alphabetic() => {
-            chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
+    let bytes = text.as_bytes();
+    let mut at = 0;
+    while at < bytes.len() {
+        let b = bytes[at] as usize;
+        let class = if b < 128 { IDENT_BYTES[b] } else { 0 };
+        if class == 0 || (at == 0 && class != 1) {
+            return false;
         }
-        _ => false,
+        at += 1;
     }
+    at > 0
 }
 
 // Path-segment keywords and `_` have no raw form.

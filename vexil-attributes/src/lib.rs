@@ -19,7 +19,9 @@ use to_records::Input;
 /// the function's arguments as fields of the span, and keeps the span entered
 /// while the function's body runs. The function keeps its attributes, visibility
 /// and signature; only its body changes. Your crate must depend on `vexil`, which
-/// the generated code names by absolute paths (`::vexil::...`).
+/// the generated code names by absolute paths (`::vexil::...`). The framework re-exports
+/// this attribute as `vexil::instrument` (feature `attributes`), whose documentation has a
+/// runnable example of every argument; the examples here are not run.
 ///
 /// ```ignore
 /// use vexil_attributes::instrument;

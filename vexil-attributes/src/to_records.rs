@@ -1,11 +1,17 @@
 //! The compiler's token streams to the engine's flat records.
+//!
+//! Procedural macros are built without optimisation by default, so the per-token
+//! code here is plain loops and matches, and reads each token once.
 
 use std::collections::HashMap;
+use std::fmt::Write;
 
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{self, Record};
-use crate::idents;
+
+/// `Input::owner` of a span id that no token carries (a delimiter's, the call site).
+pub const NO_OWNER: u32 = u32::MAX;
 
 /// Records and text of the input streams, with what is needed to map the engine's
 /// result back: the span table, and the compiler's own trees.
@@ -16,11 +22,8 @@ pub struct Input {
     pub spans: Vec<Span>,
     /// The compiler's tree behind each record (a group's whole tree at its head).
     pub originals: Vec<TokenTree>,
-    /// For each span id, the record whose token or whole group it is.
-    pub owner: Vec<Option<usize>>,
-    /// Identifier texts the compiler gave that cannot be rebuilt from text, such as
-    /// non-ASCII ones, with a record holding each.
-    pub opaque_idents: HashMap<String, usize>,
+    /// For each span id, the record whose token or whole group it is, or `NO_OWNER`.
+    pub owner: Vec<u32>,
 }
 
 impl Input {
@@ -30,8 +33,7 @@ impl Input {
             text: String::new(),
             spans: vec![Span::call_site()],
             originals: Vec::new(),
-            owner: vec![None],
-            opaque_idents: HashMap::new(),
+            owner: vec![NO_OWNER],
         }
     }
 
@@ -43,8 +45,10 @@ impl Input {
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
-                    let head = self.add_group(&group)?;
-                    stack.push((group.stream().into_iter(), Some(head)));
+                    let head = self.records.len();
+                    let contents = group.stream().into_iter();
+                    self.add_group(group)?;
+                    stack.push((contents, Some(head)));
                 }
                 Some(tree) => self.add_leaf(tree)?,
                 None => {
@@ -54,6 +58,9 @@ impl Input {
                 }
             }
         }
+        if self.records.len() >= u32::MAX as usize || self.text.len() >= u32::MAX as usize {
+            return Err("token stream too large".to_string());
+        }
         Ok(start..self.records.len())
     }
 
@@ -61,18 +68,38 @@ impl Input {
         to_u32(self.spans.len())
     }
 
-    fn add_group(&mut self, group: &proc_macro::Group) -> Result<usize, String> {
-        let head = self.records.len();
-        let record = Record {
-            kind: abi::TOKEN_GROUP,
-            delimiter: delimiter_code(group.delimiter()),
-            span: self.add_span(group.span(), Some(head))?,
-            span_open: self.add_span(group.span_open(), None)?,
-            span_close: self.add_span(group.span_close(), None)?,
-            ..Record::default()
+    /// The first input identifier record of each text.
+    pub fn idents_by_text(&self) -> HashMap<&str, usize> {
+        let mut map = HashMap::new();
+        let mut at = 0;
+        while at < self.records.len() {
+            let record = &self.records[at];
+            if record.kind == abi::TOKEN_IDENT {
+                let start = record.text_offset as usize;
+                if let Some(text) = self.text.get(start..start + record.text_len as usize) {
+                    map.entry(text).or_insert(at);
+                }
+            }
+            at += 1;
+        }
+        map
+    }
+
+    fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
+        let head = self.records.len() as u32;
+        let span = self.add_span(group.span(), head)?;
+        let span_open = self.add_span(group.span_open(), NO_OWNER)?;
+        let span_close = self.add_span(group.span_close(), NO_OWNER)?;
+        let delimiter = match group.delimiter() {
+            Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
+            Delimiter::Brace => abi::DELIMITER_BRACE,
+            Delimiter::Bracket => abi::DELIMITER_BRACKET,
+            Delimiter::None => abi::DELIMITER_NONE,
         };
-        self.push(record, TokenTree::Group(group.clone()));
-        Ok(head)
+        let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::default() };
+        self.records.push(record);
+        self.originals.push(TokenTree::Group(group));
+        Ok(())
     }
 
     fn close_group(&mut self, head: usize) -> Result<(), String> {
@@ -84,62 +111,48 @@ impl Input {
     }
 
     fn add_leaf(&mut self, tree: TokenTree) -> Result<(), String> {
-        let at = self.records.len();
-        let span = self.add_span(tree.span(), Some(at))?;
+        let at = self.records.len() as u32;
+        let span = self.add_span(tree.span(), at)?;
+        let text_start = self.text.len();
+        let text_offset = text_start as u32;
         let record = match &tree {
             TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                if !idents::is_buildable(&text) {
-                    self.opaque_idents.entry(text.clone()).or_insert(at);
-                }
-                let (text_offset, text_len) = self.add_text(&text)?;
+                // Written straight into the text: no string per token.
+                let _ = write!(self.text, "{ident}");
+                let text_len = (self.text.len() - text_start) as u32;
                 Record { kind: abi::TOKEN_IDENT, span, text_offset, text_len, ..Record::default() }
             }
             TokenTree::Literal(literal) => {
-                let (text_offset, text_len) = self.add_text(&literal.to_string())?;
+                let _ = write!(self.text, "{literal}");
+                let text_len = (self.text.len() - text_start) as u32;
                 Record { kind: abi::TOKEN_LITERAL, span, text_offset, text_len, ..Record::default() }
             }
-            TokenTree::Punct(punct) => Record {
-                kind: abi::TOKEN_PUNCT,
-                span,
-                ch: u8::try_from(punct.as_char()).map_err(|_| "non-ASCII punctuation".to_string())?,
-                spacing: match punct.spacing() {
+            TokenTree::Punct(punct) => {
+                let ch = punct.as_char();
+                if !ch.is_ascii() {
+                    return Err("non-ASCII punctuation".to_string());
+                }
+                let spacing = match punct.spacing() {
                     Spacing::Joint => abi::SPACING_JOINT,
                     Spacing::Alone => abi::SPACING_ALONE,
-                },
-                ..Record::default()
-            },
+                };
+                Record { kind: abi::TOKEN_PUNCT, span, ch: ch as u8, spacing, ..Record::default() }
+            }
             TokenTree::Group(_) => return Err("group read as a single token".to_string()),
         };
-        self.push(record, tree);
+        self.records.push(record);
+        self.originals.push(tree);
         Ok(())
     }
 
-    fn push(&mut self, record: Record, original: TokenTree) {
-        self.records.push(record);
-        self.originals.push(original);
-    }
-
-    fn add_span(&mut self, span: Span, owner: Option<usize>) -> Result<u32, String> {
-        let id = to_u32(self.spans.len())?;
+    fn add_span(&mut self, span: Span, owner: u32) -> Result<u32, String> {
+        let id = self.spans.len();
+        if id >= u32::MAX as usize {
+            return Err("token stream too large".to_string());
+        }
         self.spans.push(span);
         self.owner.push(owner);
-        Ok(id)
-    }
-
-    fn add_text(&mut self, text: &str) -> Result<(u32, u32), String> {
-        let offset = to_u32(self.text.len())?;
-        self.text.push_str(text);
-        Ok((offset, to_u32(text.len())?))
-    }
-}
-
-fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
-        Delimiter::Brace => abi::DELIMITER_BRACE,
-        Delimiter::Bracket => abi::DELIMITER_BRACKET,
-        Delimiter::None => abi::DELIMITER_NONE,
+        Ok(id as u32)
     }
 }
 

@@ -1,44 +1,68 @@
 //! Collectors receive spans and events; the program chooses one per thread or per process.
 
 use std::cell::RefCell;
+use std::collections::HashMap;
 use std::fmt;
-use std::sync::atomic::{AtomicU64, Ordering};
-use std::sync::{Arc, OnceLock};
+use std::sync::atomic::{AtomicU64, AtomicU8, AtomicUsize, Ordering};
+use std::sync::{Arc, Mutex, OnceLock, PoisonError, Weak};
 
 use crate::field::FieldSet;
 use crate::span::Id;
+use crate::level::{admits, max_level_code};
 use crate::Level;
 
 /// What a collector learns about a new span.
 pub struct SpanAttrs<'a> {
+    /// The span's name.
     pub name: &'a str,
+    /// Where the span comes from: a module path unless given.
     pub target: &'a str,
+    /// The span's level.
     pub level: Level,
     /// The explicit parent, or else the span entered on this thread when it was made.
     pub parent: Option<Id>,
+    /// The fields as written, with their values.
     pub fields: &'a FieldSet<'a>,
 }
 
 /// What a collector learns about an event.
 pub struct EventAttrs<'a> {
+    /// Where the event comes from: a module path unless given.
     pub target: &'a str,
+    /// The event's level.
     pub level: Level,
     /// The span the event happened in: the explicit parent, or else the entered span.
     pub span: Option<Id>,
+    /// The fields as written, with their values.
     pub fields: &'a FieldSet<'a>,
 }
 
 /// Receives the spans and events of the threads it is installed on.
 ///
-/// Only spans and events at or below [`max_level`](Collector::max_level) reach it. A span is
-/// closed once, when its last [`Span`](crate::Span) handle is dropped.
+/// Only spans and events at or below [`max_level`](Collector::max_level) reach it; when that
+/// level changes after installation, the collector calls [`refresh_max_levels`]. A span is
+/// closed once, when its last [`Span`](crate::Span) handle is dropped. The ids of the spans
+/// that are open at one time must differ.
 pub trait Collector: Send + Sync + 'static {
     /// The most verbose level recorded; `None` records nothing.
     fn max_level(&self) -> Option<Level>;
 
-    /// Whether log output is on for `level`; off unless a collector turns it on.
-    fn log_enabled(&self, _level: Level) -> bool {
-        false
+    /// The most verbose level with log output on; `None`, the default, for none. Log output
+    /// is asked about only for levels at or below it.
+    fn max_log_level(&self) -> Option<Level> {
+        None
+    }
+
+    /// Whether log output is on for `level`: by default, whether `level` is at or below
+    /// [`max_log_level`](Collector::max_log_level).
+    fn log_enabled(&self, level: Level) -> bool {
+        admits(self.max_log_level(), level)
+    }
+
+    /// Whether spans and events of `target` at `level` (at or below
+    /// [`max_level`](Collector::max_level)) reach the collector; by default all do.
+    fn enabled(&self, _target: &str, _level: Level) -> bool {
+        true
     }
 
     /// Registers a new span and gives its id.
@@ -66,29 +90,107 @@ pub trait Collector: Send + Sync + 'static {
 /// An installed collector, shared by the spans made through it.
 #[derive(Clone)]
 pub struct Dispatch {
-    collector: Arc<dyn Collector>,
+    // One thin pointer and a tag: a dispatch is moved and cloned on every span, so it is
+    // kept small enough to travel in registers.
+    registered: Registration,
+}
+
+// The global collector lives as long as the process, so its handles need no counting.
+#[derive(Clone)]
+enum Registration {
+    Global(&'static Registered),
+    Scoped(Arc<Registered>),
+}
+
+struct Registered {
     // Tells installations apart, also two of the same collector value.
     key: u64,
+    handles: HandleCounts,
+    collector: Box<dyn Collector>,
+}
+
+impl Registered {
+    fn new(collector: impl Collector) -> Registered {
+        Registered { key: next_key(), handles: HandleCounts::default(), collector: Box::new(collector) }
+    }
 }
 
 impl Dispatch {
+    /// Wraps `collector` for installation.
     pub fn new(collector: impl Collector) -> Dispatch {
-        static NEXT_KEY: AtomicU64 = AtomicU64::new(1);
-        Dispatch { collector: Arc::new(collector), key: NEXT_KEY.fetch_add(1, Ordering::Relaxed) }
+        Dispatch { registered: Registration::Scoped(Arc::new(Registered::new(collector))) }
     }
 
+    fn new_global(collector: impl Collector) -> Dispatch {
+        Dispatch { registered: Registration::Global(Box::leak(Box::new(Registered::new(collector)))) }
+    }
+
+    /// The collector itself.
+    #[inline]
     pub fn collector(&self) -> &dyn Collector {
-        &*self.collector
+        &*self.registered().collector
     }
 
-    pub(crate) fn same(&self, other: &Dispatch) -> bool {
-        self.key == other.key
+    #[inline]
+    fn registered(&self) -> &Registered {
+        match &self.registered {
+            Registration::Global(registered) => registered,
+            Registration::Scoped(registered) => registered,
+        }
     }
+
+    #[inline]
+    pub(crate) fn handles(&self) -> &HandleCounts {
+        &self.registered().handles
+    }
+
+    #[inline]
+    pub(crate) fn key(&self) -> u64 {
+        self.registered().key
+    }
+}
+
+fn next_key() -> u64 {
+    static NEXT_KEY: AtomicU64 = AtomicU64::new(1);
+    NEXT_KEY.fetch_add(1, Ordering::Relaxed)
 }
 
 impl fmt::Debug for Dispatch {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "Dispatch({})", self.key)
+        write!(f, "Dispatch({})", self.key())
+    }
+}
+
+/// How many [`Span`](crate::Span) handles each span of one collector has, kept only for spans
+/// with more than one: most spans are never cloned, and those cost no allocation.
+#[derive(Default)]
+pub(crate) struct HandleCounts {
+    // The number of entries in `counts`; zero lets a dropped handle skip the lock.
+    shared: AtomicUsize,
+    counts: Mutex<HashMap<Id, usize>>,
+}
+
+impl HandleCounts {
+    /// Notes one more handle of `span`.
+    pub(crate) fn add(&self, span: Id) {
+        let mut counts = self.counts.lock().unwrap_or_else(PoisonError::into_inner);
+        *counts.entry(span).or_insert(1) += 1;
+        self.shared.store(counts.len(), Ordering::Release);
+    }
+
+    /// Notes that a handle of `span` is gone; `true` when it was the last one.
+    pub(crate) fn release(&self, span: Id) -> bool {
+        if self.shared.load(Ordering::Acquire) == 0 {
+            return true;
+        }
+        let mut counts = self.counts.lock().unwrap_or_else(PoisonError::into_inner);
+        let Some(count) = counts.get_mut(&span) else { return true };
+        *count -= 1;
+        if *count == 1 {
+            counts.remove(&span);
+            self.shared.store(counts.len(), Ordering::Release);
+        }
+        false
     }
 }
 
@@ -97,6 +199,51 @@ static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 thread_local! {
     // Collectors installed on this thread, the last one in force.
     static THREAD_DEFAULTS: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
+}
+
+// The most verbose levels of all installed collectors, as `Level::code` (0: none). A level
+// above them is off everywhere, which the macros find out with one load.
+static MAX_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
+static MAX_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
+
+// The collectors installed per thread, on every thread, for recomputing the levels above.
+static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
+
+/// Whether some installed collector may record `level`; `false` means none does.
+#[inline(always)]
+pub(crate) fn any_records(level: Level) -> bool {
+    level.code() <= MAX_SPAN_LEVEL.load(Ordering::Relaxed)
+}
+
+/// Whether some installed collector may have log output on for `level`.
+#[inline(always)]
+pub(crate) fn any_logs(level: Level) -> bool {
+    level.code() <= MAX_LOG_LEVEL.load(Ordering::Relaxed)
+}
+
+/// Recomputes the most verbose levels over all installed collectors, which spare the
+/// collectors any question about a level that none of them records. Installing and
+/// uninstalling do this; a collector whose [`max_level`](Collector::max_level) or
+/// [`max_log_level`](Collector::max_log_level) changes later calls it.
+pub fn refresh_max_levels() {
+    let mut scoped = SCOPED.lock().unwrap_or_else(PoisonError::into_inner);
+    scoped.retain(|(_, registered)| registered.strong_count() > 0);
+    let mut span_level = 0;
+    let mut log_level = 0;
+    let mut include = |collector: &dyn Collector| {
+        span_level = span_level.max(max_level_code(collector.max_level()));
+        log_level = log_level.max(max_level_code(collector.max_log_level()));
+    };
+    if let Some(global) = GLOBAL.get() {
+        include(global.collector());
+    }
+    for (_, registered) in scoped.iter() {
+        if let Some(registered) = registered.upgrade() {
+            include(&*registered.collector);
+        }
+    }
+    MAX_SPAN_LEVEL.store(span_level, Ordering::Relaxed);
+    MAX_LOG_LEVEL.store(log_level, Ordering::Relaxed);
 }
 
 /// The error of a second [`set_global`].
@@ -116,9 +263,10 @@ pub fn set_global(collector: impl Collector) -> Result<(), GlobalAlreadySet> {
     let mut installed = false;
     GLOBAL.get_or_init(|| {
         installed = true;
-        Dispatch::new(collector)
+        Dispatch::new_global(collector)
     });
     if installed {
+        refresh_max_levels();
         Ok(())
     } else {
         Err(GlobalAlreadySet)
@@ -142,21 +290,29 @@ impl fmt::Debug for DefaultGuard {
 /// Installs `collector` for the current thread until the guard is dropped.
 pub fn set_default(collector: impl Collector) -> DefaultGuard {
     let dispatch = Dispatch::new(collector);
-    let key = dispatch.key;
-    THREAD_DEFAULTS.with(|defaults| defaults.borrow_mut().push(dispatch));
+    let key = dispatch.key();
+    if let Registration::Scoped(registered) = &dispatch.registered {
+        let weak = Arc::downgrade(registered);
+        SCOPED.lock().unwrap_or_else(PoisonError::into_inner).push((key, weak));
+    }
+    let _ = THREAD_DEFAULTS.try_with(|defaults| defaults.borrow_mut().push(dispatch));
+    refresh_max_levels();
     DefaultGuard { key, _not_send: std::marker::PhantomData }
 }
 
 impl Drop for DefaultGuard {
     fn drop(&mut self) {
         let key = self.key;
-        // Guards may be dropped out of order; remove exactly this installation.
-        let _ = THREAD_DEFAULTS.try_with(|defaults| {
+        // Guards may be dropped out of order; remove exactly this installation. The
+        // collector is dropped after the list is released, so its `Drop` may use the list.
+        let removed = THREAD_DEFAULTS.try_with(|defaults| {
             let mut defaults = defaults.borrow_mut();
-            if let Some(at) = defaults.iter().rposition(|dispatch| dispatch.key == key) {
-                defaults.remove(at);
-            }
+            let at = defaults.iter().rposition(|dispatch| dispatch.key() == key)?;
+            Some(defaults.remove(at))
         });
+        SCOPED.lock().unwrap_or_else(PoisonError::into_inner).retain(|(other, _)| *other != key);
+        drop(removed);
+        refresh_max_levels();
     }
 }
 
@@ -168,9 +324,19 @@ pub fn with_default<R>(collector: impl Collector, body: impl FnOnce() -> R) -> R
 
 /// The collector in force on this thread: its own, else the global one.
 pub fn current() -> Option<Dispatch> {
-    THREAD_DEFAULTS
-        .try_with(|defaults| defaults.borrow().last().cloned())
-        .ok()
-        .flatten()
-        .or_else(|| GLOBAL.get().cloned())
+    with_current(|dispatch| dispatch.cloned())
+}
+
+/// Calls `f` with the collector in force on this thread, borrowed. `f` must not install or
+/// uninstall collectors.
+#[inline]
+pub(crate) fn with_current<R>(mut f: impl FnMut(Option<&Dispatch>) -> R) -> R {
+    let in_thread = THREAD_DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
+        Ok(defaults) => Some(f(defaults.last().or_else(|| GLOBAL.get()))),
+        Err(_) => None,
+    });
+    match in_thread {
+        Ok(Some(result)) => result,
+        _ => f(GLOBAL.get()),
+    }
 }

@@ -12,17 +12,20 @@
 //! A span opens with `┌` when it is made and ends with `└` when its last handle is dropped,
 //! showing the time since it was made and the time it was entered. Events (`•`), values
 //! recorded later (`+`) and follows-from links (`↳`) appear inside the span they belong to.
+//! A line that does not follow the lines of its own span, as when tasks take turns, names
+//! its span: `│ • INFO  app: step=2 (in fetch{id=7})`.
 
 use std::collections::HashMap;
 use std::fmt::Write as _;
 use std::io::{self, Write};
 use std::sync::atomic::{AtomicU8, Ordering};
-use std::sync::{Mutex, MutexGuard, PoisonError};
+use std::sync::{Mutex, MutexGuard, PoisonError, RwLock};
 use std::time::{Duration, Instant};
 
 use crate::collector::{Collector, EventAttrs, SpanAttrs};
 use crate::field::{fields_text, FieldSet, RecordedField};
-use crate::level::{max_level_code, parse_max_level};
+use crate::filter::Directives;
+use crate::level::max_level_code;
 use crate::{Id, Level};
 
 /// The environment variable that [`Console::from_env`] reads the maximum level from.
@@ -33,7 +36,9 @@ pub const DEFAULT_MAX_LEVEL: Level = Level::INFO;
 
 /// Prints spans and events to standard output or to a writer of the program's choice.
 pub struct Console {
+    // The most verbose level of `directives`, read on every check.
     max_level: AtomicU8,
+    directives: RwLock<Directives>,
     state: Mutex<State>,
 }
 
@@ -41,10 +46,16 @@ struct State {
     out: Box<dyn Write + Send>,
     spans: HashMap<Id, OpenSpan>,
     made: usize,
+    // The span that the last line was printed in (for a `┌` line, the new span): a line of
+    // another span does not sit under its span's lines, so it names its span.
+    last: Option<Id>,
 }
 
 struct OpenSpan {
     name: String,
+    // The name and fields, as its `┌` line shows them.
+    label: String,
+    parent: Option<Id>,
     depth: usize,
     made_at: Instant,
     busy: Duration,
@@ -64,22 +75,39 @@ impl Console {
     pub fn new() -> Console {
         Console {
             max_level: AtomicU8::new(max_level_code(Some(DEFAULT_MAX_LEVEL))),
-            state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0 }),
+            directives: RwLock::new(Directives::everywhere(Some(DEFAULT_MAX_LEVEL))),
+            state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0, last: None }),
         }
     }
 
-    /// Prints to standard output up to the level named by `VEXIL_LEVEL` (`trace`, `debug`,
-    /// `info`, `warn`, `error` or `off`, in any case), else [`DEFAULT_MAX_LEVEL`]. A value that
-    /// names no level is reported on standard error and ignored.
+    /// Prints to standard output what the directives in `VEXIL_LEVEL` let through (see
+    /// [`Directives`]: `warn`, `app=debug`, `warn,app::db=trace`, levels in any case, `off`
+    /// for none), else up to [`DEFAULT_MAX_LEVEL`]. A directive that cannot be read is named
+    /// on standard error, one line each, and the others apply.
     pub fn from_env() -> Console {
         let console = Console::new();
         if let Some(text) = std::env::var_os(LEVEL_VARIABLE) {
-            match parse_max_level(&text.to_string_lossy()) {
-                Ok(max) => console.set_max_level(max),
-                Err(error) => eprintln!("vexil: ignoring {LEVEL_VARIABLE}: {error}"),
+            let (directives, errors) = Directives::parse_with_default(&text.to_string_lossy(), Some(DEFAULT_MAX_LEVEL));
+            for error in errors {
+                eprintln!("vexil: {LEVEL_VARIABLE}: {error}");
             }
+            console.set_directives(directives);
         }
         console
+    }
+
+    /// Prints what `directives` let through.
+    pub fn with_directives(self, directives: Directives) -> Console {
+        self.set_directives(directives);
+        self
+    }
+
+    /// Changes the directives in force.
+    pub fn set_directives(&self, directives: Directives) {
+        let max = directives.max_level();
+        *self.directives.write().unwrap_or_else(PoisonError::into_inner) = directives;
+        self.max_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     /// Prints to `out` instead of standard output.
@@ -88,14 +116,15 @@ impl Console {
         self
     }
 
+    /// Prints up to `max` for every target (`None`: nothing).
     pub fn with_max_level(self, max: Option<Level>) -> Console {
         self.set_max_level(max);
         self
     }
 
-    /// Sets the most verbose level printed (`None`: nothing).
+    /// Prints up to `max` for every target (`None`: nothing).
     pub fn set_max_level(&self, max: Option<Level>) {
-        self.max_level.store(max_level_code(max), Ordering::Relaxed);
+        self.set_directives(Directives::everywhere(max));
     }
 
     fn lock(&self) -> MutexGuard<'_, State> {
@@ -113,6 +142,18 @@ impl State {
         self.spans.get(&id).map_or_else(|| format!("#{}", id.into_u64()), |open| open.name.clone())
     }
 
+    // Prints a line inside `span` (outside any span for `None`); `then` is the span that the
+    // next line in place would be in.
+    fn line_in(&mut self, span: Option<Id>, text: &str, then: Option<Id>) {
+        let mut text = text.to_string();
+        if let Some(id) = span.filter(|id| self.last != Some(*id)) {
+            let label = self.spans.get(&id).map_or_else(|| format!("#{}", id.into_u64()), |open| open.label.clone());
+            let _ = write!(text, " (in {label})");
+        }
+        self.last = then;
+        self.line(self.inner_depth(span), &text);
+    }
+
     fn line(&mut self, depth: usize, text: &str) {
         let mut line = "│ ".repeat(depth);
         line.push_str(text);
@@ -128,19 +169,25 @@ impl Collector for Console {
         Level::from_code(self.max_level.load(Ordering::Relaxed))
     }
 
+    fn enabled(&self, target: &str, level: Level) -> bool {
+        self.directives.read().unwrap_or_else(PoisonError::into_inner).enabled(target, level)
+    }
+
     fn new_span(&self, attrs: &SpanAttrs<'_>) -> Id {
         let fields = fields_text(&RecordedField::collect(attrs.fields));
         let mut state = self.lock();
         let id = Id::nth(state.made);
         state.made += 1;
         let depth = state.inner_depth(attrs.parent);
-        let mut text = format!("┌ {:<5} {}: {}", attrs.level, attrs.target, attrs.name);
+        let mut label = attrs.name.to_string();
         if !fields.is_empty() {
-            let _ = write!(text, "{{{fields}}}");
+            let _ = write!(label, "{{{fields}}}");
         }
-        state.line(depth, &text);
+        state.line_in(attrs.parent, &format!("┌ {:<5} {}: {label}", attrs.level, attrs.target), Some(id));
         let open = OpenSpan {
             name: attrs.name.to_string(),
+            label,
+            parent: attrs.parent,
             depth,
             made_at: Instant::now(),
             busy: Duration::ZERO,
@@ -153,23 +200,18 @@ impl Collector for Console {
 
     fn record(&self, id: Id, fields: &FieldSet<'_>) {
         let fields = fields_text(&RecordedField::collect(fields));
-        let mut state = self.lock();
-        let depth = state.inner_depth(Some(id));
-        state.line(depth, &format!("+ recorded {fields}"));
+        self.lock().line_in(Some(id), &format!("+ recorded {fields}"), Some(id));
     }
 
     fn follows_from(&self, id: Id, cause: Id) {
         let mut state = self.lock();
-        let depth = state.inner_depth(Some(id));
         let cause = state.name(cause);
-        state.line(depth, &format!("↳ follows from {cause}"));
+        state.line_in(Some(id), &format!("↳ follows from {cause}"), Some(id));
     }
 
     fn event(&self, attrs: &EventAttrs<'_>) {
         let fields = fields_text(&RecordedField::collect(attrs.fields));
-        let mut state = self.lock();
-        let depth = state.inner_depth(attrs.span);
-        state.line(depth, &format!("• {:<5} {}: {fields}", attrs.level, attrs.target));
+        self.lock().line_in(attrs.span, &format!("• {:<5} {}: {fields}", attrs.level, attrs.target), attrs.span);
     }
 
     fn enter(&self, id: Id) {
@@ -202,6 +244,7 @@ impl Collector for Console {
             format_duration(open.made_at.elapsed()),
             format_duration(busy)
         );
+        state.last = open.parent;
         state.line(open.depth, &text);
     }
 }

@@ -9,12 +9,15 @@ use core::num::{NonZero, Wrapping};
 /// types, or the text of its `Debug` or `Display` formatting.
 #[derive(Clone, Debug, PartialEq)]
 pub enum FieldValue {
+    /// A `bool`.
     Bool(bool),
     /// Any signed integer (`i8` to `i128`, `isize`, their `NonZero` forms).
     Signed(i128),
     /// Any unsigned integer (`u8` to `u128`, `usize`, their `NonZero` forms).
     Unsigned(u128),
+    /// An `f32`.
     F32(f32),
+    /// An `f64`.
     F64(f64),
     /// A `str` or a `String`.
     Str(String),
@@ -189,6 +192,112 @@ impl<T: fmt::Display> fmt::Debug for DisplayValue<T> {
     }
 }
 
+/// A value recorded through a borrowed `Debug` formatting; what `?value` and the parameters of
+/// `#[instrument]` hand to the collector.
+#[doc(hidden)]
+#[derive(Clone, Copy)]
+pub struct DebugText<'a>(pub &'a dyn fmt::Debug);
+
+/// A value recorded through a borrowed `Display` formatting; what `%value` hands over.
+#[doc(hidden)]
+#[derive(Clone, Copy)]
+pub struct DisplayText<'a>(pub &'a dyn fmt::Display);
+
+impl Value for DebugText<'_> {
+    fn field_value(&self) -> Option<FieldValue> {
+        Some(FieldValue::Debug(format!("{:?}", self.0)))
+    }
+}
+
+impl Value for DisplayText<'_> {
+    fn field_value(&self) -> Option<FieldValue> {
+        Some(FieldValue::Display(self.0.to_string()))
+    }
+}
+
+// One trait per way a value is recorded through its formatting, each with the message for
+// that mistake: the macros ask for these, so that a missing `Debug` or `Display` is one error
+// in the user's terms instead of two about the framework's helpers.
+macro_rules! formatted_as {
+    ($(#[$attr:meta])* $name:ident: $format:ident, $method:ident, $text:ident) => {
+        $(#[$attr])*
+        #[doc(hidden)]
+        pub trait $name {
+            /// The value, to be formatted when recorded.
+            fn $method(&self) -> $text<'_>;
+        }
+
+        impl<T: fmt::$format> $name for T {
+            fn $method(&self) -> $text<'_> {
+                $text(self)
+            }
+        }
+    };
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "`{Self}` cannot be recorded as a span field: it does not implement `Debug`",
+        label = "a parameter of type `{Self}` is recorded with `Debug`",
+        note = "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `{Self}`"
+    )]
+    DebugParameter: Debug, as_debug_parameter, DebugText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "`{Self}` cannot be recorded with `?`: it does not implement `Debug`",
+        label = "`?` records the value with `Debug`",
+        note = "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `{Self}`"
+    )]
+    DebugField: Debug, as_debug_field, DebugText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "`{Self}` cannot be recorded with `%`: it does not implement `Display`",
+        label = "`%` records the value with `Display`",
+        note = "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `{Self}`"
+    )]
+    DisplayField: Display, as_display_field, DisplayText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "the return value cannot be recorded: `{Self}` does not implement `Debug`",
+        label = "`ret` records the return value with `Debug`",
+        note = "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `{Self}`"
+    )]
+    DebugReturn: Debug, as_debug_return, DebugText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "the return value cannot be recorded: `{Self}` does not implement `Display`",
+        label = "`ret(Display)` records the return value with `Display`",
+        note = "write `ret` to record it with `Debug`, or implement `Display` for `{Self}`"
+    )]
+    DisplayReturn: Display, as_display_return, DisplayText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "the error cannot be recorded: `{Self}` does not implement `Display`",
+        label = "`err` records the error with `Display`",
+        note = "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `{Self}`"
+    )]
+    DisplayError: Display, as_display_error, DisplayText
+}
+
+formatted_as! {
+    #[diagnostic::on_unimplemented(
+        message = "the error cannot be recorded: `{Self}` does not implement `Debug`",
+        label = "`err(Debug)` records the error with `Debug`",
+        note = "write `err` to record it with `Display`, or implement `Debug` for `{Self}`"
+    )]
+    DebugError: Debug, as_debug_error, DebugText
+}
+
 /// Declares a field without a value; [`Span::record`](crate::Span::record) can fill it later.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub struct Empty;
@@ -205,6 +314,7 @@ pub type FieldSet<'a> = [(&'a str, &'a dyn Value)];
 /// One field as plain data.
 #[derive(Clone, Debug, PartialEq)]
 pub struct RecordedField {
+    /// The field's name, dotted parts joined by `.`.
     pub name: String,
     /// `None` for a field declared with [`Empty`] and not recorded since.
     pub value: Option<FieldValue>,

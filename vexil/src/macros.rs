@@ -162,14 +162,21 @@ macro_rules! __vexil_span {
     ([$target:expr] [$parent:expr] [$level:expr] [$name:expr] [$($fields:tt)*]) => {{
         let __vexil_level: $crate::Level = $level;
         match $crate::__private::dispatch_for(__vexil_level) {
-            ::core::option::Option::Some(__vexil_dispatch) => $crate::__private::new_span(
-                __vexil_dispatch,
-                $target,
-                __vexil_level,
-                $name,
-                $parent,
-                &$crate::__vexil_fields!(@munch [] $($fields)*),
-            ),
+            ::core::option::Option::Some(__vexil_dispatch) => {
+                let __vexil_target: &str = $target;
+                if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
+                    $crate::__private::new_span(
+                        __vexil_dispatch,
+                        __vexil_target,
+                        __vexil_level,
+                        $name,
+                        $parent,
+                        &$crate::__vexil_fields!(@munch [] $($fields)*),
+                    )
+                } else {
+                    $crate::Span::none()
+                }
+            }
             ::core::option::Option::None => $crate::Span::none(),
         }
     }};
@@ -181,13 +188,16 @@ macro_rules! __vexil_event {
     ([$target:expr] [$parent:expr] [$level:expr] [$($fields:tt)*]) => {{
         let __vexil_level: $crate::Level = $level;
         if let ::core::option::Option::Some(__vexil_dispatch) = $crate::__private::dispatch_for(__vexil_level) {
-            $crate::__private::new_event(
-                __vexil_dispatch,
-                $target,
-                __vexil_level,
-                $parent,
-                &$crate::__vexil_fields!(@munch [] $($fields)*),
-            );
+            let __vexil_target: &str = $target;
+            if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
+                $crate::__private::new_event(
+                    __vexil_dispatch,
+                    __vexil_target,
+                    __vexil_level,
+                    $parent,
+                    &$crate::__vexil_fields!(@munch [] $($fields)*),
+                );
+            }
         }
     }};
 }
@@ -200,17 +210,50 @@ macro_rules! __vexil_fields {
         [$($out)*]
     };
 
+    // What `#[instrument]` writes: a parameter recorded with `Debug`, the return value and the
+    // error; each asks for its formatting through a trait whose message names the fix.
+    (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = :: vexil :: field :: debug ($param:expr) $(, $($tail:tt)*)?) => {
+        $crate::__vexil_fields!(@munch [$($out)* (
+            $crate::__vexil_fields!(@name $first $(. $rest)*),
+            $crate::__private::value(&$crate::__private::DebugParameter::as_debug_parameter($param)),
+        ),] $($($tail)*)?)
+    };
+    (@munch [$($out:tt)*] return = ? $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__vexil_fields!(@munch [$($out)* (
+            "return",
+            $crate::__private::value(&$crate::__private::DebugReturn::as_debug_return(&$value)),
+        ),] $($($tail)*)?)
+    };
+    (@munch [$($out:tt)*] return = % $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__vexil_fields!(@munch [$($out)* (
+            "return",
+            $crate::__private::value(&$crate::__private::DisplayReturn::as_display_return(&$value)),
+        ),] $($($tail)*)?)
+    };
+    (@munch [$($out:tt)*] error = % $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__vexil_fields!(@munch [$($out)* (
+            "error",
+            $crate::__private::value(&$crate::__private::DisplayError::as_display_error(&$value)),
+        ),] $($($tail)*)?)
+    };
+    (@munch [$($out:tt)*] error = ? $value:expr $(, $($tail:tt)*)?) => {
+        $crate::__vexil_fields!(@munch [$($out)* (
+            "error",
+            $crate::__private::value(&$crate::__private::DebugError::as_debug_error(&$value)),
+        ),] $($($tail)*)?)
+    };
+
     // Dotted names: `a.b = %v`, `a.b = ?v`, `a.b = v`.
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::field::display(&$value)),
+            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$value)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::field::debug(&$value)),
+            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$value)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = $value:expr $(, $($tail:tt)*)?) => {
@@ -224,13 +267,13 @@ macro_rules! __vexil_fields {
     (@munch [$($out:tt)*] { $key:expr } = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__private::field_name($key),
-            $crate::__private::value(&$crate::field::display(&$value)),
+            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$value)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] { $key:expr } = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__private::field_name($key),
-            $crate::__private::value(&$crate::field::debug(&$value)),
+            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$value)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] { $key:expr } = $value:expr $(, $($tail:tt)*)?) => {
@@ -244,13 +287,13 @@ macro_rules! __vexil_fields {
     (@munch [$($out:tt)*] % $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::field::display(&$first $(. $rest)*)),
+            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$first $(. $rest)*)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] ? $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::field::debug(&$first $(. $rest)*)),
+            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$first $(. $rest)*)),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {

@@ -5,21 +5,27 @@ use std::sync::{Arc, Mutex, MutexGuard, PoisonError};
 
 use crate::collector::{Collector, EventAttrs, SpanAttrs};
 use crate::field::{fields_text, FieldSet, FieldValue, RecordedField};
-use crate::level::{admits, max_level_code};
+use crate::level::max_level_code;
 use crate::{Id, Level};
 
 /// A span as recorded.
 #[derive(Clone, Debug, PartialEq)]
 pub struct SpanRecord {
+    /// The id the recorder gave the span.
     pub id: Id,
+    /// The span's name.
     pub name: String,
+    /// The span's target.
     pub target: String,
+    /// The span's level.
     pub level: Level,
+    /// The span's parent, explicit or contextual.
     pub parent: Option<Id>,
     /// In the order written; values recorded later replace the declared ones.
     pub fields: Vec<RecordedField>,
     /// The causes, in the order linked.
     pub follows_from: Vec<Id>,
+    /// Whether the span's last handle is gone.
     pub closed: bool,
 }
 
@@ -33,18 +39,24 @@ impl SpanRecord {
 /// An event as recorded.
 #[derive(Clone, Debug, PartialEq)]
 pub struct EventRecord {
+    /// The event's target.
     pub target: String,
+    /// The event's level.
     pub level: Level,
     /// The span it happened in.
     pub span: Option<Id>,
+    /// The event's fields, in the order written.
     pub fields: Vec<RecordedField>,
 }
 
 /// One step, in the order things happened.
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub enum Activity {
+    /// A span was made.
     NewSpan(Id),
+    /// A span was entered.
     Enter(Id),
+    /// A span was left.
     Exit(Id),
     /// The event at this index of [`Recording::events`].
     Event(usize),
@@ -52,6 +64,7 @@ pub enum Activity {
     Record(Id),
     /// The span (first) follows from the cause (second).
     FollowsFrom(Id, Id),
+    /// A span's last handle was dropped.
     Close(Id),
 }
 
@@ -60,11 +73,14 @@ pub enum Activity {
 pub struct Recording {
     /// In the order made; the span numbered `n` is at index `n - 1`.
     pub spans: Vec<SpanRecord>,
+    /// In the order recorded.
     pub events: Vec<EventRecord>,
+    /// Every step, in order.
     pub activity: Vec<Activity>,
 }
 
 impl Recording {
+    /// The span with the id `id`.
     pub fn span(&self, id: Id) -> Option<&SpanRecord> {
         let index = usize::try_from(id.into_u64() - 1).ok()?;
         self.spans.get(index)
@@ -141,6 +157,7 @@ impl Default for Recorder {
 }
 
 impl Recorder {
+    /// An empty recording, every level recorded.
     pub fn new() -> Recorder {
         Recorder {
             shared: Arc::new(Shared {
@@ -155,8 +172,10 @@ impl Recorder {
     /// every clone.
     pub fn set_max_level(&self, max: Option<Level>) {
         self.shared.max_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
+    /// Records up to `max` (`None`: nothing).
     pub fn with_max_level(self, max: Option<Level>) -> Recorder {
         self.set_max_level(max);
         self
@@ -165,6 +184,7 @@ impl Recorder {
     /// Turns log output on up to `max` (`None`: off), as `if_log_enabled!` sees it.
     pub fn set_log_level(&self, max: Option<Level>) {
         self.shared.log_level.store(max_level_code(max), Ordering::Relaxed);
+        crate::collector::refresh_max_levels();
     }
 
     /// A copy of everything recorded so far.
@@ -191,8 +211,8 @@ impl Collector for Recorder {
         Level::from_code(self.shared.max_level.load(Ordering::Relaxed))
     }
 
-    fn log_enabled(&self, level: Level) -> bool {
-        admits(Level::from_code(self.shared.log_level.load(Ordering::Relaxed)), level)
+    fn max_log_level(&self) -> Option<Level> {
+        Level::from_code(self.shared.log_level.load(Ordering::Relaxed))
     }
 
     fn new_span(&self, attrs: &SpanAttrs<'_>) -> Id {

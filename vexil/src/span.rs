@@ -4,10 +4,10 @@ use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
 use std::num::NonZeroU64;
-use std::sync::Arc;
 
 use crate::collector::{self, Dispatch, EventAttrs, SpanAttrs};
 use crate::field::FieldSet;
+use crate::level::admits;
 use crate::Level;
 
 /// Identifies a span within its collector.
@@ -25,6 +25,7 @@ impl Id {
         Id(NonZeroU64::MIN.saturating_add(index as u64))
     }
 
+    /// The id's number.
     pub fn into_u64(self) -> u64 {
         self.0.get()
     }
@@ -36,58 +37,57 @@ impl fmt::Debug for Id {
     }
 }
 
-// One live span: dropped with its last `Span` handle, which closes the span.
-struct Handle {
+/// A span, or a disabled one that records nothing. Clones are handles to the same span; the
+/// span is closed when the last of them is dropped.
+pub struct Span {
+    inner: Option<Inner>,
+}
+
+struct Inner {
     id: Id,
     dispatch: Dispatch,
 }
 
-impl Drop for Handle {
-    fn drop(&mut self) {
-        self.dispatch.collector().close(self.id);
-    }
-}
-
-/// A span, or a disabled one that records nothing. Clones are handles to the same span.
-#[derive(Clone)]
-pub struct Span {
-    handle: Option<Arc<Handle>>,
-}
-
 thread_local! {
-    // The spans entered on this thread, innermost last.
-    static ENTERED: RefCell<Vec<Arc<Handle>>> = const { RefCell::new(Vec::new()) };
+    // The spans entered on this thread, innermost last, with the key of their collector.
+    static ENTERED: RefCell<Vec<(Id, u64)>> = const { RefCell::new(Vec::new()) };
 }
 
 impl Span {
     /// A disabled span.
     pub const fn none() -> Span {
-        Span { handle: None }
+        Span { inner: None }
     }
 
     /// The innermost span entered on this thread for the collector in force, or a disabled
     /// span.
     pub fn current() -> Span {
-        let handle = collector::current().and_then(|dispatch| innermost_entered(&dispatch));
-        Span { handle }
+        collector::with_current(|dispatch| {
+            let dispatch = dispatch?;
+            let id = innermost_entered(dispatch)?;
+            // An entered span is alive: its `Entered` guard borrows a handle.
+            dispatch.handles().add(id);
+            Some(Inner { id, dispatch: dispatch.clone() })
+        })
+        .map_or(Span::none(), |inner| Span { inner: Some(inner) })
     }
 
     /// `true` when the span records nothing.
     pub fn is_disabled(&self) -> bool {
-        self.handle.is_none()
+        self.inner.is_none()
     }
 
     /// The span's id; `None` when disabled.
     pub fn id(&self) -> Option<Id> {
-        self.handle.as_ref().map(|handle| handle.id)
+        self.inner.as_ref().map(|inner| inner.id)
     }
 
     /// Enters the span on this thread until the guard is dropped.
     #[must_use = "the span is left as soon as the guard is dropped"]
     pub fn enter(&self) -> Entered<'_> {
-        if let Some(handle) = &self.handle {
-            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push(Arc::clone(handle)));
-            handle.dispatch.collector().enter(handle.id);
+        if let Some(inner) = &self.inner {
+            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push((inner.id, inner.dispatch.key())));
+            inner.dispatch.collector().enter(inner.id);
         }
         Entered { span: self, _not_send: PhantomData }
     }
@@ -100,8 +100,8 @@ impl Span {
 
     /// Links `cause` (a span or a span id) to this span as one it follows from.
     pub fn follows_from(&self, cause: impl AsId) -> &Span {
-        if let (Some(handle), Some(cause)) = (&self.handle, cause.as_id()) {
-            handle.dispatch.collector().follows_from(handle.id, cause);
+        if let (Some(inner), Some(cause)) = (&self.inner, cause.as_id()) {
+            inner.dispatch.collector().follows_from(inner.id, cause);
         }
         self
     }
@@ -109,22 +109,45 @@ impl Span {
     /// Records a value for the field `name`, typically one declared with
     /// [`Empty`](crate::field::Empty).
     pub fn record(&self, name: &str, value: &dyn crate::field::Value) -> &Span {
-        if let Some(handle) = &self.handle {
-            handle.dispatch.collector().record(handle.id, &[(name, value)]);
+        if let Some(inner) = &self.inner {
+            inner.dispatch.collector().record(inner.id, &[(name, value)]);
         }
         self
     }
 
     fn exit(&self) {
-        let Some(handle) = &self.handle else { return };
-        handle.dispatch.collector().exit(handle.id);
+        let Some(inner) = &self.inner else { return };
+        inner.dispatch.collector().exit(inner.id);
+        let key = (inner.id, inner.dispatch.key());
         // Guards usually drop in order; search from the top in case one did not.
         let _ = ENTERED.try_with(|entered| {
             let mut entered = entered.borrow_mut();
-            if let Some(at) = entered.iter().rposition(|other| Arc::ptr_eq(other, handle)) {
+            if entered.last() == Some(&key) {
+                entered.pop();
+            } else if let Some(at) = entered.iter().rposition(|other| *other == key) {
                 entered.remove(at);
             }
         });
+    }
+}
+
+impl Clone for Span {
+    fn clone(&self) -> Span {
+        let inner = self.inner.as_ref().map(|inner| {
+            inner.dispatch.handles().add(inner.id);
+            Inner { id: inner.id, dispatch: inner.dispatch.clone() }
+        });
+        Span { inner }
+    }
+}
+
+impl Drop for Span {
+    fn drop(&mut self) {
+        if let Some(inner) = &self.inner {
+            if inner.dispatch.handles().release(inner.id) {
+                inner.dispatch.collector().close(inner.id);
+            }
+        }
     }
 }
 
@@ -137,11 +160,10 @@ impl fmt::Debug for Span {
     }
 }
 
-fn innermost_entered(dispatch: &Dispatch) -> Option<Arc<Handle>> {
+fn innermost_entered(dispatch: &Dispatch) -> Option<Id> {
+    let key = dispatch.key();
     ENTERED
-        .try_with(|entered| {
-            entered.borrow().iter().rev().find(|handle| handle.dispatch.same(dispatch)).cloned()
-        })
+        .try_with(|entered| entered.borrow().iter().rev().find(|(_, other)| *other == key).map(|(id, _)| *id))
         .ok()
         .flatten()
 }
@@ -173,6 +195,7 @@ impl fmt::Debug for Entered<'_> {
     note = "a parent or a cause is `None`, a `Span`, a `&Span`, an `Id` or an `Option<Id>`"
 )]
 pub trait AsId {
+    /// The id of the span named; `None` for no span or a disabled one.
     fn as_id(&self) -> Option<Id>;
 }
 
@@ -215,26 +238,61 @@ impl Parent {
 
     fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
         match self {
-            Parent::Contextual => innermost_entered(dispatch).map(|handle| handle.id),
+            Parent::Contextual => innermost_entered(dispatch),
             Parent::Explicit(id) => id,
         }
     }
 }
 
+// The macros' questions about levels: an inlined check of the most verbose level of all
+// collectors first, so that a level off everywhere costs one load and a branch, and the
+// collector in force asked only past it.
+
 /// The collector that records `level`, if the one in force does.
 #[doc(hidden)]
+#[inline(always)]
 pub fn dispatch_for(level: Level) -> Option<Dispatch> {
-    collector::current().filter(|dispatch| crate::level::admits(dispatch.collector().max_level(), level))
+    if collector::any_records(level) {
+        current_dispatch_for(level)
+    } else {
+        None
+    }
+}
+
+#[inline(never)]
+fn current_dispatch_for(level: Level) -> Option<Dispatch> {
+    collector::with_current(|dispatch| {
+        dispatch.filter(|dispatch| admits(dispatch.collector().max_level(), level)).cloned()
+    })
+}
+
+/// Whether the collector takes spans and events of `target` at `level`; asked once the level
+/// has passed [`dispatch_for`], so that the target is evaluated only then.
+#[doc(hidden)]
+pub fn accepts(dispatch: &Dispatch, target: &str, level: Level) -> bool {
+    dispatch.collector().enabled(target, level)
 }
 
 #[doc(hidden)]
+#[inline(always)]
 pub fn level_enabled(level: Level) -> bool {
-    dispatch_for(level).is_some()
+    collector::any_records(level) && current_records(level)
+}
+
+#[inline(never)]
+fn current_records(level: Level) -> bool {
+    collector::with_current(|dispatch| dispatch.is_some_and(|dispatch| admits(dispatch.collector().max_level(), level)))
 }
 
 #[doc(hidden)]
+#[inline(always)]
 pub fn log_enabled(level: Level) -> bool {
-    collector::current().is_some_and(|dispatch| dispatch.collector().log_enabled(level))
+    collector::any_logs(level) && current_logs(level)
+}
+
+#[inline(never)]
+fn current_logs(level: Level) -> bool {
+    collector::with_current(|dispatch| dispatch.is_some_and(|dispatch| dispatch.collector().log_enabled(level)))
 }
 
 /// Makes a span through `dispatch`; the body of `span!`.
@@ -250,7 +308,7 @@ pub fn new_span(
     let parent = parent.resolve(&dispatch);
     let attrs = SpanAttrs { name, target, level, parent, fields };
     let id = dispatch.collector().new_span(&attrs);
-    Span { handle: Some(Arc::new(Handle { id, dispatch })) }
+    Span { inner: Some(Inner { id, dispatch }) }
 }
 
 /// Records an event through `dispatch`; the body of `event!`.

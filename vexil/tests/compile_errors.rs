@@ -129,3 +129,44 @@ fn bad_input_fails_with_a_clear_message() {
         }
     }
 }
+
+#[test]
+fn a_value_without_its_formatting_is_one_error_that_names_the_fix() {
+    let types = "struct Conn; #[derive(Debug)] struct Plain;";
+    let span = "::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\",";
+    let event = "::vexil::event!(target: module_path!(), ::vexil::Level::INFO,";
+    // (name, the generated call, the message, the fix in its note)
+    let cases = [
+        ("parameter", format!("let conn = Conn; let _s = {span} conn = ::vexil::field::debug(&conn),);"),
+            "`Conn` cannot be recorded as a span field: it does not implement `Debug`",
+            "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `Conn`"),
+        ("return_debug", format!("let x = Conn; {event} return = ?x);"),
+            "the return value cannot be recorded: `Conn` does not implement `Debug`",
+            "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `Conn`"),
+        ("return_display", format!("let x = Plain; {event} return = %x);"),
+            "the return value cannot be recorded: `Plain` does not implement `Display`",
+            "write `ret` to record it with `Debug`, or implement `Display` for `Plain`"),
+        ("error_display", format!("let e = Plain; {event} error = %e);"),
+            "the error cannot be recorded: `Plain` does not implement `Display`",
+            "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `Plain`"),
+        ("error_debug", format!("let e = Conn; {event} error = ?e);"),
+            "the error cannot be recorded: `Conn` does not implement `Debug`",
+            "write `err` to record it with `Display`, or implement `Debug` for `Conn`"),
+        ("debug_field", format!("let c = Conn; let _s = {span} c = ?c);"),
+            "`Conn` cannot be recorded with `?`: it does not implement `Debug`",
+            "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `Conn`"),
+        ("display_field", format!("let p = Plain; let _s = {span} %p);"),
+            "`Plain` cannot be recorded with `%`: it does not implement `Display`",
+            "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `Plain`"),
+    ];
+    for (name, body, message, fix) in cases {
+        let stderr = match compile(name, &format!("{types}\n{body}")) {
+            Ok(()) => panic!("{name}: compiled, expected {message:?}"),
+            Err(stderr) => stderr,
+        };
+        assert_eq!(stderr.matches("error[").count(), 1, "{name}: expected one error in:\n{stderr}");
+        assert!(stderr.contains(&format!("error[E0277]: {message}\n")), "{name}: expected {message:?} in:\n{stderr}");
+        assert!(stderr.contains(&format!("= note: {fix}\n")), "{name}: expected the note {fix:?} in:\n{stderr}");
+        assert!(!stderr.contains("__private"), "{name}: the message shows an internal path:\n{stderr}");
+    }
+}

@@ -7,7 +7,7 @@ use std::io::{self, Write};
 use std::sync::{Arc, Mutex};
 use std::time::Duration;
 
-use common::{block_on, yield_now};
+use common::{block_on, round_robin, yield_now};
 use vexil::console::{format_duration, Console};
 use vexil::level::parse_max_level;
 use vexil::{collector, event, field, span, Instrument, Level};
@@ -123,7 +123,7 @@ fn the_console_prints_a_tree_of_spans_and_events() {
 ┌ WARN  app::net: serve{peer=10.0.0.1}
 │ ↳ follows from load
 └ load closed after <t> (busy <t>)
-│ • WARN  app::net: slow=true
+│ • WARN  app::net: slow=true (in serve{peer=10.0.0.1})
 └ serve closed after <t> (busy <t>)
 • INFO  app: message=\"done\"
 ";
@@ -191,7 +191,15 @@ fn the_level_variable_reads_names_in_any_case() {
 fn the_console_takes_its_level_from_the_environment() {
     use vexil::collector::Collector;
     // The only test of this binary that touches the environment.
-    let cases = [(Some("debug"), Some(Level::DEBUG)), (Some("off"), None), (Some("loud"), Some(Level::INFO)), (None, Some(Level::INFO))];
+    let cases = [
+        (Some("debug"), Some(Level::DEBUG)),
+        (Some("off"), None),
+        (Some("loud"), Some(Level::INFO)),
+        (None, Some(Level::INFO)),
+        (Some(""), Some(Level::INFO)),
+        (Some("app=debug"), Some(Level::DEBUG)),
+        (Some("error,app::db=trace"), Some(Level::TRACE)),
+    ];
     for (value, want) in cases {
         match value {
             Some(value) => std::env::set_var(vexil::console::LEVEL_VARIABLE, value),
@@ -200,4 +208,37 @@ fn the_console_takes_its_level_from_the_environment() {
         assert_eq!(Console::from_env().max_level(), want, "VEXIL_LEVEL={value:?}");
     }
     std::env::remove_var(vexil::console::LEVEL_VARIABLE);
+}
+
+#[test]
+fn a_line_away_from_its_span_names_it() {
+    async fn task(name: &'static str) {
+        event!(target: "app", Level::INFO, step = 1_u8);
+        yield_now().await;
+        event!(target: "app", Level::INFO, step = 2_u8);
+        let _child = span!(target: "app", Level::INFO, "child", of = name);
+    }
+    let buffer = Buffer::default();
+    collector::with_default(Console::new().with_writer(buffer.clone()), || {
+        let tasks = ["a", "b"].map(|name| Box::pin(task(name).instrument(span!(target: "app", Level::INFO, "task", name))) as _);
+        round_robin(tasks.into());
+        event!(target: "app", Level::INFO, done = true);
+    });
+    // The tasks take turns, so each line of one follows a line of the other.
+    let want = "\
+┌ INFO  app: task{name=\"a\"}
+┌ INFO  app: task{name=\"b\"}
+│ • INFO  app: step=1 (in task{name=\"a\"})
+│ • INFO  app: step=1 (in task{name=\"b\"})
+│ • INFO  app: step=2 (in task{name=\"a\"})
+│ ┌ INFO  app: child{of=\"a\"}
+│ └ child closed after <t> (busy <t>)
+└ task closed after <t> (busy <t>)
+│ • INFO  app: step=2 (in task{name=\"b\"})
+│ ┌ INFO  app: child{of=\"b\"}
+│ └ child closed after <t> (busy <t>)
+└ task closed after <t> (busy <t>)
+• INFO  app: done=true
+";
+    assert_eq!(mask_durations(&buffer.text()), want);
 }

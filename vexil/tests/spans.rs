@@ -376,3 +376,69 @@ fn a_span_reports_to_the_collector_that_made_it() {
     assert!(other.recording().activity.is_empty());
     assert_eq!(other.max_level(), Some(Level::TRACE));
 }
+
+#[test]
+fn a_span_closes_once_after_its_last_handle_whatever_the_order() {
+    // Each case makes handles of one span and drops them in the order given.
+    type Handles = fn(&Span) -> Vec<Span>;
+    let cases: [(&str, Handles); 4] = [
+        ("no copies", |_| Vec::new()),
+        ("two clones", |span| vec![span.clone(), span.clone()]),
+        ("a clone of a clone", |span| {
+            let first = span.clone();
+            let second = first.clone();
+            vec![second, first]
+        }),
+        ("the current span while entered", |span| {
+            let _entered = span.enter();
+            vec![Span::current(), Span::current()]
+        }),
+    ];
+    for (name, make_copies) in cases {
+        for original_last in [false, true] {
+            let recorder = Recorder::new();
+            collector::with_default(recorder.clone(), || {
+                let span = span!(target: "t", Level::INFO, "s");
+                let copies = make_copies(&span);
+                assert!(copies.iter().all(|copy| copy.id() == span.id()), "{name}");
+                let (first, last) = if original_last { (copies, vec![span]) } else { (vec![span], copies) };
+                let closes = || recorder.recording().activity.iter().filter(|step| matches!(step, Activity::Close(_))).count();
+                drop(first);
+                assert_eq!(closes(), usize::from(last.is_empty()), "{name}: closed before its last handle");
+                // Handles may be dropped on another thread.
+                std::thread::spawn(move || drop(last)).join().expect("thread ran");
+                assert_eq!(closes(), 1, "{name}, original last: {original_last}");
+            });
+        }
+    }
+}
+
+#[test]
+fn a_level_check_sees_this_threads_collector_and_later_level_changes() {
+    let recorder = Recorder::new().with_max_level(Some(Level::ERROR));
+    collector::with_default(recorder.clone(), || {
+        assert!(!vexil::level_enabled!(Level::INFO));
+        // A verbose collector on another thread enables nothing here.
+        let (ready, wait) = std::sync::mpsc::channel();
+        let (done, finish) = std::sync::mpsc::channel::<()>();
+        let other = std::thread::spawn(move || {
+            collector::with_default(Recorder::new(), || {
+                assert!(vexil::level_enabled!(Level::TRACE));
+                ready.send(()).expect("test thread waits");
+                finish.recv().expect("test thread ends the wait");
+            });
+        });
+        wait.recv().expect("other thread installed its collector");
+        assert!(!vexil::level_enabled!(Level::INFO));
+        assert!(span!(target: "t", Level::INFO, "off").is_disabled());
+        done.send(()).expect("other thread waits");
+        other.join().expect("other thread ran");
+        // Raising the installed collector's level takes effect at once.
+        recorder.set_max_level(Some(Level::DEBUG));
+        assert!(vexil::level_enabled!(Level::DEBUG));
+        assert!(!span!(target: "t", Level::DEBUG, "on").is_disabled());
+        recorder.set_log_level(Some(Level::WARN));
+        assert!(vexil::if_log_enabled!(Level::WARN, { true } else { false }));
+    });
+    assert!(!vexil::level_enabled!(Level::ERROR));
+}

@@ -38,11 +38,11 @@ Result<FieldName> FieldName::parse(ParseStream& input) {
     }
     std::vector<TokenTree> idents, dots;
     VX_TRY(TokenTree first, parse_any_ident(input));
-    idents.push_back(std::move(first));
+    idents.push_back(see_through(first));
     while (input.peek_punct(".")) {
         dots.push_back(input.bump());
         VX_TRY(TokenTree next, parse_any_ident(input));
-        idents.push_back(std::move(next));
+        idents.push_back(see_through(next));
     }
     return FieldName(std::move(idents), std::move(dots));
 }

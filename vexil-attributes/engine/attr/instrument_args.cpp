@@ -20,7 +20,7 @@ Result<Skips> Skips::parse(ParseStream& input) {
     std::vector<TokenTree> idents;
     while (!content.is_empty()) {
         VX_TRY(TokenTree ident, parse_any_ident(content));
-        idents.push_back(std::move(ident));
+        idents.push_back(see_through(ident));
         if (content.is_empty()) break;
         VX_CHECK(parse_punct(content, ','));
     }

@@ -75,7 +75,7 @@ Status parse_event_item(ParseStream& content, EventArgs& args) {
     // refused as well (at the closing parenthesis).
     if (args.mode != FormatMode::Default) return content.error("expected only a single format argument");
     if (!content.peek_non_reserved_ident()) return success();
-    TokenTree ident = content.bump();
+    TokenTree ident = see_through(content.bump());
     if (ident.text() == "Debug") {
         args.mode = FormatMode::Debug;
     } else if (ident.text() == "Display") {
@@ -93,7 +93,7 @@ Result<Level> Level::parse(ParseStream& input) {
     VX_CHECK(parse_punct(input, '='));
     Lookahead lookahead(input);
     if (lookahead.peek_string_literal()) {
-        TokenTree literal = input.bump();
+        TokenTree literal = see_through(input.bump());
         std::optional<std::string> value = string_literal_value(literal.text());
         std::optional<Kind> kind = value ? level_named(*value) : std::nullopt;
         // Reported after the value: at the next token, or at the end of the stream.
@@ -101,13 +101,15 @@ Result<Level> Level::parse(ParseStream& input) {
         return Level(*kind);
     }
     if (lookahead.peek_integer_literal()) {
-        TokenTree literal = input.bump();
+        TokenTree literal = see_through(input.bump());
         IntegerValue value = integer_literal_value(literal.text());
         std::optional<Kind> kind = value.ok() ? level_numbered(value.value) : std::nullopt;
         if (!kind) return input.error(unknown_level_message);
         return Level(*kind);
     }
-    if (lookahead.peek_ident()) {
+    // A level path may come as a `$l:path` or `$l:expr` fragment.
+    if (lookahead.peek_ident() ||
+        peek_invisible_group_holding(input, [](ParseStream& in) { return parse_path(in, PathStyle::Expr); })) {
         VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
         return Level::from_path(OwnedNode(std::move(path)));
     }

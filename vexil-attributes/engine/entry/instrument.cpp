@@ -1,15 +1,17 @@
 // The plug-in's one entry: parse the arguments, then read the item strictly (a whole
 // function item, body included) and, only when that fails, leniently (its head, with
-// the body kept as raw tokens). Every failure comes out as tokens that raise a
-// compile error; the expansion itself never fails.
+// the body kept as raw tokens). The lenient read comes first, since it is cheap: when
+// the strict one could not change the expansion, the body is never parsed. The
+// arguments are parsed once and moved into the generator that runs. Every failure
+// comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
 #include <string>
 
 #include "expand/async.h"
 #include "expand/gen.h"
-#include "entry/compile_error.h"
 #include "expand/maybe_item_fn.h"
+#include "quote/compile_error.h"
 #include "quote/quote.h"
 #include "syntax/ast.h"
 #include "syntax/items.h"
@@ -19,60 +21,72 @@ namespace vexil {
 
 namespace {
 
+const SourceTemplate const_fn_refusal_template(
+    "const fn refusal", R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
+
 TokenStream const_fn_refusal() {
-    static const Template tmpl =
-        Template::parse(R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
-    return tmpl.expand(Span::call_site());
+    return const_fn_refusal_template.expand(Span::call_site());
 }
 
 std::string name_of(ast::Signature signature) {
     const TokenTree* name = signature.name();
-    return name ? std::string(name->text()) : std::string();
+    return name ? std::string(see_through(*name).text()) : std::string();
+}
+
+// The strict path on a parsed item. Takes `args` only when it succeeds, so that a
+// failure leaves them to the lenient path.
+Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& args) {
+    ast::Fn fn_view = ast::Fn::cast(fn_item.get());
+    ast::Signature signature = fn_view.signature();
+    if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
+    std::string function_name = name_of(signature);
+    if (signature.const_token()) return const_fn_refusal();
+    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
+        return gen_async(std::move(*info), std::move(args), function_name);
+    MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
+    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+}
+
+// Whether reading `fn` strictly could give another expansion than its lenient read:
+// the strict read refuses a `const fn`, moves the body's inner attributes out of it
+// and instruments an asynchronous-trait desugaring through its future, an `async`
+// block. Without any of those both read the same head and body.
+bool strict_read_matters(const MaybeItemFn& fn) {
+    if (ast::Signature::cast(fn.signature.get()).const_token()) return true;
+    const TokenStream& body = fn.body_tokens;
+    if (body.empty()) return false;
+    const TokenBuffer& buffer = *body.buffer().get();
+    for (uint32_t i = body.begin_index(); i < body.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind == TokenKind::Ident && buffer.text_of(e) == "async") return true;
+    }
+    TokenStream::iterator first = body.begin();
+    if (!(*first).is_punct('#')) return false;
+    ++first;
+    return first != body.end() && (*first).is_punct('!');
+}
+
+// What an item that cannot be read at all becomes. A head nested too deeply is no
+// reason to lose the function (and have every use of it fail too): it stays as
+// written, with the error at the deep token.
+TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
+    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
+    TokenStreamBuilder out;
+    out.append(item);
+    append_compile_error(out, error);
+    return out.finish();
 }
 
 }  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
-    std::string function_name;
-    {
-        // The whole item's tree, most of an expansion's memory for a large body, goes
-        // with an arena of its own before a plain function's output is built. What
-        // works on the tree works on a copy of the arguments made in that arena too.
-        TreeArenaScope item_tree;
-        VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-        ast::Fn fn_view = ast::Fn::cast(fn_item.get());
-        ast::Signature signature = fn_view.signature();
-        if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-        function_name = name_of(signature);
-        if (signature.const_token()) return const_fn_refusal();
-        if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
-            return gen_async(std::move(*info), attr::InstrumentArgs(args), function_name);
-        ast::Block body = fn_view.body();
-        if (!body || !body.inner_attrs().empty()) {
-            MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
-            return gen_function(fn.as_ref(), attr::InstrumentArgs(args), function_name, ast::PathType());
-        }
-    }
-    // A body without inner attributes needs no tree: the head is read again and the
-    // body is the input's own tokens.
-    VX_TRY(MaybeItemFn fn, MaybeItemFn::parse(item));
-    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
+    return instrument_parsed(std::move(fn_item), args);
 }
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
     Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
-    if (!fn.ok()) {
-        // A head nested too deeply to be read is no reason to lose the function (and
-        // have every use of it fail too): it stays as written, with the error at the
-        // deep token.
-        if (fn.error().first_text() == ParseStream::nesting_message) {
-            TokenStreamBuilder out;
-            out.append(item);
-            append_compile_error(out, fn.error());
-            return out.finish();
-        }
-        return to_compile_error(fn.error());
-    }
+    if (!fn.ok()) return unreadable(fn.error(), item);
     std::string function_name = name_of(ast::Signature::cast(fn->signature.get()));
     return gen_function(fn->as_ref(), std::move(args), function_name, ast::PathType());
 }
@@ -80,10 +94,21 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream&
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return to_compile_error(parsed.error());
-    // The strict attempt works on copies; its error is dropped unread.
-    Result<TokenStream> precise = instrument_precise(parsed.value(), item);
-    if (precise.ok()) return std::move(precise).value();
-    return instrument_speculative(std::move(parsed).value(), item);
+    attr::InstrumentArgs& arguments = parsed.value();
+    Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
+    if (lenient.ok() && !strict_read_matters(*lenient)) {
+        std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
+        return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
+    }
+    // A failed strict attempt's error is dropped unread.
+    Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
+    if (fn_item.ok()) {
+        Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
+        if (precise.ok()) return std::move(precise).value();
+    }
+    if (!lenient.ok()) return unreadable(lenient.error(), item);
+    std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
+    return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
 }
 
 }  // namespace vexil

@@ -17,10 +17,10 @@ struct Call {
     std::vector<ast::Expr> args;
 };
 
-// A call whose callee is a path expression.
+// A call whose callee is a path expression (either maybe a macro's fragment).
 std::optional<Call> as_path_call(ast::Expr expr) {
-    ast::CallExpr call = expr.as<ast::CallExpr>();
-    ast::Path path = call.callee().as<ast::PathExpr>().path();
+    ast::CallExpr call = ast::see_through(expr).as<ast::CallExpr>();
+    ast::Path path = ast::see_through(call.callee()).as<ast::PathExpr>().path();
     if (!path) return std::nullopt;
     return Call{path, call.arg_list().args()};
 }
@@ -36,7 +36,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::vector<std::pair<ast::Stmt, ast::Fn>> inner_async_fns(const std::vector<ast::Stmt>& stmts) {
     std::vector<std::pair<ast::Stmt, ast::Fn>> out;
     for (ast::Stmt stmt : stmts) {
-        ast::Fn fn = stmt.as<ast::ItemStmt>().item().as<ast::Fn>();
+        ast::Fn fn = ast::see_through(stmt).as<ast::ItemStmt>().item().as<ast::Fn>();
         if (fn.signature().async_token()) out.emplace_back(stmt, fn);
     }
     return out;
@@ -46,12 +46,12 @@ std::vector<std::pair<ast::Stmt, ast::Fn>> inner_async_fns(const std::vector<ast
 // is a path type: the implementing type of the desugared method.
 NodeBox concrete_self_type_of(ast::Fn inner_fn) {
     for (ast::Param param : inner_fn.signature().param_list().params()) {
-        ast::IdentPat pat = param.pattern().as<ast::IdentPat>();
-        ast::Type ty = param.ty();
+        ast::IdentPat pat = ast::see_through(param.pattern()).as<ast::IdentPat>();
+        ast::Type ty = ast::see_through(param.ty());
         if (!pat || !ty || pat.subpattern()) continue;
         const TokenTree* name = pat.name();
-        if (!name || name->text() != "_self") continue;
-        if (ast::RefType ref = ty.as<ast::RefType>()) ty = ref.referent();
+        if (!name || see_through(*name).text() != "_self") continue;
+        if (ast::RefType ref = ty.as<ast::RefType>()) ty = ast::see_through(ref.referent());
         if (ast::PathType path_type = ty.as<ast::PathType>()) return deep_copy(path_type.syntax());
     }
     return {};
@@ -66,11 +66,15 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     std::vector<ast::Stmt> stmts = body.stmts();
 
     // The last expression statement, passing over `let`s, items and macro statements.
+    // Statements and expressions may be macro fragments.
     ast::ExprStmt tail_stmt;
-    for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it) tail_stmt = it->as<ast::ExprStmt>();
-    ast::Expr tail = tail_stmt.expr();
+    ast::Stmt replaced;
+    for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it) {
+        tail_stmt = ast::see_through(*it).as<ast::ExprStmt>();
+        replaced = *it;
+    }
+    ast::Expr tail = ast::see_through(tail_stmt.expr());
     if (!tail) return std::nullopt;
-    ast::Stmt replaced = ast::Stmt::cast(tail_stmt);
 
     if (is_async_block(tail))
         return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{tail.as<ast::BlockExpr>(), false}}, {}};
@@ -78,7 +82,7 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     std::optional<Call> call = as_path_call(tail);
     if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
         return std::nullopt;
-    ast::Expr first = call->args.front();
+    ast::Expr first = ast::see_through(call->args.front());
     if (is_async_block(first))
         return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{first.as<ast::BlockExpr>(), true}}, {}};
 
@@ -87,13 +91,16 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     std::string wanted = path_to_string(inner_call->callee_path);
     for (auto [stmt, fn] : inner_async_fns(stmts)) {
         const TokenTree* name = fn.signature().name();
-        if (!name || name->text() != wanted) continue;
+        if (!name || see_through(*name).text() != wanted) continue;
         return AsyncInfo{fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(fn)};
     }
     return std::nullopt;
 }
 
 namespace {
+
+const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
+const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
 
 TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast::Signature outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
@@ -105,9 +112,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast:
     TokenStreamBuilder attrs;
     for (ast::Attr attr : block_expr.attrs()) print(attr.syntax(), attrs);
 
-    static const Template boxed = Template::parse("::std::boxed::Box::pin(#attrs async move { #body })");
-    static const Template bare = Template::parse("#attrs async move { #body }");
-    return (form.boxed ? boxed : bare).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
+    return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,

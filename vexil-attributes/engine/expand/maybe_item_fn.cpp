@@ -24,14 +24,10 @@ Result<MaybeItemFn> parse_head_and_body(ParseStream& input) {
     VX_TRY(fn.signature, parse_signature(input));
     VX_CHECK(parse_inner_attrs(input, holder));
     take_attrs(holder, fn.inner_attributes);
-    TokenTree body = input.peek_tree();
     // A body passed through a declarative macro (`$body:block`) arrives wrapped in an
     // invisible group.
-    if (body.valid() && body.is_group(Delimiter::None) && body.contents().count() == 1 &&
-        (*body.contents().begin()).is_group(Delimiter::Brace))
-        body = *body.contents().begin();
-    else if (!input.peek_group(Delimiter::Brace))
-        return input.error("expected curly braces");
+    TokenTree body = see_through(input.peek_tree());
+    if (!body.valid() || !body.is_group(Delimiter::Brace)) return input.error("expected curly braces");
     input.bump();
     fn.body_braces = GroupInfo{body.delimiter(), body.span(), body.span_open(), body.span_close()};
     fn.body_tokens = body.contents();

@@ -7,9 +7,10 @@ namespace vexil {
 namespace {
 
 // Patterns are at most as deep as the parser's nesting bound, so plain recursion is safe.
-void collect(ast::Pat pat, RecordType type, std::vector<ParamName>& out) {
+void collect(ast::Pat fragment, RecordType type, std::vector<ParamName>& out) {
+    ast::Pat pat = ast::see_through(fragment);
     if (ast::IdentPat ident = pat.as<ast::IdentPat>()) {
-        if (const TokenTree* name = ident.name()) out.push_back({*name, type});
+        if (const TokenTree* name = ident.name()) out.push_back({see_through(*name), type});
     } else if (ast::RefPat ref = pat.as<ast::RefPat>()) {
         if (ast::Pat inner = ref.inner()) collect(inner, type, out);
     } else if (ast::StructPat record = pat.as<ast::StructPat>()) {
@@ -26,8 +27,8 @@ void collect(ast::Pat pat, RecordType type, std::vector<ParamName>& out) {
 }  // namespace
 
 RecordType record_type_from_ty(ast::Type type) {
-    ast::Type t = type;
-    while (ast::RefType ref = t.as<ast::RefType>()) t = ref.referent();
+    ast::Type t = ast::see_through(type);
+    while (ast::RefType ref = t.as<ast::RefType>()) t = ast::see_through(ref.referent());
     std::string_view last = t.as<ast::PathType>().path().last_segment_text();
     bool plain = std::find(PLAIN_VALUE_TYPES.begin(), PLAIN_VALUE_TYPES.end(), last) != PLAIN_VALUE_TYPES.end();
     return plain ? RecordType::Value : RecordType::Debug;

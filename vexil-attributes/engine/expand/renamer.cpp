@@ -27,7 +27,8 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
 
 MutVisitor::Walk IdentAndTypesRenamer::visit_type(Element& type) {
     for (const auto& [name, replacement] : type_pairs) {
-        ast::PathType path_type = type.is_node() ? ast::PathType::cast(&type.node()) : ast::PathType();
+        // A `$t:ty` fragment naming the type is replaced whole, its group with it.
+        ast::PathType path_type = type.is_node() ? ast::PathType::cast(&see_through(type.node())) : ast::PathType();
         if (!path_type) break;
         if (ast::Path path = path_type.path(); path && path_to_string(path) == name)
             type.set_node(deep_copy(*replacement));

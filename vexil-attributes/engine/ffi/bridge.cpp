@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "entry/instrument.h"
+#include "ffi/compact_output.h"
 #include "syntax/tree.h"
+#include "tokens/literal.h"
 #include "tokens/span.h"
-
-static_assert(sizeof(VexilTokenRecord) == 28, "the Rust side declares the same layout");
 
 namespace vexil::ffi {
 
@@ -24,32 +24,6 @@ std::string record_error(size_t index, std::string_view what) {
 }
 
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `s[i]`, or 0.
-size_t utf8_sequence_length(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = byte(i);
-    if (b < 0x80) return 1;
-    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if (!is_continuation_byte(byte(i + k))) return 0;
-    unsigned char second = byte(i + 1);
-    if (b == 0xE0 && second < 0xA0) return 0;  // overlong
-    if (b == 0xED && second > 0x9F) return 0;  // surrogate
-    if (b == 0xF0 && second < 0x90) return 0;  // overlong
-    if (b == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
-    return n;
-}
-
-bool is_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        size_t n = utf8_sequence_length(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 bool is_char_boundary(std::string_view s, size_t at) {
     return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
@@ -124,6 +98,25 @@ int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message
     return status;
 }
 
+// Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
+int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
+    if (out.text.size() >= std::numeric_limits<uint32_t>::max())
+        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
+    if (out.records.empty()) return VEXIL_STATUS_OK;
+    size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
+    auto* records = static_cast<VexilTokenRecord*>(std::malloc(bytes));
+    auto* text = static_cast<uint8_t*>(std::malloc(out.text.empty() ? 1 : out.text.size()));
+    if (!records || !text) {
+        std::free(records);
+        std::free(text);
+        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+    }
+    std::memcpy(records, out.records.data(), bytes);
+    std::memcpy(text, out.text.data(), out.text.size());
+    *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
+    return VEXIL_STATUS_OK;
+}
+
 Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text, uint32_t span_count,
                                std::string_view which) {
     auto stream = read_records(tokens.records, tokens.record_count, text, span_count);
@@ -133,17 +126,11 @@ Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text,
 
 }  // namespace
 
-bool is_punct_char(char c) {
-    static constexpr std::string_view chars = "=<>!~+-*/%^&|@.,;:#$?'";
-    return c != '\0' && chars.find(c) != std::string_view::npos;
-}
-
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count) {
     if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
     if (count >= std::numeric_limits<uint32_t>::max() || text.size() >= std::numeric_limits<uint32_t>::max())
         return SyntaxError(Span::call_site(), "token stream too large");
-    if (!is_utf8(text)) return SyntaxError(Span::call_site(), "token text is not UTF-8");
 
     // The buffer takes its exact size at once: for a large item, growing it would
     // hold up to twice the records' worth of entries at the peak.
@@ -266,13 +253,18 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         // The expansion's trees live in an arena of their own, gone when it returns.
         TreeArenaScope tree_arena;
         std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
-        if (!ffi::is_utf8(text)) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
+        // One check of the text that both streams share.
+        if (invalid_utf8_at(text) != std::string_view::npos)
+            return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
         if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         TokenStream result = instrument(args.value(), item.value());
-        return ffi::write_records(result, output);
+        ffi::InputIndex index(input->span_count);
+        index.add(args.value());
+        index.add(item.value());
+        return ffi::publish(ffi::write_compact(result, index), output);
     } catch (const std::bad_alloc&) {
         return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {

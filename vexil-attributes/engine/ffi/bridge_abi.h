@@ -24,12 +24,18 @@ extern "C" {
 #define VEXIL_NOEXCEPT
 #endif
 
-/* VexilTokenRecord.kind */
+/* VexilTokenRecord.kind. The last two occur only in the engine's result:
+ * ORIGINAL stands for the compiler's own tree behind input span id `span` (a token,
+ * or a whole group with its contents), returned unchanged; SOURCE is Rust source
+ * text (`text_offset`/`text_len`) for a run of trees that all carry the call-site
+ * span, and lexes back to exactly those tokens. */
 enum {
     VEXIL_TOKEN_GROUP = 0,
     VEXIL_TOKEN_IDENT = 1,
     VEXIL_TOKEN_PUNCT = 2,
-    VEXIL_TOKEN_LITERAL = 3
+    VEXIL_TOKEN_LITERAL = 3,
+    VEXIL_TOKEN_ORIGINAL = 4,
+    VEXIL_TOKEN_SOURCE = 5
 };
 
 /* VexilTokenRecord.delimiter (groups) */
@@ -68,6 +74,21 @@ typedef struct VexilTokenRecord {
     uint8_t ch;           /* punctuation: one ASCII character */
 } VexilTokenRecord;
 
+#ifdef __cplusplus
+/* The Rust side asserts the same size and offsets. */
+static_assert(sizeof(VexilTokenRecord) == 28, "record size");
+static_assert(offsetof(VexilTokenRecord, span) == 0, "offset of span");
+static_assert(offsetof(VexilTokenRecord, span_open) == 4, "offset of span_open");
+static_assert(offsetof(VexilTokenRecord, span_close) == 8, "offset of span_close");
+static_assert(offsetof(VexilTokenRecord, text_offset) == 12, "offset of text_offset");
+static_assert(offsetof(VexilTokenRecord, text_len) == 16, "offset of text_len");
+static_assert(offsetof(VexilTokenRecord, count) == 20, "offset of count");
+static_assert(offsetof(VexilTokenRecord, kind) == 24, "offset of kind");
+static_assert(offsetof(VexilTokenRecord, delimiter) == 25, "offset of delimiter");
+static_assert(offsetof(VexilTokenRecord, spacing) == 26, "offset of spacing");
+static_assert(offsetof(VexilTokenRecord, ch) == 27, "offset of ch");
+#endif
+
 /* A token stream: `record_count` records whose texts lie in the request's buffer. */
 typedef struct VexilTokens {
     const VexilTokenRecord* records;
@@ -84,7 +105,8 @@ typedef struct VexilExpandInput {
 } VexilExpandInput;
 
 /* The result, allocated by the engine and released with vexil_expand_output_free.
- * On success `records`/`text` hold the output stream (texts are ranges of `text`);
+ * On success `records`/`text` hold the output stream (texts are ranges of `text`;
+ * `count` of a group counts the records written for its contents);
  * on failure they are empty and `message` says what went wrong (UTF-8, not
  * NUL-terminated; may be empty when even the message could not be allocated). */
 typedef struct VexilExpandOutput {

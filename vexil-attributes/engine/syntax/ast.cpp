@@ -101,14 +101,8 @@ std::string BinaryExpr::op() const {
 
 namespace {
 
-// The Path that holds the segments: invisible groups nested in invisible groups are
-// Path nodes holding one Path each.
-const Node* path_core(const Node* path) {
-    const Node* p = path;
-    while (p && p->children.size() == 1 && p->children[0].is_node() && p->children[0].node().kind == NodeKind::Path)
-        p = &p->children[0].node();
-    return p;
-}
+// The Path that holds the segments, through the groups of `$p:path` fragments.
+const Node* path_core(const Node* path) { return path ? &see_through(*path) : path; }
 
 }  // namespace
 

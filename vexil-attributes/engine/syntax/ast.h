@@ -155,4 +155,11 @@ VX_CATEGORY_VIEW(Stmt,
 #undef VX_GROUP
 #undef VX_METHOD
 
+// The view of what a macro fragment's invisible group stands for (see vexil::see_through
+// in syntax/tree.h), of the same kind of view: a GroupPat's pattern as a Pat.
+template <class View>
+View see_through(View view) {
+    return view ? View::cast(&vexil::see_through(view.syntax())) : view;
+}
+
 }  // namespace vexil::ast

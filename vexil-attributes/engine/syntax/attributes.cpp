@@ -7,11 +7,17 @@ namespace vexil {
 namespace {
 
 // The contents of an attribute's brackets begin with a path (`doc`, `::a::b`,
-// `unsafe(no_mangle)`); the rest is kept unread.
+// `unsafe(no_mangle)`); the rest is kept unread. A macro's `$m:meta` fragment is an
+// invisible group holding the whole contents.
 Status check_attr_contents(const ParseStream& input, const TokenTree& brackets) {
-    ParseStream contents = input.fork().nested(brackets);
-    if (contents.peek_ident() || contents.peek_punct("::")) return success();
-    return expected_found(contents, "identifier");
+    TokenTree group = brackets;
+    while (true) {
+        ParseStream contents = input.fork().nested(group);
+        if (contents.peek_ident() || contents.peek_punct("::")) return success();
+        bool fragment = contents.peek_group(Delimiter::None) && !contents.peek_tree(1).valid();
+        if (!fragment) return expected_found(contents, "identifier");
+        group = contents.peek_tree();
+    }
 }
 
 // attr := `#` `!`? `[` path ... `]`       (the caller has seen `#`, `!` and the brackets)
@@ -35,6 +41,15 @@ bool peek_outer_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_group(Delimiter::Bracket, 1);
 }
 
+ParseStream skip_outer_attrs(const ParseStream& input) {
+    ParseStream ahead = input.fork();
+    while (peek_outer_attr(ahead)) {
+        ahead.bump();
+        ahead.bump();
+    }
+    return ahead;
+}
+
 bool peek_inner_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_punct("!", 1) && input.peek_group(Delimiter::Bracket, 2);
 }
@@ -42,8 +57,7 @@ bool peek_inner_attr(const ParseStream& input) {
 // outer-attr := `#` `[` attr `]`
 Status parse_outer_attrs(ParseStream& input, Node& into) {
     while (peek_outer_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, false));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, false)));
     }
     return success();
 }
@@ -51,8 +65,7 @@ Status parse_outer_attrs(ParseStream& input, Node& into) {
 // inner-attr := `#` `!` `[` attr `]`
 Status parse_inner_attrs(ParseStream& input, Node& into) {
     while (peek_inner_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, true));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, true)));
     }
     return success();
 }
@@ -60,16 +73,12 @@ Status parse_inner_attrs(ParseStream& input, Node& into) {
 // visibility := (`pub` (`(` (`crate` | `self` | `super` | `in` simple-path) `)`)?)?
 Result<NodeBox> parse_visibility(ParseStream& input) {
     NodeBox vis = make_node(NodeKind::Visibility);
+    // A macro's `$v:vis` fragment: an invisible group holding a whole visibility, maybe
+    // an empty one. Kept as one token; any other group is left for what follows.
     if (input.peek_group(Delimiter::None)) {
-        // A macro's `$v:vis` fragment: an invisible group holding a visibility, maybe none.
-        TokenTree tree = input.peek_tree();
-        TokenStream contents = tree.contents();
-        if (contents.empty() || (*contents.begin()).is_ident("pub")) {
-            ParseStream inner = input.fork().nested(tree);
-            VX_TRY(NodeBox parsed, parse_visibility(inner));
-            VX_CHECK(expect_end(inner));
-            vis->add(input.bump());
-        }
+        NestingGuard guard(input);
+        if (guard.exceeded()) return guard.error();
+        if (peek_invisible_group_holding(input, parse_visibility)) vis->add(input.bump());
         return vis;
     }
     if (!input.peek_keyword("pub")) return vis;

@@ -9,6 +9,7 @@
 //   Param       Attr* pattern `:` type
 //   SelfParam   Attr* (`&` Lifetime? `mut`? `self` | `mut`? `self` (`:` type)?)
 //   VariadicParam  Attr* (pattern `:`)? `.` `.` `.`
+// A `$i:item` fragment is a GroupItem: an invisible group holding the item.
 // Every item starts with its outer attributes and a Visibility node (empty when none is
 // written; macro invocations and `macro_rules!` have none).
 #pragma once

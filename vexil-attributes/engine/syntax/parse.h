@@ -1,5 +1,14 @@
 // Parse streams: a cursor over one level of a token stream.
 //
+// rustc hands a macro fragment (`$t:ty`, `$l:lifetime`, `$e:expr` ...) to the plug-in
+// wrapped in an invisible group (delimiter None). The cursor reads through them by one
+// rule, so that no grammar rule has to remember them: a terminal peek (identifier,
+// keyword, lifetime, literal, punctuation) looks through invisible groups that hold
+// exactly the terminal it tests, and `bump` then takes the whole group, which prints
+// back as it came in; a nonterminal accepts a group holding one whole fragment of its
+// category through `parse_invisible_group`. Other peeks (`peek_entry`, `peek_tree`,
+// `peek_group`) see the group itself.
+//
 // A nested stream over a group's contents shares its top-level parse's state: the
 // record of tokens a nested parse left unread (reported by the whole-stream parse as
 // "unexpected token, expected `)`" before its own leftover check) and the nesting
@@ -46,16 +55,30 @@ public:
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
     bool peek_punct(std::string_view op, size_t n = 0) const;
+    // The operator that the joint punctuation run at the n-th tree starts with: the
+    // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
+    // first character; empty when that tree is not punctuation.
+    std::string_view peek_operator(size_t n = 0) const;
+    // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
+    bool peek_op(std::string_view op, size_t n = 0) const { return peek_operator(n) == op; }
     bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
     bool peek_ident(size_t n = 0) const;                           // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
     bool peek_lifetime(size_t n = 0) const;                        // `'` joint + identifier
+    // Trees the lifetime at the n-th tree takes: 2 (`'` and the identifier), 1 (an
+    // invisible group holding it), 0 when no lifetime is there.
+    size_t lifetime_width(size_t n = 0) const;
     bool peek_literal(size_t n = 0) const;
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
     bool peek_group(Delimiter delimiter, size_t n = 0) const;
-    // Text of the n-th tree ahead when it is an identifier or a literal; empty otherwise.
+    // Text of the n-th tree ahead when it is an identifier or a literal (looked through
+    // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
+    // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
+    // terminal a peek tests (a group, when that is what the groups hold); nullptr past
+    // the end, when a group holds several trees or none, or past `max_nesting` groups.
+    const TokenEntry* peek_terminal(size_t n = 0) const;
 
     // Consumes one tree.
     TokenTree bump();
@@ -114,6 +137,8 @@ private:
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 std::shared_ptr<Shared> shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
+    uint32_t tree_end(uint32_t i) const;   // buffer index after the tree at i
+    uint32_t terminal_at(uint32_t i) const;  // see peek_terminal; end_ when none
 
     BufferRef buffer_;
     uint32_t pos_ = 0, end_ = 0;
@@ -153,19 +178,16 @@ private:
 // The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
 // a group ("unexpected token, expected `)`"), then on tokens left at the top level
 // ("unexpected token").
+// "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
+// was left in; "unexpected token" in an invisible group or at the top level) at `at`.
+SyntaxError unexpected_before_close(Span at, Delimiter delimiter);
+
 template <class T, class F>
 Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     ParseStream input(tokens, scope);
     Result<T> result = parse(input);
     if (!result.ok()) return result;
-    if (auto left = input.take_unexpected()) {
-        switch (left->delimiter) {
-            case Delimiter::Parenthesis: return SyntaxError(left->span, "unexpected token, expected `)`");
-            case Delimiter::Brace: return SyntaxError(left->span, "unexpected token, expected `}`");
-            case Delimiter::Bracket: return SyntaxError(left->span, "unexpected token, expected `]`");
-            case Delimiter::None: return SyntaxError(left->span, "unexpected token");
-        }
-    }
+    if (auto left = input.take_unexpected()) return unexpected_before_close(left->span, left->delimiter);
     if (!input.is_empty()) return SyntaxError(input.current_span(), "unexpected token");
     return result;
 }
@@ -180,6 +202,26 @@ Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expecte
 // Appends the tokens of a multi-character operator to `node` ("expected `::`").
 Status expect_punct(ParseStream& input, Node& node, std::string_view op);
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+
+// The step "parse, then add to the node": appends what a parse gave to `node`, or
+// passes its error on.
+//   VX_CHECK(add(*param, parse_type(input)));
+inline Status add(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value());
+    return success();
+}
+inline Status add(Node& node, Result<TokenTree> parsed, TokenRole role = TokenRole::Token) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value(), role);
+    return success();
+}
+// The same for an `opt_` rule: nothing is added when it produced no node.
+inline Status add_opt(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    if (NodeBox child = std::move(parsed).value()) node.add(std::move(child));
+    return success();
+}
 // Fails unless every token of the stream was read: "unexpected token, expected `)`"
 // (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
 // token left. Grammar rules that read a group's contents call it when they are done.
@@ -187,6 +229,9 @@ Status expect_end(const ParseStream& input);
 // "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
 // form "unexpected end of input, expected <what>".
 SyntaxError expected_found(const ParseStream& input, std::string_view what);
+// The next token for such messages: "`x`", "keyword `fn`", "reserved identifier `_`",
+// "`->`" (the longest operator), "`'a`", "`(`", "invisible group"; empty at the end.
+std::string describe_next_token(const ParseStream& input);
 
 // group := delim ( item (`,` item)* `,`? )? delim
 // A node of `kind` standing for the group, holding the items and their commas; a
@@ -198,13 +243,39 @@ Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, N
     node->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox item, parse_item(contents));
-        node->add(std::move(item));
+        VX_CHECK(add(*node, parse_item(contents)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         node->add(contents.bump());
     }
     return node;
+}
+
+// invisible-group := None-delimited group holding exactly one `parse_inner` fragment
+// The nonterminal rule for macro fragments: the next tree (an invisible group) is
+// read as a node of `kind` (GroupType, GroupPat, GroupExpr ...) standing for the group,
+// whose one child is what `parse_inner` reads from the contents; tokens left in the
+// group fail ("unexpected token"). The caller checks that the group is next.
+template <class InnerParser>
+Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerParser&& parse_inner) {
+    TokenTree tree = input.bump();
+    ParseStream contents = input.nested(tree);
+    VX_TRY(NodeBox inner, parse_inner(contents));
+    VX_CHECK(expect_end(contents));
+    NodeBox group = make_node(kind);
+    group->set_group(tree);
+    group->add(std::move(inner));
+    return group;
+}
+
+// Whether the next tree is an invisible group whose contents `parse_inner` reads whole
+// (tried on a fork; nothing is consumed).
+template <class InnerParser>
+bool peek_invisible_group_holding(const ParseStream& input, InnerParser&& parse_inner) {
+    if (!input.peek_group(Delimiter::None)) return false;
+    ParseStream contents = input.fork().nested(input.peek_tree());
+    auto parsed = parse_inner(contents);
+    return parsed.ok() && contents.is_empty();
 }
 
 // Keeps the nesting count of a recursive parse; fails past the bound. A guard at the

@@ -372,6 +372,44 @@ Span Node::last_span() const { return edge_span(*this, false); }
 
 Span Node::span() const { return join_spans(first_span(), last_span()); }
 
+TokenTree see_through(const TokenTree& token) {
+    if (!token.valid()) return token;
+    const auto& entries = token.buffer()->entries;
+    uint32_t i = token.index();
+    while (entries[i].kind == TokenKind::Group && entries[i].delimiter == Delimiter::None && entries[i].extent > 0) {
+        const TokenEntry& first = entries[i + 1];
+        uint32_t first_width = 1 + (first.kind == TokenKind::Group ? first.extent : 0);
+        if (first_width != entries[i].extent) break;
+        ++i;
+    }
+    return i == token.index() ? token : TokenTree(token.buffer(), i);
+}
+
+namespace {
+
+bool is_fragment_group(const Node& node) {
+    if (!node.is_group || node.group.delimiter != Delimiter::None || node.children.size() != 1 ||
+        !node.children[0].is_node())
+        return false;
+    switch (node.kind) {
+        case NodeKind::GroupType:
+        case NodeKind::GroupPat:
+        case NodeKind::GroupExpr:
+        case NodeKind::GroupStmt:
+        case NodeKind::GroupItem: return true;
+        case NodeKind::Path: return node.children[0].node().kind == NodeKind::Path;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+const Node& see_through(const Node& node) {
+    const Node* n = &node;
+    while (is_fragment_group(*n)) n = &n->children[0].node();
+    return *n;
+}
+
 NodeBox deep_copy(const Node& root) {
     NodeBox result = make_node(root.kind);
     std::vector<std::pair<const Node*, Node*>> pending{{&root, result.get()}};

@@ -285,6 +285,17 @@ private:
     tree_detail::Arena* outer_;
 };
 
+// Macro fragments arrive in invisible groups (delimiter None), which the tree keeps so
+// that printing gives them back as they came in. Code that reads the tree looks
+// through them here.
+// The token that an invisible group (or groups nested so) holds when it holds exactly
+// one tree; the token itself otherwise.
+TokenTree see_through(const TokenTree& token);
+// The node that a fragment's group node stands for: GroupType, GroupPat, GroupExpr,
+// GroupStmt, GroupItem and a Path group holding a Path are looked through to what they hold; any
+// other node is itself.
+const Node& see_through(const Node& node);
+
 // Deep copy, spans kept.
 NodeBox deep_copy(const Node& node);
 // Same tree shapes and the same tokens (kind, text, character, spacing, delimiter);

@@ -43,6 +43,17 @@ TokenStream TokenTree::contents() const {
     return TokenStream(buffer_, index_ + 1, index_ + 1 + entry().extent);
 }
 
+bool is_punct_char(char c) {
+    switch (c) {
+        case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%':
+        case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$':
+        case '?': case '\'':
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TokenTree::is_raw_ident() const {
     std::string_view t = text();
     return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
@@ -122,14 +133,33 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
         size_t grown = 2 * entries.capacity();
         entries.reserve(need > grown ? need + need / 4 : grown);
     }
-    for (uint32_t i = begin; i < end; ++i) {
-        TokenEntry e = from.entries[i];
-        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) {
-            uint32_t offset = uint32_t(buffer_->text.size());
-            buffer_->text.append(from.text, e.a, e.b);
-            e.a = offset;
-        }
-        buffer_->entries.push_back(e);
+    size_t first = entries.size();
+    entries.insert(entries.end(), from.entries.begin() + begin, from.entries.begin() + end);
+    auto has_text = [](const TokenEntry& e) { return e.kind == TokenKind::Ident || e.kind == TokenKind::Literal; };
+    // The texts of a run of tokens usually lie side by side in their buffer: when the
+    // range holding them is not much longer than they are, it is copied at once.
+    uint64_t low = UINT64_MAX, high = 0, total = 0;
+    for (size_t i = first; i < entries.size(); ++i) {
+        const TokenEntry& e = entries[i];
+        if (!has_text(e)) continue;
+        low = std::min<uint64_t>(low, e.a);
+        high = std::max<uint64_t>(high, uint64_t(e.a) + e.b);
+        total += e.b;
+    }
+    if (total == 0) return;
+    if (high - low <= 2 * total + 64) {
+        uint32_t base = uint32_t(buffer_->text.size());
+        buffer_->text.append(from.text, size_t(low), size_t(high - low));
+        for (size_t i = first; i < entries.size(); ++i)
+            if (has_text(entries[i])) entries[i].a = base + uint32_t(entries[i].a - low);
+        return;
+    }
+    for (size_t i = first; i < entries.size(); ++i) {
+        TokenEntry& e = entries[i];
+        if (!has_text(e)) continue;
+        uint32_t offset = uint32_t(buffer_->text.size());
+        buffer_->text.append(from.text, e.a, e.b);
+        e.a = offset;
     }
 }
 

@@ -1,0 +1,283 @@
+#include "ffi/compact_output.h"
+
+#include <cstring>
+
+namespace vexil::ffi {
+
+InputIndex::InputIndex(uint32_t span_count) : owners_(span_count) {}
+
+void InputIndex::add(const TokenStream& stream) {
+    const TokenBuffer* buffer = stream.buffer().get();
+    if (!buffer) return;
+    for (uint32_t i = stream.begin_index(); i < stream.end_index(); ++i) {
+        uint32_t span = buffer->entries[i].span.id;
+        if (span != 0 && span < owners_.size()) owners_[span] = Owner{buffer, i};
+    }
+}
+
+InputIndex::Owner InputIndex::owner(uint32_t span) const { return span < owners_.size() ? owners_[span] : Owner{}; }
+
+namespace {
+
+// Per output entry: the tree equals the input tree whose span it carries, and the
+// tree can be written as source text (call-site spans, and text that lexes back
+// to exactly these tokens).
+enum Flag : uint8_t { kOriginal = 1, kSource = 2 };
+constexpr size_t kMaxSourceDepth = 64;
+
+bool same_leaf(const TokenEntry& e, const TokenBuffer& eb, const TokenEntry& f, const TokenBuffer& fb) {
+    if (e.kind != f.kind) return false;
+    if (e.kind == TokenKind::Punct) return e.ch == f.ch && e.spacing == f.spacing;
+    return eb.text_of(e) == fb.text_of(f);
+}
+
+bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
+    return f.kind == TokenKind::Group && e.delimiter == f.delimiter && e.a == f.a && e.b == f.b && e.extent == f.extent;
+}
+
+bool is_ascii_ident(std::string_view s) {
+    if (s.empty()) return false;
+    auto start = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!start(s[0])) return false;
+    for (char c : s.substr(1))
+        if (!start(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+// Identifier texts that the compiler's lexer reads back as the same identifier.
+bool lexes_as_ident(std::string_view text) {
+    if (text.starts_with("r#")) {
+        std::string_view name = text.substr(2);
+        return is_ascii_ident(name) && name != "self" && name != "Self" && name != "super" && name != "crate" &&
+               name != "_";
+    }
+    return is_ascii_ident(text);
+}
+
+// Literal texts that lex back as one literal: no sign, no other token glued on.
+bool lexes_as_literal(std::string_view text) {
+    if (text.empty()) return false;
+    char c = text[0];
+    if ((c >= '0' && c <= '9') || c == '"' || c == '\'') return true;
+    return (c == 'b' || c == 'c' || c == 'r') && text.find_first_of("\"'") != std::string_view::npos;
+}
+
+// Whether leaf `e` keeps its kind, text and spacing when written as source text
+// before `next` (null at the end of its group). Joint spacing survives only before
+// punctuation written without a space; a lifetime's quote before its identifier.
+bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const TokenEntry* next) {
+    switch (e.kind) {
+        case TokenKind::Ident: return lexes_as_ident(buffer.text_of(e));
+        case TokenKind::Literal: return lexes_as_literal(buffer.text_of(e));
+        case TokenKind::Punct:
+            if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
+                return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&
+                       !buffer.text_of(*next).starts_with("r#");
+            if (e.spacing == Spacing::Alone) return true;
+            if (!next || next->kind != TokenKind::Punct || next->span.id != 0 || next->ch == '\'') return false;
+            return !(e.ch == '/' && (next->ch == '/' || next->ch == '*'));  // not a comment
+        case TokenKind::Group: return false;
+    }
+    return false;
+}
+
+char open_char(Delimiter d) { return d == Delimiter::Parenthesis ? '(' : d == Delimiter::Brace ? '{' : '['; }
+char close_char(Delimiter d) { return d == Delimiter::Parenthesis ? ')' : d == Delimiter::Brace ? '}' : ']'; }
+
+struct Frame {
+    uint32_t head;  // the group's entry, or the stream's start for the bottom frame
+    uint32_t end;
+    InputIndex::Owner original;  // the input group it may copy; null buffer if none
+    uint32_t expected;           // the input entry its next child must copy
+    bool same;
+    bool source;
+};
+
+// Computes the flags of every entry in one pass, innermost groups first.
+std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
+    std::vector<uint8_t> flags(end - begin, 0);
+    std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
+    // Records the child at `i` (its own tree equal to its owner's: `same`) in its parent.
+    auto note_child = [&](Frame& parent, uint32_t i, bool same, InputIndex::Owner owner, uint32_t width) {
+        parent.same = parent.same && same && owner.buffer == parent.original.buffer && owner.index == parent.expected;
+        parent.expected += width;
+        parent.source = parent.source && (flags[i - begin] & kSource);
+    };
+    auto close = [&](Frame frame) {
+        const TokenEntry& e = buffer.entries[frame.head];
+        bool same = frame.original.buffer && frame.same;
+        flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
+        note_child(stack.back(), frame.head, same, input.owner(e.span.id), 1 + e.extent);
+    };
+    for (uint32_t i = begin; i < end; ++i) {
+        while (stack.back().end == i && stack.size() > 1) {
+            Frame frame = stack.back();
+            stack.pop_back();
+            close(frame);
+        }
+        const TokenEntry& e = buffer.entries[i];
+        InputIndex::Owner owner = input.owner(e.span.id);
+        if (e.kind == TokenKind::Group) {
+            bool copies = owner.buffer && same_group_head(e, owner.buffer->entries[owner.index]);
+            // Deep nesting stays out of text: the compiler's lexer recurses on groups.
+            bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
+                          stack.size() <= kMaxSourceDepth;
+            stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
+            continue;
+        }
+        bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
+        const TokenEntry* next = i + 1 < stack.back().end ? &buffer.entries[i + 1] : nullptr;
+        bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
+        flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
+        note_child(stack.back(), i, same, owner, 1);
+    }
+    while (stack.size() > 1) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        close(frame);
+    }
+    return flags;
+}
+
+class Writer {
+public:
+    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, CompactOutput& out)
+        : buffer_(buffer), begin_(begin), flags_(std::move(flags)), out_(out) {}
+
+    // Writes the siblings in [from, to) and everything inside them.
+    void write(uint32_t from, uint32_t to) {
+        struct Open { size_t head_record; uint32_t end; };
+        std::vector<Open> open{{SIZE_MAX, to}};
+        uint32_t i = from;
+        while (true) {
+            while (i == open.back().end && open.size() > 1) {
+                size_t head = open.back().head_record;
+                out_.records[head].count = uint32_t(out_.records.size() - head - 1);
+                open.pop_back();
+            }
+            if (i >= to) break;
+            const TokenEntry& e = buffer_.entries[i];
+            uint32_t width = 1 + (e.kind == TokenKind::Group ? e.extent : 0);
+            if (flag(i) & kOriginal) {
+                VexilTokenRecord r{};
+                r.kind = VEXIL_TOKEN_ORIGINAL;
+                r.span = e.span.id;
+                out_.records.push_back(r);
+                i += width;
+                continue;
+            }
+            if (uint32_t run_end = source_run(i, open.back().end); run_end != i) {
+                write_source(i, run_end);
+                i = run_end;
+                continue;
+            }
+            out_.records.push_back(plain_record(e));
+            if (e.kind == TokenKind::Group) open.push_back({out_.records.size() - 1, i + width});
+            ++i;
+        }
+    }
+
+private:
+    uint8_t flag(uint32_t i) const { return flags_[i - begin_]; }
+    const TokenEntry& at(uint32_t i) const { return buffer_.entries[i]; }
+    uint32_t width(uint32_t i) const { return 1 + (at(i).kind == TokenKind::Group ? at(i).extent : 0); }
+
+    // The end of the run of source-text siblings starting at `i` (i itself if none).
+    // A run ends on no joint punctuation (the lexer would make it alone) and does not
+    // start with `#` or `-`, which text could read as a shebang or front matter.
+    uint32_t source_run(uint32_t i, uint32_t level_end) const {
+        if (at(i).kind == TokenKind::Punct && (at(i).ch == '#' || at(i).ch == '-')) return i;
+        uint32_t end = i, last_good = i;
+        while (end < level_end && (flag(end) & kSource)) {
+            bool joint = at(end).kind == TokenKind::Punct && at(end).spacing == Spacing::Joint;
+            end += width(end);
+            if (!joint) last_good = end;
+        }
+        return last_good;
+    }
+
+    void write_source(uint32_t from, uint32_t to) {
+        VexilTokenRecord r{};
+        r.kind = VEXIL_TOKEN_SOURCE;
+        r.text_offset = uint32_t(out_.text.size());
+        std::vector<Delimiter> closes;
+        std::vector<uint32_t> ends;
+        for (uint32_t i = from; i < to; ++i) {
+            while (!ends.empty() && ends.back() == i) {
+                out_.text += close_char(closes.back());
+                out_.text += ' ';
+                closes.pop_back();
+                ends.pop_back();
+            }
+            const TokenEntry& e = at(i);
+            switch (e.kind) {
+                case TokenKind::Group:
+                    out_.text += open_char(e.delimiter);
+                    closes.push_back(e.delimiter);
+                    ends.push_back(i + 1 + e.extent);
+                    continue;
+                case TokenKind::Punct:
+                    out_.text += e.ch;
+                    if (e.spacing == Spacing::Joint) continue;
+                    break;
+                default:
+                    out_.text += buffer_.text_of(e);
+                    break;
+            }
+            out_.text += ' ';
+        }
+        for (; !closes.empty(); closes.pop_back()) {
+            out_.text += close_char(closes.back());
+            out_.text += ' ';
+        }
+        r.text_len = uint32_t(out_.text.size() - r.text_offset);
+        out_.records.push_back(r);
+    }
+
+    VexilTokenRecord plain_record(const TokenEntry& e) {
+        VexilTokenRecord r{};
+        r.span = e.span.id;
+        switch (e.kind) {
+            case TokenKind::Group:
+                r.kind = VEXIL_TOKEN_GROUP;
+                r.delimiter = uint8_t(e.delimiter == Delimiter::Parenthesis ? VEXIL_DELIMITER_PARENTHESIS
+                                      : e.delimiter == Delimiter::Brace     ? VEXIL_DELIMITER_BRACE
+                                      : e.delimiter == Delimiter::Bracket   ? VEXIL_DELIMITER_BRACKET
+                                                                            : VEXIL_DELIMITER_NONE);
+                r.span_open = e.a;
+                r.span_close = e.b;
+                break;
+            case TokenKind::Punct:
+                r.kind = VEXIL_TOKEN_PUNCT;
+                r.ch = static_cast<uint8_t>(e.ch);
+                r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
+                break;
+            default:
+                r.kind = e.kind == TokenKind::Ident ? VEXIL_TOKEN_IDENT : VEXIL_TOKEN_LITERAL;
+                r.text_offset = uint32_t(out_.text.size());
+                r.text_len = e.b;
+                out_.text += buffer_.text_of(e);
+                break;
+        }
+        return r;
+    }
+
+    const TokenBuffer& buffer_;
+    uint32_t begin_;
+    std::vector<uint8_t> flags_;
+    CompactOutput& out_;
+};
+
+}  // namespace
+
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) {
+    CompactOutput out;
+    uint32_t begin = stream.begin_index(), end = stream.end_index();
+    if (begin == end) return out;
+    const TokenBuffer& buffer = *stream.buffer().get();
+    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), out);
+    writer.write(begin, end);
+    return out;
+}
+
+}  // namespace vexil::ffi

@@ -1,0 +1,42 @@
+// The engine's result written for the plug-in with as little work as possible on the
+// compiler's side: trees passed through unchanged become references to the
+// compiler's own trees, and runs of generated tokens that all carry the call-site
+// span become one piece of source text, which the compiler lexes in one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ffi/bridge_abi.h"
+#include "tokens/token.h"
+
+namespace vexil::ffi {
+
+// For each span id of the input, the input token or group that carries it (as its
+// token span or its whole span).
+class InputIndex {
+public:
+    explicit InputIndex(uint32_t span_count);
+    void add(const TokenStream& stream);
+
+    struct Owner {
+        const TokenBuffer* buffer = nullptr;
+        uint32_t index = 0;
+    };
+    // The owner of span id `span`; a null buffer when it has none.
+    Owner owner(uint32_t span) const;
+
+private:
+    std::vector<Owner> owners_;
+};
+
+// Records and text of `stream` in the compact form (bridge_abi.h: VEXIL_TOKEN_ORIGINAL,
+// VEXIL_TOKEN_SOURCE besides the plain kinds). Throws std::bad_alloc when memory runs out.
+struct CompactOutput {
+    std::vector<VexilTokenRecord> records;
+    std::string text;
+};
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input);
+
+}  // namespace vexil::ffi
