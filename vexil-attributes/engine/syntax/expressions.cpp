@@ -266,8 +266,11 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
     TokenTree tree = input.peek_tree();
     if (!r.no_struct && input.peek_group(Delimiter::Brace, 1)) {
-        ParseStream probe = input.fork().nested(tree);
-        if (parse_path(probe, PathStyle::Expr).ok() && probe.is_empty()) return parse_path_start(input, r);
+        bool path = input.trial(ParseStream::Trial::OperandGroupPath, [&] {
+            ParseStream probe = input.fork().nested(tree);
+            return parse_path(probe, PathStyle::Expr).ok() && probe.is_empty();
+        });
+        if (path) return parse_path_start(input, r);
     }
     return parse_invisible_group(input, NodeKind::GroupExpr, parse_expr);
 }

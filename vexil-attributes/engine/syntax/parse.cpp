@@ -269,6 +269,7 @@ std::string_view ParseStream::peek_text(size_t n) const {
 TokenTree ParseStream::bump() {
     TokenTree t(buffer_, pos_);
     pos_ = index_ahead(1);
+    ++shared_->work;
     return t;
 }
 
@@ -312,9 +313,50 @@ SyntaxError ParseStream::error(std::string_view message) const {
 }
 
 Status ParseStream::enter_nesting() {
-    if (shared_->depth >= max_nesting) return error(nesting_message);
-    ++shared_->depth;
+    ++shared_->work;
+    if (shared_->depth >= max_nesting) {
+        ++shared_->limit_hits;
+        return error(nesting_message);
+    }
+    if (++shared_->depth > shared_->peak) shared_->peak = shared_->depth;
     return success();
+}
+
+// The token's index in its buffer, the trial, whether the innermost counted level began
+// at this token (the first guard of the trial then adds no level) and, for a trial that
+// met the nesting limit, the depth.
+std::tuple<const void*, uint32_t, int, int> ParseStream::trial_key(Trial trial, bool at_depth) const {
+    bool mark_here = shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
+    return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
+}
+
+std::optional<bool> ParseStream::recall(Trial trial) const {
+    if (pos_ >= end_) return std::nullopt;
+    const auto& kept = shared_->kept;
+    // A trial that stayed within the limit reads the same at any depth that leaves it
+    // the levels it used.
+    if (auto it = kept.find(trial_key(trial, false)); it != kept.end() && !it->second.met_limit &&
+                                                      shared_->depth + it->second.reach <= max_nesting)
+        return it->second.ok;
+    if (auto it = kept.find(trial_key(trial, true)); it != kept.end() && it->second.depth == shared_->depth)
+        return it->second.ok;
+    return std::nullopt;
+}
+
+ParseStream::TrialStart ParseStream::begin_trial() const {
+    TrialStart start{shared_->peak, shared_->limit_hits};
+    shared_->peak = shared_->depth;
+    return start;
+}
+
+void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
+    Kept k;
+    k.ok = ok;
+    k.met_limit = shared_->limit_hits != start.limit_hits;
+    k.reach = shared_->peak - shared_->depth;
+    k.depth = shared_->depth;
+    shared_->peak = std::max(shared_->peak, start.peak);
+    if (pos_ < end_) shared_->kept[trial_key(trial, k.met_limit)] = k;
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }

@@ -16,8 +16,11 @@
 // stack.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <map>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +120,35 @@ public:
     void set_nesting_mark(NestingMark mark) { shared_->mark = mark; }
     NestingMark mark_here() const { return {buffer_.get(), pos_}; }
 
+    // Work done by this parse and its forks so far: trees consumed and levels entered.
+    // It grows with every step of every attempt, so tests can bound a parse's cost.
+    uint64_t work() const { return shared_->work; }
+
+    // Trial reads, made once per parse. Where the grammar can tell two readings of the
+    // invisible group next apart only by reading it whole (a type or an expression), the
+    // outcome of that trial is kept for the group, with the nesting levels it used, so a
+    // later attempt that reaches the same group does not read it again: without this,
+    // groups nested in one another would be read twice per level.
+    enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath };
+    // The kept outcome of `trial` at the next tree, when it holds at the current depth.
+    std::optional<bool> recall(Trial trial) const;
+    // Brackets one trial at the current position: `begin_trial` before it, `remember` after.
+    struct TrialStart {
+        int peak = 0;
+        uint32_t limit_hits = 0;
+    };
+    TrialStart begin_trial() const;
+    void remember(Trial trial, TrialStart start, bool ok) const;
+    // `attempt()` (a read on a fork that tells whether the trial holds) made once per group.
+    template <class Attempt>
+    bool trial(Trial which, Attempt&& attempt) const {
+        if (std::optional<bool> known = recall(which)) return *known;
+        TrialStart start = begin_trial();
+        bool ok = attempt();
+        remember(which, start, ok);
+        return ok;
+    }
+
     // The tokens not yet consumed, as a stream.
     TokenStream remaining() const;
     uint32_t position() const { return pos_; }
@@ -129,11 +161,23 @@ public:
     std::optional<Unexpected> take_unexpected() const;
 
 private:
+    struct Kept {
+        bool ok = false;
+        bool met_limit = false;  // the trial failed a nesting check: it holds at its depth only
+        int reach = 0;           // levels it entered beyond its start
+        int depth = 0;
+    };
     struct Shared {
         std::optional<Unexpected> unexpected;
         int depth = 0;
         NestingMark mark;
+        uint64_t work = 0;
+        int peak = 0;             // deepest level entered since the innermost trial began
+        uint32_t limit_hits = 0;  // nesting checks failed
+        // by (buffer, token, trial and mark, depth or -1)
+        std::map<std::tuple<const void*, uint32_t, int, int>, Kept> kept;
     };
+    std::tuple<const void*, uint32_t, int, int> trial_key(Trial trial, bool at_depth) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 std::shared_ptr<Shared> shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_

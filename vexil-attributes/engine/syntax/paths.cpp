@@ -159,12 +159,20 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
     }
     if (input.peek_group(Delimiter::None)) {
         // A macro's fragment: a type, or else an expression used as a const argument.
+        // The type reading is tried once per group (an enclosing reading that failed
+        // and is tried again reaches this group again); its node is kept when it holds.
         ParseStream fork = input.fork();
-        Result<NodeBox> ty = parse_type(fork);
-        NodeBox arg = make_node(ty.ok() ? NodeKind::TypeArg : NodeKind::ConstArg);
-        if (ty.ok()) {
+        Result<NodeBox> ty = SyntaxError(input.current_span(), "");
+        bool is_type = input.trial(ParseStream::Trial::GenericArgType, [&] {
+            ty = parse_type(fork);
+            return ty.ok();
+        });
+        NodeBox arg = make_node(is_type ? NodeKind::TypeArg : NodeKind::ConstArg);
+        if (is_type && ty.ok()) {
             input.advance_to(fork);
             arg->add(std::move(ty).value());
+        } else if (is_type) {
+            VX_CHECK(add(*arg, parse_type(input)));
         } else {
             VX_CHECK(add(*arg, parse_group_expr(input)));
         }

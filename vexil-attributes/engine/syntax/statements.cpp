@@ -161,7 +161,8 @@ Result<NodeBox> parse_fragment_stmt(ParseStream& input) {
 Result<NodeBox> parse_stmt(ParseStream& input) {
     // A `$s:stmt` or `$i:item` fragment. An expression fragment is an operand instead,
     // which operators and a `;` may follow.
-    if (input.peek_group(Delimiter::None) && !peek_invisible_group_holding(input, parse_expr)) {
+    if (input.peek_group(Delimiter::None) &&
+        !input.trial(ParseStream::Trial::StmtGroupExpr, [&] { return peek_invisible_group_holding(input, parse_expr); })) {
         NestingGuard guard(input);
         if (guard.exceeded()) return guard.error();
         return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
