@@ -275,6 +275,16 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) 
     uint32_t begin = stream.begin_index(), end = stream.end_index();
     if (begin == end) return out;
     const TokenBuffer& buffer = *stream.buffer().get();
+    // At most one record per entry; text at most every token's text and three more
+    // bytes per entry (a space after each token, both delimiters and a space for a
+    // group): reserved once, no growth while writing.
+    size_t text_bound = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        text_bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
+    }
+    out.records.reserve(end - begin);
+    out.text.reserve(text_bound);
     Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), out);
     writer.write(begin, end);
     return out;
