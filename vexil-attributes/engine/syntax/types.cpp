@@ -152,7 +152,7 @@ Result<NodeBox> parse_ptr_type(ParseStream& input) {
 }
 
 // paren-type := `(` type `)`;  tuple-type := `(` `)` | `(` (type `,`)+ type? `)`
-Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
     if (contents.is_empty()) {
@@ -297,7 +297,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                         VX_CHECK(add(*object, parse_bounds(input, true)));
                         return object;
                     }
-                    return parse_paren_or_tuple(input);
+                    return parse_paren_or_tuple_type(input);
                 case Delimiter::Bracket: return parse_slice_or_array(input);
                 case Delimiter::None: return parse_group_type(input);
                 case Delimiter::Brace: break;
