@@ -131,6 +131,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
         return SyntaxError(Span::call_site(), "token stream too large");
 
     TokenStreamBuilder builder;
+    builder.reserve(count, text.size());  // one entry per record; the texts lie within `text`
     std::vector<size_t> group_ends;  // one past the last record of each open group
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {

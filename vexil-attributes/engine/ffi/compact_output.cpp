@@ -1,5 +1,6 @@
 #include "ffi/compact_output.h"
 
+#include <array>
 #include <cstring>
 
 namespace vexil::ffi {
@@ -35,23 +36,35 @@ bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
     return f.kind == TokenKind::Group && e.delimiter == f.delimiter && e.a == f.a && e.b == f.b && e.extent == f.extent;
 }
 
-bool is_ascii_ident(std::string_view s) {
-    if (s.empty()) return false;
-    auto start = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!start(s[0])) return false;
-    for (char c : s.substr(1))
-        if (!start(c) && !(c >= '0' && c <= '9')) return false;
+// Per byte: 1 may start an ASCII identifier, 2 may only continue one, 0 neither. A
+// table and a plain loop, as this runs per output identifier even in builds with
+// little inlining.
+constexpr std::array<uint8_t, 256> kIdentBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = 1;
+        else if (c >= '0' && c <= '9') table[c] = 2;
+    }
+    return table;
+}();
+
+bool is_ascii_ident(const char* p, size_t n) {
+    if (n == 0 || kIdentBytes[static_cast<unsigned char>(p[0])] != 1) return false;
+    for (size_t i = 1; i < n; ++i)
+        if (kIdentBytes[static_cast<unsigned char>(p[i])] == 0) return false;
     return true;
 }
 
 // Identifier texts that the compiler's lexer reads back as the same identifier.
 bool lexes_as_ident(std::string_view text) {
-    if (text.starts_with("r#")) {
+    const char* p = text.data();
+    size_t n = text.size();
+    if (n >= 2 && p[0] == 'r' && p[1] == '#') {
         std::string_view name = text.substr(2);
-        return is_ascii_ident(name) && name != "self" && name != "Self" && name != "super" && name != "crate" &&
-               name != "_";
+        return is_ascii_ident(p + 2, n - 2) && name != "self" && name != "Self" && name != "super" &&
+               name != "crate" && name != "_";
     }
-    return is_ascii_ident(text);
+    return is_ascii_ident(p, n);
 }
 
 // Literal texts that lex back as one literal: no sign, no other token glued on.
