@@ -209,41 +209,52 @@ private:
         return last_good;
     }
 
+    // Writes the trees in [from, to) as one piece of source text: sized once, then
+    // written through a pointer (no per-character append).
     void write_source(uint32_t from, uint32_t to) {
-        VexilTokenRecord r{};
-        r.kind = VEXIL_TOKEN_SOURCE;
-        r.text_offset = uint32_t(out_.text.size());
-        std::vector<Delimiter> closes;
-        std::vector<uint32_t> ends;
+        size_t start = out_.text.size();
+        size_t bound = 0;  // a leaf's text and a space; a group's delimiters and a space
         for (uint32_t i = from; i < to; ++i) {
-            while (!ends.empty() && ends.back() == i) {
-                out_.text += close_char(closes.back());
-                out_.text += ' ';
-                closes.pop_back();
-                ends.pop_back();
+            const TokenEntry& e = at(i);
+            bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
+        }
+        out_.text.resize(start + bound);
+        char* p = out_.text.data() + start;
+        closes_.clear();
+        for (uint32_t i = from; i < to; ++i) {
+            while (!closes_.empty() && closes_.back().end == i) {
+                *p++ = closes_.back().ch;
+                *p++ = ' ';
+                closes_.pop_back();
             }
             const TokenEntry& e = at(i);
             switch (e.kind) {
                 case TokenKind::Group:
-                    out_.text += open_char(e.delimiter);
-                    closes.push_back(e.delimiter);
-                    ends.push_back(i + 1 + e.extent);
+                    *p++ = open_char(e.delimiter);
+                    closes_.push_back({i + 1 + e.extent, close_char(e.delimiter)});
                     continue;
                 case TokenKind::Punct:
-                    out_.text += e.ch;
+                    *p++ = e.ch;
                     if (e.spacing == Spacing::Joint) continue;
                     break;
-                default:
-                    out_.text += buffer_.text_of(e);
+                default: {
+                    std::string_view text = buffer_.text_of(e);
+                    std::memcpy(p, text.data(), text.size());
+                    p += text.size();
                     break;
+                }
             }
-            out_.text += ' ';
+            *p++ = ' ';
         }
-        for (; !closes.empty(); closes.pop_back()) {
-            out_.text += close_char(closes.back());
-            out_.text += ' ';
+        for (; !closes_.empty(); closes_.pop_back()) {
+            *p++ = closes_.back().ch;
+            *p++ = ' ';
         }
-        r.text_len = uint32_t(out_.text.size() - r.text_offset);
+        out_.text.resize(size_t(p - out_.text.data()));
+        VexilTokenRecord r{};
+        r.kind = VEXIL_TOKEN_SOURCE;
+        r.text_offset = uint32_t(start);
+        r.text_len = uint32_t(out_.text.size() - start);
         out_.records.push_back(r);
     }
 
@@ -279,6 +290,12 @@ private:
     uint32_t begin_;
     std::vector<uint8_t> flags_;
     CompactOutput& out_;
+    // The groups open in the source text being written: where each ends, its closing.
+    struct Close {
+        uint32_t end;
+        char ch;
+    };
+    std::vector<Close> closes_;
 };
 
 }  // namespace
