@@ -107,28 +107,34 @@ struct Frame {
 };
 
 // Computes the flags of every entry in one pass, innermost groups first.
+// Plain pointers into the vectors throughout: this runs per output entry, also in
+// builds that inline little (each `operator[]` or `back()` a call).
 std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
-    std::vector<uint8_t> flags(end - begin, 0);
+    std::vector<uint8_t> flag_storage(end - begin, 0);
+    uint8_t* flags = flag_storage.data();  // entry i at i - begin
+    const TokenEntry* entries = buffer.entries.data();
     std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
+    stack.reserve(16);
+    Frame* top = &stack.back();
     // Records the child at `i` (its own tree equal to its owner's: `same`) in its parent.
     auto note_child = [&](Frame& parent, uint32_t i, bool same, InputIndex::Owner owner, uint32_t width) {
         parent.same = parent.same && same && owner.buffer == parent.original.buffer && owner.index == parent.expected;
         parent.expected += width;
         parent.source = parent.source && (flags[i - begin] & kSource);
     };
-    auto close = [&](Frame frame) {
-        const TokenEntry& e = buffer.entries[frame.head];
+    // Pops the innermost group and records it in its parent.
+    auto close = [&]() {
+        Frame frame = *top;
+        stack.pop_back();
+        top = &stack.back();
+        const TokenEntry& e = entries[frame.head];
         bool same = frame.original.buffer && frame.same;
         flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
-        note_child(stack.back(), frame.head, same, input.owner(e.span.id), 1 + e.extent);
+        note_child(*top, frame.head, same, input.owner(e.span.id), 1 + e.extent);
     };
     for (uint32_t i = begin; i < end; ++i) {
-        while (stack.back().end == i && stack.size() > 1) {
-            Frame frame = stack.back();
-            stack.pop_back();
-            close(frame);
-        }
-        const TokenEntry& e = buffer.entries[i];
+        while (top->end == i && stack.size() > 1) close();
+        const TokenEntry& e = entries[i];
         InputIndex::Owner owner = input.owner(e.span.id);
         if (e.kind == TokenKind::Group) {
             bool copies = owner.buffer && same_group_head(e, owner.buffer->entries[owner.index]);
@@ -136,20 +142,17 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
             bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
                           stack.size() <= kMaxSourceDepth;
             stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
+            top = &stack.back();
             continue;
         }
         bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
-        const TokenEntry* next = i + 1 < stack.back().end ? &buffer.entries[i + 1] : nullptr;
+        const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
         bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
         flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
-        note_child(stack.back(), i, same, owner, 1);
+        note_child(*top, i, same, owner, 1);
     }
-    while (stack.size() > 1) {
-        Frame frame = stack.back();
-        stack.pop_back();
-        close(frame);
-    }
-    return flags;
+    while (stack.size() > 1) close();
+    return flag_storage;
 }
 
 class Writer {
