@@ -53,7 +53,8 @@ impl Input {
     pub fn add_stream(&mut self, stream: TokenStream) -> Result<std::ops::Range<usize>, String> {
         let start = self.records.len();
         // Each entry: the trees still to read, and the head record of their group.
-        let mut stack: Vec<(token_stream::IntoIter, Option<usize>)> = vec![(stream.into_iter(), None)];
+        let mut stack: Vec<(token_stream::IntoIter, Option<usize>)> = Vec::with_capacity(16);
+        stack.push((stream.into_iter(), None));
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
@@ -108,7 +109,7 @@ impl Input {
             Delimiter::Bracket => abi::DELIMITER_BRACKET,
             Delimiter::None => abi::DELIMITER_NONE,
         };
-        let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::default() };
+        let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::ZERO };
         self.records.push(record);
         self.originals.push(TokenTree::Group(group));
         Ok(())
@@ -132,12 +133,12 @@ impl Input {
                 // Written straight into the text: no string per token.
                 let _ = write!(self.text, "{ident}");
                 let text_len = (self.text.len() - text_start) as u32;
-                Record { kind: abi::TOKEN_IDENT, span, text_offset, text_len, ..Record::default() }
+                Record { kind: abi::TOKEN_IDENT, span, text_offset, text_len, ..Record::ZERO }
             }
             TokenTree::Literal(literal) => {
                 let _ = write!(self.text, "{literal}");
                 let text_len = (self.text.len() - text_start) as u32;
-                Record { kind: abi::TOKEN_LITERAL, span, text_offset, text_len, ..Record::default() }
+                Record { kind: abi::TOKEN_LITERAL, span, text_offset, text_len, ..Record::ZERO }
             }
             TokenTree::Punct(punct) => {
                 let ch = punct.as_char();
@@ -148,7 +149,7 @@ impl Input {
                     Spacing::Joint => abi::SPACING_JOINT,
                     Spacing::Alone => abi::SPACING_ALONE,
                 };
-                Record { kind: abi::TOKEN_PUNCT, span, ch: ch as u8, spacing, ..Record::default() }
+                Record { kind: abi::TOKEN_PUNCT, span, ch: ch as u8, spacing, ..Record::ZERO }
             }
             TokenTree::Group(_) => return Err("group read as a single token".to_string()),
         };
