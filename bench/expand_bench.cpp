@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/instrument.h"
+#include "syntax/tree.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 
@@ -48,6 +49,7 @@ void expand(benchmark::State& state, int bodies) {
         return;
     }
     for (auto _ : state) {
+        TreeArenaScope arena;  // as the C ABI entry opens one per expansion
         TokenStream out = instrument(args.value(), item.value());
         benchmark::DoNotOptimize(out);
     }

@@ -1,8 +1,8 @@
 // libFuzzer target for the whole expansion: `vexil::instrument(args, item)`.
 //
-// Build (clang 14 or later):  fuzz/build.sh         (binaries in build-fuzz/)
-// Run:  build-fuzz/fuzz_expand -max_len=4096 -timeout=5 -rss_limit_mb=4096 \
-//           fuzz/corpus-expand fuzz/seeds/expand
+// Build:  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DVEXIL_FUZZ=ON
+//         cmake --build build/fuzz --target fuzzers   (ctest --test-dir build/fuzz: 3 s smoke runs)
+// Run:    build/fuzz/fuzz_expand -max_len=4096 -timeout=5 -dict=fuzz/rust.dict fuzz/corpus-expand fuzz/seeds/expand
 //
 // The input is the argument text, a NUL byte, then the item text (no NUL: all of it
 // is the item, with no arguments). When both lex, the target expands them and checks

@@ -1,8 +1,8 @@
 // libFuzzer target for the grammar: lex, `parse_file`, and print the tree again.
 //
-// Build (clang 14 or later):  fuzz/build.sh         (binaries in build-fuzz/)
-// Run:  build-fuzz/fuzz_parse -max_len=4096 -timeout=5 -rss_limit_mb=4096 \
-//           fuzz/corpus-parse fuzz/seeds/parse
+// Build:  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DVEXIL_FUZZ=ON
+//         cmake --build build/fuzz --target fuzzers   (ctest --test-dir build/fuzz: 3 s smoke runs)
+// Run:    build/fuzz/fuzz_parse -max_len=4096 -timeout=5 -dict=fuzz/rust.dict fuzz/corpus-parse fuzz/seeds/parse
 //
 // Whatever the input, lexing and parsing must return (a value or an error). When the
 // file parses, printing the tree must give back the lexed tokens; otherwise the

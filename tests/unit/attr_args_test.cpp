@@ -82,11 +82,11 @@ TEST(InstrumentArgs, WarningMessageListsAllAlternatives) {
     ASSERT_TRUE(args.ok()) << args.error().first_text();
     ASSERT_EQ(args->parse_warnings.size(), 2u);
     for (const SyntaxError& w : args->parse_warnings) {
-        ASSERT_EQ(w.messages.size(), 1u);
+        ASSERT_EQ(w.messages().size(), 1u);
         EXPECT_EQ(w.first_text(),
                   "expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, `skip`, "
                   "`skip_all`, `fields`, `err`, `ret`, `,`");
-        EXPECT_EQ(w.messages[0].start, w.messages[0].end);
+        EXPECT_EQ(w.messages()[0].start, w.messages()[0].end);
     }
     EXPECT_EQ(lexed.at(args->parse_warnings[1].first_span()), "(@5");
 }

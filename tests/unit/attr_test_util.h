@@ -82,7 +82,7 @@ inline std::string outcome(std::string_view text) {
     if (!args.ok()) {
         const SyntaxError& e = args.error();
         std::string out = "error: " + e.first_text() + " | " + lexed.at(e.first_span());
-        if (e.messages.size() != 1) out += " (+" + std::to_string(e.messages.size() - 1) + " more)";
+        if (e.messages().size() != 1) out += " (+" + std::to_string(e.messages().size() - 1) + " more)";
         return out;
     }
     return summary(args.value(), lexed);

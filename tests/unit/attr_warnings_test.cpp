@@ -94,7 +94,7 @@ TEST(Warnings, ItemsFollowTheSourceOrder) {
 
 TEST(CompileError, OneInvocationPerMessageWithStartAndEndSpans) {
     SyntaxError error(Span{3}, Span{7}, "expected `,`");
-    error.messages.push_back({Span{9}, Span{9}, "say \"hi\" \\ now"});
+    error.combine(SyntaxError(Span{9}, "say \"hi\" \\ now"));
     TokenStream out = to_compile_error(error);
     EXPECT_EQ(to_string(out),
               ":: core :: compile_error ! { \"expected `,`\" } :: core :: compile_error ! { \"say \\\"hi\\\" \\\\ now\" }");

@@ -2,10 +2,12 @@
 // that arrive in invisible groups. Whole expansions are golden files (golden_test.cpp).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "entry/instrument.h"
+#include "syntax/parse.h"
 
 #include "expand_test_util.h"
 
@@ -54,6 +56,61 @@ TEST(ExpandSpans, ShimTakesTheReturnTypeOrTheName) {
     };
     EXPECT_EQ(shim_if_span("fn name() {}"), "1:4");
     EXPECT_EQ(shim_if_span("fn f() -> Vec<u8> {}"), "1:11");
+}
+
+// One nesting limit wherever the nesting is, within a few levels of what the item
+// itself takes. A head nested too deeply keeps the function, unchanged, with the error
+// at a deep token of the nest; a body nested too deeply stays raw tokens, instrumented.
+TEST(Expand, OneNestingLimitForArgumentsSignaturesAndBodies) {
+    struct Context {
+        const char* label;
+        const char* args_before;  // the nest goes between the parts
+        const char* args_after;
+        const char* item_before;
+        const char* item_after;
+        const char* core;  // what the innermost parentheses hold
+        bool keeps_function;
+    };
+    const Context contexts[] = {
+        {"field value", "fields(x = ", ")", "fn f() {}", "", "1", false},
+        {"parameter type", "", "", "fn f(x: ", ") {}", "u8", true},
+        {"return type", "", "", "fn f() -> ", " {}", "u8", true},
+        {"parameter pattern", "", "", "fn f(", ": (u8,)) {}", "x,", true},
+        {"body", "", "", "fn f() -> u8 { ", " }", "1", true},
+    };
+    const int limit = ParseStream::max_nesting;
+    auto nest = [](int depth, const char* core) {
+        return std::string(size_t(depth), '(') + core + std::string(size_t(depth), ')');
+    };
+    for (const Context& c : contexts) {
+        for (int depth : {limit - 8, limit + 1}) {
+            SCOPED_TRACE(std::string(c.label) + " at depth " + std::to_string(depth));
+            bool in_args = *c.args_before != '\0';
+            std::string args = in_args ? c.args_before + nest(depth, c.core) + c.args_after : "";
+            std::string item = in_args ? c.item_before : c.item_before + nest(depth, c.core) + c.item_after;
+            Expansion e(args, item);
+            std::string text = e.text();
+            std::optional<TokenTree> error_path;
+            for (TokenTree t : e.output)
+                if (t.is_ident("compile_error") && !error_path) error_path = t;
+            bool body = std::string_view(c.label) == "body";
+            if (depth < limit || body) {
+                EXPECT_FALSE(error_path) << text;
+                EXPECT_NE(text.find(":: vexil :: span !"), std::string::npos) << text;
+                continue;
+            }
+            ASSERT_TRUE(error_path) << text;
+            EXPECT_NE(text.find(ParseStream::nesting_message), std::string::npos) << text;
+            EXPECT_EQ(text.rfind(canonical(item), 0) == 0, c.keeps_function) << text;
+            if (in_args) continue;
+            // The error is at an opening parenthesis of the nest, past the depth that parses.
+            std::string at = e.where(error_path->span());
+            size_t column = std::stoul(at.substr(at.find(':') + 1));
+            size_t nest_start = std::string_view(c.item_before).size() + 1;
+            EXPECT_EQ(item[column - 1], '(') << at;
+            EXPECT_GT(column, nest_start + size_t(limit - 8 - 8)) << at;
+        }
+    }
 }
 
 // `fn f() $body` as a declarative macro hands it over: the body inside an invisible group.

@@ -78,7 +78,7 @@ std::string positions(const SpanTable& spans, const TokenStream& stream) {
 
 struct Lexed {
     SpanTable spans;
-    Result<TokenStream> tokens = SyntaxError();
+    Result<TokenStream> tokens = SyntaxError(Span::call_site(), "not lexed yet");
 };
 
 void lex_into(Lexed& out, std::string_view source) { out.tokens = lex(source, "test.rs", out.spans); }

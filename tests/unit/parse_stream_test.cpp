@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/parse.h"
@@ -397,15 +399,15 @@ TEST(ParseStream, ALifetimeIsAJointQuoteBeforeAnIdentifier) {
 TEST(ParseStream, TokenParsersSpeakRustcsVoice) {
     struct {
         const char* source;
-        std::function<bool(ParseStream&, SyntaxError&)> parse;
+        std::function<std::optional<SyntaxError>(ParseStream&)> parse;
         const char* expected;
     } cases[] = {
 #define VX_CASE(src, call, expected)                                             \
     {src,                                                                        \
-     [](ParseStream& s, SyntaxError& e) {                                        \
+     [](ParseStream& s) -> std::optional<SyntaxError> {                          \
          auto r = call;                                                          \
-         if (!r.ok()) e = r.error();                                             \
-         return r.ok();                                                          \
+         if (!r.ok()) return r.error();                                          \
+         return std::nullopt;                                                    \
      },                                                                          \
      expected}
         VX_CASE("self", parse_ident(s), "expected identifier, found keyword `self` @ 1:1"),
@@ -428,9 +430,8 @@ TEST(ParseStream, TokenParsersSpeakRustcsVoice) {
         SCOPED_TRACE(c.source);
         Source src(c.source);
         ParseStream input(src.tokens);
-        SyntaxError e;
-        bool ok = c.parse(input, e);
-        EXPECT_EQ(ok ? "ok" : located(src, e), c.expected);
+        std::optional<SyntaxError> e = c.parse(input);
+        EXPECT_EQ(e ? located(src, *e) : "ok", c.expected);
     }
 }
 
@@ -496,6 +497,30 @@ TEST(ParseStream, NestingIsBoundedAndSharedWithNestedStreams) {
     // Guards give their level back: one more is allowed again.
     NestingGuard last(input);
     EXPECT_FALSE(last.exceeded());
+}
+
+// ---- Syntax errors ----------------------------------------------------------------
+
+// An error always holds a message, so its first message is always there to read.
+static_assert(!std::is_default_constructible_v<SyntaxError>, "an error without a message has no first text");
+
+TEST(SyntaxError, CombineKeepsEveryMessageInOrder) {
+    SyntaxError error(Span{1}, "expected `,`");
+    SyntaxError more(Span{2}, Span{3}, "unexpected token");
+    more.combine(SyntaxError(Span{4}, "expected `)`"));
+    error.combine(std::move(more));
+    std::vector<std::string> texts;
+    std::vector<uint32_t> starts, ends;
+    for (const ErrorMessage& m : error.messages()) {
+        texts.push_back(m.text);
+        starts.push_back(m.start.id);
+        ends.push_back(m.end.id);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"expected `,`", "unexpected token", "expected `)`"}));
+    EXPECT_EQ(starts, (std::vector<uint32_t>{1, 2, 4}));
+    EXPECT_EQ(ends, (std::vector<uint32_t>{1, 3, 4}));
+    EXPECT_EQ(error.first_text(), "expected `,`");
+    EXPECT_EQ(error.first_span(), Span{1});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "tokens/token.h"
 
 namespace vexil {
@@ -61,6 +63,39 @@ TEST(TokenStream, DeepNestingNeedsNoRecursion) {
     TokenStream copy = b.finish();
     EXPECT_TRUE(same_tokens(s, copy));
     EXPECT_EQ(to_string(copy).size(), 100000u * 4 + 1);  // "( " ... "x" ... " )"
+}
+
+// Iterators hold their buffer: they stay valid after the stream they came from is
+// gone, whether another handle keeps the buffer (a group's contents) or not (a
+// builder's result).
+TEST(TokenStream, IteratorsOutliveTheirStream) {
+    TokenStreamBuilder b;
+    b.open_group(Delimiter::Parenthesis, Span::call_site());
+    b.ident("a", Span::call_site());
+    b.ident("b", Span::call_site());
+    b.close_group();
+    TokenTree group = *b.finish().begin();
+    auto it = group.contents().begin();
+    EXPECT_EQ((*it).text(), "a");
+    ++it;
+    EXPECT_EQ((*it).text(), "b");
+
+    auto lone = nested_groups(2).begin();
+    ASSERT_TRUE((*lone).is_group(Delimiter::Parenthesis));
+    auto inner = (*lone).contents().begin();
+    EXPECT_EQ(to_string(*inner), "( x )");
+}
+
+static_assert(!std::is_copy_constructible_v<TokenStreamBuilder> && !std::is_copy_assignable_v<TokenStreamBuilder>,
+              "a copied builder could write into a buffer already handed out as a stream");
+static_assert(std::is_nothrow_move_constructible_v<TokenStreamBuilder>);
+
+TEST(TokenStreamBuilder, MovesTheBufferBeingBuilt) {
+    TokenStreamBuilder a;
+    a.ident("x", Span::call_site());
+    TokenStreamBuilder b(std::move(a));
+    b.ident("y", Span::call_site());
+    EXPECT_EQ(to_string(b.finish()), "x y");
 }
 
 TEST(TokenTree, RawIdentifiers) {

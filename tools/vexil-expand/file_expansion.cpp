@@ -290,7 +290,7 @@ private:
     TokenStream expand_item(const TokenStream& tokens, int depth) {
         Result<AttributeSplit> split = split_instrument_attribute(tokens);
         if (!split.ok()) {
-            for (const ErrorMessage& m : split.error().messages) diagnostics_.push_back({Severity::Error, m.start, m.text});
+            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, m.text});
             return tokens;
         }
         Span call_site = split->args ? split->attribute_span : tokens.begin() != tokens.end() ? (*tokens.begin()).span() : Span();

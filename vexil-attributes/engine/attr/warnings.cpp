@@ -22,7 +22,7 @@ TokenStream InstrumentArgs::warnings() const {
     TokenStreamBuilder out;
     out.open_group(Delimiter::Brace, Span::call_site());
     for (const SyntaxError& warning : parse_warnings) {
-        for (const ErrorMessage& message : warning.messages) {
+        for (const ErrorMessage& message : warning.messages()) {
             // Every token of the item, the note literal included, takes the span of the
             // unrecognised input.
             std::array<Binding, 1> bindings = {Binding{"note", "found unrecognized input, " + message.text}};

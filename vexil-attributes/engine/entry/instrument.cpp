@@ -15,6 +15,7 @@
 #include "quote/quote.h"
 #include "syntax/ast.h"
 #include "syntax/items.h"
+#include "syntax/parse.h"
 
 namespace vexil {
 
@@ -65,6 +66,17 @@ bool strict_read_matters(const MaybeItemFn& fn) {
     return first != body.end() && (*first).is_punct('!');
 }
 
+// What an item that cannot be read at all becomes. A head nested too deeply is no
+// reason to lose the function (and have every use of it fail too): it stays as
+// written, with the error at the deep token.
+TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
+    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
+    TokenStreamBuilder out;
+    out.append(item);
+    append_compile_error(out, error);
+    return out.finish();
+}
+
 }  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
@@ -74,7 +86,7 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
 
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
     Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
-    if (!fn.ok()) return to_compile_error(fn.error());
+    if (!fn.ok()) return unreadable(fn.error(), item);
     std::string function_name = name_of(ast::Signature::cast(fn->signature.get()));
     return gen_function(fn->as_ref(), std::move(args), function_name, ast::PathType());
 }
@@ -94,7 +106,7 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
         Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
         if (precise.ok()) return std::move(precise).value();
     }
-    if (!lenient.ok()) return to_compile_error(lenient.error());
+    if (!lenient.ok()) return unreadable(lenient.error(), item);
     std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
     return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
 }

@@ -1,5 +1,6 @@
 #include "ffi/bridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
+#include "syntax/tree.h"
 #include "tokens/literal.h"
 #include "tokens/span.h"
 
@@ -130,8 +132,14 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     if (count >= std::numeric_limits<uint32_t>::max() || text.size() >= std::numeric_limits<uint32_t>::max())
         return SyntaxError(Span::call_site(), "token stream too large");
 
+    // The buffer takes its exact size at once: for a large item, growing it would
+    // hold up to twice the records' worth of entries at the peak.
+    size_t text_bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (records[i].kind == VEXIL_TOKEN_IDENT || records[i].kind == VEXIL_TOKEN_LITERAL)
+            text_bytes += records[i].text_len;
     TokenStreamBuilder builder;
-    builder.reserve(count, text.size());  // one entry per record; the texts lie within `text`
+    builder.reserve(count, std::min(text_bytes, text.size()));
     std::vector<size_t> group_ends;  // one past the last record of each open group
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {
@@ -242,6 +250,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
+        // The expansion's trees live in an arena of their own, gone when it returns.
+        TreeArenaScope tree_arena;
         std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
         // One check of the text that both streams share.
         if (invalid_utf8_at(text) != std::string_view::npos)

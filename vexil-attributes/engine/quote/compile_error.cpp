@@ -7,7 +7,7 @@ namespace vexil {
 // Written token by token rather than as a template: a template that failed would
 // report through this very function.
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error) {
-    for (const ErrorMessage& message : error.messages) {
+    for (const ErrorMessage& message : error.messages()) {
         out.puncts("::", message.start);
         out.ident("core", message.start);
         out.puncts("::", message.start);

@@ -312,7 +312,7 @@ SyntaxError ParseStream::error(std::string_view message) const {
 }
 
 Status ParseStream::enter_nesting() {
-    if (shared_->depth >= max_nesting) return error("this code is nested too deeply to be parsed");
+    if (shared_->depth >= max_nesting) return error(nesting_message);
     ++shared_->depth;
     return success();
 }

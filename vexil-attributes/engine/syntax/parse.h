@@ -33,7 +33,12 @@ bool is_reserved_word(std::string_view text);
 
 class ParseStream {
 public:
-    static constexpr int max_nesting = 200;
+    // The one nesting limit of the grammar, for arguments, signatures and bodies alike:
+    // levels of recursion, each begun at a token of its own (a group, an operator, a
+    // type or pattern inside another). Rules that pass the same token on to one
+    // another count once.
+    static constexpr int max_nesting = 128;
+    static constexpr std::string_view nesting_message = "this code is nested too deeply to be parsed";
 
     // A top-level stream; errors at its end attach to `scope` (the call site).
     explicit ParseStream(const TokenStream& tokens, Span scope = Span::call_site());
@@ -103,6 +108,14 @@ public:
     // Nesting bound. `enter_nesting` fails when the bound is passed.
     Status enter_nesting();
     void leave_nesting();
+    // Where the innermost counted level began, for NestingGuard.
+    struct NestingMark {
+        const TokenBuffer* buffer = nullptr;
+        uint32_t position = 0;
+    };
+    NestingMark nesting_mark() const { return shared_->mark; }
+    void set_nesting_mark(NestingMark mark) { shared_->mark = mark; }
+    NestingMark mark_here() const { return {buffer_.get(), pos_}; }
 
     // The tokens not yet consumed, as a stream.
     TokenStream remaining() const;
@@ -119,6 +132,7 @@ private:
     struct Shared {
         std::optional<Unexpected> unexpected;
         int depth = 0;
+        NestingMark mark;
     };
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 std::shared_ptr<Shared> shared, bool records_leftovers);
@@ -264,12 +278,21 @@ bool peek_invisible_group_holding(const ParseStream& input, InnerParser&& parse_
     return parsed.ok() && contents.is_empty();
 }
 
-// Keeps the nesting count of a recursive parse; fails past the bound.
+// Keeps the nesting count of a recursive parse; fails past the bound. A guard at the
+// token where the innermost counted level began (one rule handing its token to
+// another: an expression to its operand, a pattern to its alternatives) adds no level.
 class NestingGuard {
 public:
-    explicit NestingGuard(ParseStream& input) : input_(input), status_(input.enter_nesting()) {}
+    explicit NestingGuard(ParseStream& input)
+        : input_(input), outer_(input.nesting_mark()), counts_(!same_mark(outer_, input.mark_here())),
+          status_(counts_ ? input.enter_nesting() : success()) {
+        if (counts_ && status_.ok()) input_.set_nesting_mark(input_.mark_here());
+    }
     ~NestingGuard() {
-        if (status_.ok()) input_.leave_nesting();
+        if (counts_ && status_.ok()) {
+            input_.leave_nesting();
+            input_.set_nesting_mark(outer_);
+        }
     }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
@@ -277,7 +300,12 @@ public:
     SyntaxError error() const { return status_.error(); }
 
 private:
+    static bool same_mark(ParseStream::NestingMark a, ParseStream::NestingMark b) {
+        return a.buffer == b.buffer && a.position == b.position;
+    }
     ParseStream& input_;
+    ParseStream::NestingMark outer_;
+    bool counts_;
     Status status_;
 };
 

@@ -1,10 +1,16 @@
 #include "syntax/tree.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 
 namespace vexil {
 
@@ -21,15 +27,36 @@ constexpr KindInfo kind_info[] = {
 #undef VX_NODE
 };
 
-// Frees a subtree without recursion: children are moved onto an explicit stack.
-void destroy_tree(Node* root) {
-    std::vector<Node*> pending{root};
-    while (!pending.empty()) {
-        Node* n = pending.back();
-        pending.pop_back();
-        for (Element& e : n->children)
-            if (e.is_node()) pending.push_back(e.node_box().release());
-        delete n;
+void release_node(Node* node) noexcept;
+void* allocate_elements(size_t& capacity, bool& in_arena);
+void free_elements(void* p, size_t capacity, bool in_arena) noexcept;
+
+// Frees a subtree without recursion and without allocating. The walk goes down
+// through each node's last child; the slot that held the child keeps the parent
+// meanwhile, so coming back up reads the parent from there and drops the slot.
+void destroy_tree(Node* root) noexcept {
+    Node* parent = nullptr;
+    Node* node = root;
+    while (true) {
+        ElementList& children = node->children;
+        if (!children.empty()) {
+            Element& last = children.back();
+            if (!last.is_node()) {
+                children.pop_back();
+                continue;
+            }
+            Node* child = last.node_box().release();
+            last.node_box() = NodeBox(parent);
+            parent = node;
+            node = child;
+            continue;
+        }
+        release_node(node);
+        if (!parent) return;
+        node = parent;
+        Element& slot = node->children.back();
+        parent = slot.node_box().release();
+        node->children.pop_back();
     }
 }
 
@@ -44,6 +71,11 @@ bool same_leaf(const TokenTree& a, const TokenTree& b) {
 }
 
 }  // namespace
+
+const TokenTree& Element::no_token() {
+    static const TokenTree none;
+    return none;
+}
 
 std::string_view node_kind_name(NodeKind kind) { return kind_info[size_t(kind)].name; }
 NodeCategory node_category(NodeKind kind) { return kind_info[size_t(kind)].category; }
@@ -61,21 +93,26 @@ NodeBox::~NodeBox() {
 }
 
 void ElementList::grow(size_t capacity) {
-    Element* fresh = static_cast<Element*>(::operator new(capacity * sizeof(Element)));
+    bool in_arena = false;
+    Element* fresh = static_cast<Element*>(allocate_elements(capacity, in_arena));
     Element* old = data();
     for (size_t i = 0; i < size_; ++i) {
         new (fresh + i) Element(std::move(old[i]));
         old[i].~Element();
     }
-    if (heap_) ::operator delete(heap_);
+    if (heap_) free_elements(heap_, capacity_, heap_in_arena_);
     heap_ = fresh;
     capacity_ = uint32_t(capacity);
+    heap_in_arena_ = in_arena;
 }
 
 void ElementList::take(ElementList& o) noexcept {
     if (o.heap_) {
         heap_ = std::exchange(o.heap_, nullptr);
-        capacity_ = std::exchange(o.capacity_, 1);
+        capacity_ = o.capacity_;
+        heap_in_arena_ = o.heap_in_arena_;
+        o.capacity_ = 1;
+        o.heap_in_arena_ = 0;
     } else if (o.size_ == 1) {
         new (local()) Element(std::move(*o.local()));
         o.local()->~Element();
@@ -85,9 +122,10 @@ void ElementList::take(ElementList& o) noexcept {
 
 void ElementList::clear_and_free() noexcept {
     clear();
-    if (heap_) ::operator delete(heap_);
+    if (heap_) free_elements(heap_, capacity_, heap_in_arena_);
     heap_ = nullptr;
     capacity_ = 1;
+    heap_in_arena_ = 0;
 }
 
 ElementList& ElementList::operator=(std::vector<Element>&& elements) {
@@ -98,81 +136,162 @@ ElementList& ElementList::operator=(std::vector<Element>&& elements) {
     return *this;
 }
 
-// The pool of node blocks. Blocks are carved from chunks that are never returned:
-// the pool keeps the most nodes a thread ever held at once. A block freed on another
-// thread joins that thread's list, which is safe because no chunk is ever released.
-// Under AddressSanitizer nodes use the general allocator, so that a use after free
-// is still caught.
+// The expansion arena. Blocks are carved from chunks taken from the general
+// allocator and given back all at once when the scope ends; a freed block joins a
+// free list of its size class (nodes, and child arrays by power-of-two capacity) and
+// is reused within the same expansion. Under AddressSanitizer freed blocks are
+// poisoned and never reused, so that a use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-#define VEXIL_NODE_POOL 0
+#define VEXIL_ARENA_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VEXIL_NODE_POOL 0
+#define VEXIL_ARENA_ASAN 1
 #endif
 #endif
-#ifndef VEXIL_NODE_POOL
-#define VEXIL_NODE_POOL 1
+#ifdef VEXIL_ARENA_ASAN
+#define VEXIL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VEXIL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VEXIL_POISON(p, n) ((void)(p), (void)(n))
+#define VEXIL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-#if VEXIL_NODE_POOL
-namespace {
+namespace tree_detail {
 
 struct FreeBlock {
     FreeBlock* next;
 };
 
-constexpr size_t node_block = (sizeof(Node) + alignof(Node) - 1) / alignof(Node) * alignof(Node);
-constexpr size_t blocks_per_chunk = 4096;
-static_assert(alignof(Node) <= alignof(std::max_align_t) && node_block >= sizeof(FreeBlock));
-
-struct NodePool {
-    FreeBlock* free = nullptr;
-    unsigned char* chunk = nullptr;  // the chunk being carved
-    size_t carved = blocks_per_chunk;
+struct Chunk {
+    Chunk* next;
+    size_t size;  // bytes after the header
 };
 
-thread_local NodePool node_pool;
+}  // namespace tree_detail
 
-// Takes a new chunk and keeps it, with every other thread's, for the life of the process.
-unsigned char* new_chunk() {
-    static std::mutex lock;
-    static auto* chunks = new std::vector<std::unique_ptr<unsigned char[]>>();
-    std::unique_ptr<unsigned char[]> chunk(new unsigned char[node_block * blocks_per_chunk]);
-    unsigned char* at = chunk.get();
-    std::lock_guard<std::mutex> hold(lock);
-    chunks->push_back(std::move(chunk));
-    return at;
+namespace {
+
+using tree_detail::Arena;
+using tree_detail::Chunk;
+using tree_detail::FreeBlock;
+
+constexpr size_t block_align = alignof(Node) > alignof(Element) ? alignof(Node) : alignof(Element);
+constexpr size_t round_up(size_t n) { return (n + block_align - 1) / block_align * block_align; }
+constexpr size_t node_bytes = round_up(sizeof(Node));
+constexpr size_t chunk_header = round_up(sizeof(Chunk));
+constexpr size_t min_chunk = 64 * 1024;
+constexpr size_t max_chunk = 256 * 1024;
+static_assert(alignof(Chunk) <= block_align && alignof(FreeBlock) <= block_align && sizeof(FreeBlock) <= node_bytes);
+
+thread_local Arena* current_arena = nullptr;
+
+void* carve(Arena& arena, size_t bytes) {
+    bytes = round_up(bytes);
+    if (bytes > arena.left) {
+        size_t size = std::max(bytes, arena.next_chunk);
+        auto* chunk = static_cast<Chunk*>(::operator new(chunk_header + size));
+        chunk->next = arena.chunks;
+        chunk->size = size;
+        arena.chunks = chunk;
+        arena.at = reinterpret_cast<unsigned char*>(chunk) + chunk_header;
+        arena.left = size;
+        arena.next_chunk = std::min(2 * arena.next_chunk, max_chunk);
+    }
+    void* p = arena.at;
+    arena.at += bytes;
+    arena.left -= bytes;
+    return p;
+}
+
+void* pop_free(FreeBlock*& list, size_t bytes) {
+    if (!list) return nullptr;
+    FreeBlock* block = list;
+    VEXIL_UNPOISON(block, bytes);
+    list = block->next;
+    return block;
+}
+
+void push_free(FreeBlock*& list, void* p, size_t bytes) noexcept {
+#ifdef VEXIL_ARENA_ASAN
+    (void)list;
+    VEXIL_POISON(p, bytes);
+#else
+    (void)bytes;
+    auto* block = static_cast<FreeBlock*>(p);
+    block->next = list;
+    list = block;
+#endif
+}
+
+void release_chunks(Arena& arena) noexcept {
+    while (Chunk* chunk = arena.chunks) {
+        arena.chunks = chunk->next;
+        VEXIL_UNPOISON(chunk, chunk_header + chunk->size);
+        ::operator delete(chunk);
+    }
+}
+
+int size_class(size_t capacity) {
+    int k = 0;
+    while ((size_t(1) << k) < capacity) ++k;
+    return k;
+}
+
+// A block freed while no scope is alive can only be an arena block outliving its
+// arena, whose memory is already gone: there is nothing to give back.
+void release_node(Node* node) noexcept {
+    bool in_arena = node->in_arena;
+    node->~Node();
+    if (!in_arena)
+        ::operator delete(node);
+    else if (current_arena)
+        push_free(current_arena->free_nodes, node, node_bytes);
+}
+
+// Arrays of 2^k elements in an arena (so that a freed one fits a later request of
+// its class), of exactly `capacity` on the heap.
+void* allocate_elements(size_t& capacity, bool& in_arena) {
+    Arena* arena = current_arena;
+    in_arena = arena != nullptr;
+    if (!arena) return ::operator new(capacity * sizeof(Element));
+    int k = size_class(capacity);
+    capacity = size_t(1) << k;
+    if (void* p = pop_free(arena->free_arrays[k], capacity * sizeof(Element))) return p;
+    return carve(*arena, capacity * sizeof(Element));
+}
+
+void free_elements(void* p, size_t capacity, bool in_arena) noexcept {
+    if (!in_arena)
+        ::operator delete(p);
+    else if (current_arena)
+        push_free(current_arena->free_arrays[size_class(capacity)], p, capacity * sizeof(Element));
 }
 
 }  // namespace
 
-void* Node::operator new(size_t size) {
-    if (size != sizeof(Node)) return ::operator new(size);
-    NodePool& pool = node_pool;
-    if (pool.free) return std::exchange(pool.free, pool.free->next);
-    if (pool.carved == blocks_per_chunk) {
-        pool.chunk = new_chunk();
-        pool.carved = 0;
-    }
-    return pool.chunk + node_block * pool.carved++;
+TreeArenaScope::TreeArenaScope() noexcept : outer_(current_arena) {
+    arena_.next_chunk = min_chunk;
+    current_arena = &arena_;
 }
 
-void Node::operator delete(void* p, size_t size) noexcept {
-    if (!p) return;
-    if (size != sizeof(Node)) {
-        ::operator delete(p);
-        return;
-    }
-    auto* block = static_cast<FreeBlock*>(p);
-    block->next = node_pool.free;
-    node_pool.free = block;
+TreeArenaScope::~TreeArenaScope() {
+    release_chunks(arena_);
+    current_arena = outer_;
 }
-#else
-void* Node::operator new(size_t size) { return ::operator new(size); }
-void Node::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
-#endif
 
-NodeBox make_node(NodeKind kind) { return NodeBox(new Node(kind)); }
+NodeBox make_node(NodeKind kind) {
+    Arena* arena = current_arena;
+    void* block = nullptr;
+    if (arena) {
+        block = pop_free(arena->free_nodes, node_bytes);
+        if (!block) block = carve(*arena, node_bytes);
+    } else {
+        block = ::operator new(sizeof(Node));
+    }
+    Node* node = new (block) Node(kind);
+    node->in_arena = arena != nullptr;
+    return NodeBox(node);
+}
 
 Node& Node::add(TokenTree token, TokenRole role) {
     children.emplace_back(std::move(token), role);

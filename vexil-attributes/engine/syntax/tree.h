@@ -43,7 +43,8 @@ enum class TokenRole : uint8_t { Token, Name };
 
 struct Node;
 
-// Sole owner of a node. Destruction walks the subtree with an explicit stack.
+// Sole owner of a node. Destruction walks the subtree without recursion and without
+// allocating (the way back up is kept in the tree being freed), so it cannot fail.
 class NodeBox {
 public:
     NodeBox() = default;
@@ -64,34 +65,70 @@ private:
     Node* p_ = nullptr;
 };
 
-// One child of a node: a token (leaf) or a node.
+// One child of a node: a token (leaf) or a node, in the space of one of them (a
+// tree holds about one element per input token, so its size is the tree's size).
 class Element {
 public:
-    Element() = default;
-    Element(TokenTree token, TokenRole role) : token_(std::move(token)), role_(role) {}
-    explicit Element(NodeBox node) : node_(std::move(node)) {}
+    Element() noexcept { new (&token_) TokenTree(); }
+    Element(TokenTree token, TokenRole role) noexcept : role_(role) { new (&token_) TokenTree(std::move(token)); }
+    explicit Element(NodeBox node) noexcept : holds_node_(true) { new (&node_) NodeBox(std::move(node)); }
+    Element(Element&& o) noexcept : role_(o.role_), holds_node_(o.holds_node_) {
+        if (holds_node_)
+            new (&node_) NodeBox(std::move(o.node_));
+        else
+            new (&token_) TokenTree(std::move(o.token_));
+    }
+    Element& operator=(Element&& o) noexcept {
+        if (this != &o) {
+            destroy();
+            new (this) Element(std::move(o));
+        }
+        return *this;
+    }
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+    ~Element() { destroy(); }
 
-    bool is_node() const { return bool(node_); }
-    bool is_token() const { return !node_; }
+    // A node moved out of its element leaves a token-less, node-less element.
+    bool is_node() const { return holds_node_ && node_; }
+    bool is_token() const { return !is_node(); }
     Node& node() const { return *node_; }
-    NodeBox& node_box() { return node_; }
-    const TokenTree& token() const { return token_; }
+    // The node slot; an element holding a token gives it up for an empty slot.
+    NodeBox& node_box() {
+        if (!holds_node_) set_node(NodeBox());
+        return node_;
+    }
+    // The token; an invalid one for an element that holds a node.
+    const TokenTree& token() const { return holds_node_ ? no_token() : token_; }
     TokenRole role() const { return role_; }
 
     void set_token(TokenTree token, TokenRole role) {
-        node_ = NodeBox();
-        token_ = std::move(token);
+        destroy();
+        new (&token_) TokenTree(std::move(token));
+        holds_node_ = false;
         role_ = role;
     }
     void set_node(NodeBox node) {
-        node_ = std::move(node);
-        token_ = TokenTree();
+        destroy();
+        new (&node_) NodeBox(std::move(node));
+        holds_node_ = true;
     }
 
 private:
-    NodeBox node_;
-    TokenTree token_;
+    static const TokenTree& no_token();
+    void destroy() noexcept {
+        if (holds_node_)
+            node_.~NodeBox();
+        else
+            token_.~TokenTree();
+    }
+
+    union {
+        NodeBox node_;
+        TokenTree token_;
+    };
     TokenRole role_ = TokenRole::Token;
+    bool holds_node_ = false;
 };
 
 // A node's children: a vector that holds its first element inline, so that the many
@@ -135,7 +172,7 @@ public:
     }
     template <class... Args>
     Element& emplace_back(Args&&... args) {
-        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow(2 * size_t(capacity_));
         Element* e = new (data() + size_) Element(std::forward<Args>(args)...);
         ++size_;
         return *e;
@@ -160,7 +197,8 @@ private:
 
     Element* heap_ = nullptr;  // the elements, when they do not fit inline
     uint32_t size_ = 0;
-    uint32_t capacity_ = 1;
+    uint32_t capacity_ : 31 = 1;
+    uint32_t heap_in_arena_ : 1 = 0;  // heap_ came from an expansion arena
     alignas(Element) unsigned char local_[sizeof(Element)];
 };
 
@@ -172,12 +210,8 @@ struct GroupInfo {
 struct Node {
     explicit Node(NodeKind k) : kind(k) {}
 
-    // Nodes come from a per-thread free list of node-sized blocks: a parse makes and
-    // frees millions of them, and the general allocator would dominate its time.
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size) noexcept;
-
     NodeKind kind;
+    bool in_arena = false;  // made by make_node inside an arena scope
     bool is_group = false;  // the node stands for a delimited group
     GroupInfo group;
     ElementList children;
@@ -213,7 +247,43 @@ struct Node {
     Span span() const;
 };
 
+// A new node; inside an expansion scope it comes from the scope's arena (a parse
+// makes and frees millions of nodes, and the general allocator would dominate its
+// time). Nodes are freed by their NodeBox only.
 NodeBox make_node(NodeKind kind);
+
+// The memory of one expansion's trees: while a scope is alive on a thread, the nodes
+// and child lists made on that thread come from its arena, and all of it goes back
+// to the system when the scope ends, so a thread keeps nothing between expansions.
+// Every tree made inside a scope must be gone before the scope ends, and a tree made
+// outside one must not be grown inside one and kept (its new child lists would be the
+// arena's). Outside any scope (tests, the tool) nodes come from the general allocator.
+namespace tree_detail {
+struct Chunk;
+struct FreeBlock;
+// Child arrays of 2^k elements, k < array_classes, each class with a free list.
+constexpr int array_classes = 32;
+struct Arena {
+    Chunk* chunks = nullptr;
+    unsigned char* at = nullptr;  // free space of the newest chunk
+    size_t left = 0;
+    size_t next_chunk = 0;
+    FreeBlock* free_nodes = nullptr;
+    FreeBlock* free_arrays[array_classes] = {};
+};
+}  // namespace tree_detail
+
+class TreeArenaScope {
+public:
+    TreeArenaScope() noexcept;
+    ~TreeArenaScope();
+    TreeArenaScope(const TreeArenaScope&) = delete;
+    TreeArenaScope& operator=(const TreeArenaScope&) = delete;
+
+private:
+    tree_detail::Arena arena_;
+    tree_detail::Arena* outer_;
+};
 
 // Macro fragments arrive in invisible groups (delimiter None), which the tree keeps so
 // that printing gives them back as they came in. Code that reads the tree looks

@@ -18,17 +18,24 @@ struct ErrorMessage {
     std::string text;
 };
 
-// One or more messages, each with a start and an end span.
+// One or more messages, each with a start and an end span. Never empty: every way
+// to make one takes a message, and `combine` only adds.
 class SyntaxError {
 public:
-    SyntaxError() = default;
-    SyntaxError(Span span, std::string text) { messages.push_back({span, span, std::move(text)}); }
-    SyntaxError(Span start, Span end, std::string text) { messages.push_back({start, end, std::move(text)}); }
+    SyntaxError(Span span, std::string text) { messages_.push_back({span, span, std::move(text)}); }
+    SyntaxError(Span start, Span end, std::string text) { messages_.push_back({start, end, std::move(text)}); }
 
-    const std::string& first_text() const { return messages.front().text; }
-    Span first_span() const { return messages.front().start; }
+    const std::string& first_text() const { return messages_.front().text; }
+    Span first_span() const { return messages_.front().start; }
+    const std::vector<ErrorMessage>& messages() const { return messages_; }
 
-    std::vector<ErrorMessage> messages;
+    // Appends the messages of `other` after this error's own.
+    void combine(SyntaxError other) {
+        for (ErrorMessage& m : other.messages_) messages_.push_back(std::move(m));
+    }
+
+private:
+    std::vector<ErrorMessage> messages_;
 };
 
 // Either a value or a syntax error. Never throws. A tagged union rather than a

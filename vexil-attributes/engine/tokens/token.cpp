@@ -20,6 +20,8 @@ TokenTree lone_token(TokenKind kind, std::string_view text, char ch, Spacing spa
 
 }  // namespace
 
+void BufferRef::free_buffer(const TokenBuffer* buffer) noexcept { delete buffer; }
+
 TokenTree TokenTree::ident(std::string_view text, Span span) {
     return lone_token(TokenKind::Ident, text, 0, Spacing::Alone, span);
 }
@@ -69,7 +71,7 @@ size_t TokenStream::count() const {
 }
 
 TokenStream::iterator& TokenStream::iterator::operator++() {
-    const TokenEntry& e = s_->buffer_->entries[i_];
+    const TokenEntry& e = buffer_->entries[i_];
     i_ += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
     return *this;
 }
@@ -123,10 +125,14 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
         return;
     }
     // Grow geometrically: reserving the exact size on every append would reallocate
-    // the whole buffer each time a single token is appended.
+    // the whole buffer each time a single token is appended. After an append much
+    // larger than the buffer (a whole function body), a quarter more leaves room for
+    // the tokens that close it, instead of doubling the body's worth once more.
     std::vector<TokenEntry>& entries = buffer_->entries;
-    if (size_t need = entries.size() + (end - begin); need > entries.capacity())
-        entries.reserve(std::max(need, 2 * entries.capacity()));
+    if (size_t need = entries.size() + (end - begin); need > entries.capacity()) {
+        size_t grown = 2 * entries.capacity();
+        entries.reserve(need > grown ? need + need / 4 : grown);
+    }
     size_t first = entries.size();
     entries.insert(entries.end(), from.entries.begin() + begin, from.entries.begin() + end);
     auto has_text = [](const TokenEntry& e) { return e.kind == TokenKind::Ident || e.kind == TokenKind::Literal; };

@@ -64,9 +64,11 @@ public:
 private:
     void retain() const { if (p_) ++p_->refs_; }
     void release() {
-        if (p_ && --p_->refs_ == 0) delete p_;
+        if (p_ && --p_->refs_ == 0) free_buffer(p_);
         p_ = nullptr;
     }
+    // Out of line: inlined, the delete misleads GCC's use-after-free analysis.
+    static void free_buffer(const TokenBuffer* buffer) noexcept;
     const TokenBuffer* p_ = nullptr;
 };
 
@@ -140,9 +142,11 @@ public:
         using pointer = void;
         using reference = TokenTree;
 
+        // An iterator holds its buffer, so it stays valid when the stream it came
+        // from (often a temporary, as in `tree.contents().begin()`) is gone.
         iterator() = default;
-        iterator(const TokenStream* s, uint32_t i) : s_(s), i_(i) {}
-        TokenTree operator*() const { return TokenTree(s_->buffer_, i_); }
+        iterator(BufferRef buffer, uint32_t i) : buffer_(std::move(buffer)), i_(i) {}
+        TokenTree operator*() const { return TokenTree(buffer_, i_); }
         iterator& operator++();
         iterator operator++(int) { auto t = *this; ++*this; return t; }
         bool operator==(const iterator& o) const { return i_ == o.i_; }
@@ -150,11 +154,11 @@ public:
         uint32_t position() const { return i_; }
 
     private:
-        const TokenStream* s_ = nullptr;
+        BufferRef buffer_;
         uint32_t i_ = 0;
     };
-    iterator begin() const { return iterator(this, begin_); }
-    iterator end() const { return iterator(this, end_); }
+    iterator begin() const { return iterator(buffer_, begin_); }
+    iterator end() const { return iterator(buffer_, end_); }
 
     // The trees from `from` (an iterator of this stream) to the end, or up to `to`.
     TokenStream slice(iterator from, iterator to) const { return TokenStream(buffer_, from.position(), to.position()); }
@@ -173,6 +177,19 @@ private:
 class TokenStreamBuilder {
 public:
     TokenStreamBuilder();
+    // Move-only: a copy would go on writing into the buffer that `finish` hands out
+    // as an immutable stream.
+    // A moved-from builder may only be destroyed or assigned to.
+    TokenStreamBuilder(TokenStreamBuilder&& o) noexcept
+        : buffer_(std::exchange(o.buffer_, nullptr)), hold_(std::move(o.hold_)), open_(std::move(o.open_)) {}
+    TokenStreamBuilder& operator=(TokenStreamBuilder&& o) noexcept {
+        buffer_ = std::exchange(o.buffer_, nullptr);
+        hold_ = std::move(o.hold_);
+        open_ = std::move(o.open_);
+        return *this;
+    }
+    TokenStreamBuilder(const TokenStreamBuilder&) = delete;
+    TokenStreamBuilder& operator=(const TokenStreamBuilder&) = delete;
 
     void ident(std::string_view text, Span span);
     void punct(char ch, Spacing spacing, Span span);
