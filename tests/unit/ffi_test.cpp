@@ -338,6 +338,7 @@ TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
           "ident `str` @4"}},
         {"no run ends in joint punctuation, starts with `#` or `-`, or holds what text cannot say",
          [](TokenStreamBuilder& b, const TokenStream&) {
+             b.ident("_9", site);
              b.ident("x", site);
              b.punct(':', Spacing::Joint, site);
              b.punct(':', Spacing::Alone, Span{13});
@@ -351,6 +352,9 @@ TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
              b.ident("$crate", site);
              b.ident("größe", site);
              b.ident("r#self", site);
+             b.ident("été", site);
+             b.ident("r#crate", site);
+             b.ident("r#_", site);
              b.literal("-1", site);
              b.open_group(Delimiter::None, site);
              b.ident("y", site);
@@ -363,8 +367,9 @@ TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
              b.punct('\'', Spacing::Joint, site);
              b.ident("r#b", site);
          },
-         {"source `x `", "punct : joint @0", "punct : @13", "punct # @0", "source `[allow ] `", "punct / joint @0",
-          "source `/ `", "punct ' @0", "ident `$crate` @0", "ident `größe` @0", "ident `r#self` @0", "literal `-1` @0",
+         {"source `_9 x `", "punct : joint @0", "punct : @13", "punct # @0", "source `[allow ] `", "punct / joint @0",
+          "source `/ `", "punct ' @0", "ident `$crate` @0", "ident `größe` @0", "ident `r#self` @0", "ident `été` @0",
+          "ident `r#crate` @0", "ident `r#_` @0", "literal `-1` @0",
           "group d3 n1 @0/0/0", "source `y `", "punct - joint @0", "source `> `", "punct & joint @0",
           "source `'a `", "punct ' joint @0", "source `r#b `"}},
     };

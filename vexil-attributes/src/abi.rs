@@ -39,6 +39,23 @@ pub struct Record {
     pub ch: u8,
 }
 
+impl Record {
+    /// Every field zero, as `Record::default()`; a constant, since the derived
+    /// `default` makes a call per field in an unoptimised build.
+    pub const ZERO: Record = Record {
+        span: 0,
+        span_open: 0,
+        span_close: 0,
+        text_offset: 0,
+        text_len: 0,
+        count: 0,
+        kind: 0,
+        delimiter: 0,
+        spacing: 0,
+        ch: 0,
+    };
+}
+
 // The engine asserts the same size and offsets.
 const _: () = assert!(std::mem::size_of::<Record>() == 28);
 const _: () = assert!(std::mem::offset_of!(Record, span) == 0);

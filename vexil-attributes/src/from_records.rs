@@ -25,22 +25,25 @@ use crate::to_records::Input;
 /// parents, non-empty texts on character boundaries of UTF-8 text. Gives the text.
 pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> {
     let text = std::str::from_utf8(text).map_err(|_| "output text is not UTF-8".to_string())?;
-    let mut group_ends: Vec<usize> = Vec::new();
+    // One past the last record of the innermost open group (of all records at the
+    // bottom), and the same for each group around it: plain locals, cheap unoptimised.
+    let mut limit = records.len();
+    let mut enclosing: Vec<usize> = Vec::with_capacity(16);
     let mut index = 0;
     while index < records.len() {
-        while group_ends.last() == Some(&index) {
-            group_ends.pop();
+        while index == limit {
+            match enclosing.pop() {
+                Some(end) => limit = end,
+                None => break,
+            }
         }
-        let limit = match group_ends.last() {
-            Some(&end) => end,
-            None => records.len(),
-        };
         let record = &records[index];
         if let Err(e) = check_record(record, text, index, limit) {
             return Err(format!("malformed output record {index}: {e}"));
         }
         if record.kind == abi::TOKEN_GROUP {
-            group_ends.push(index + 1 + record.count as usize);
+            enclosing.push(limit);
+            limit = index + 1 + record.count as usize;
         }
         index += 1;
     }
@@ -125,8 +128,11 @@ struct Frame {
 }
 
 impl Frame {
-    fn new(end: usize, delimiter: Delimiter, span: u32) -> Frame {
-        Frame { end, delimiter, span, trees: Vec::new(), pieces: Vec::new() }
+    /// A frame for the `records` records before `end`.
+    fn new(end: usize, records: usize, delimiter: Delimiter, span: u32) -> Frame {
+        // Room for the trees of most groups: growth steps are costly unoptimised.
+        let room = if records < 64 { records } else { 64 };
+        Frame { end, delimiter, span, trees: Vec::with_capacity(room), pieces: Vec::new() }
     }
 
     fn add_stream(&mut self, stream: TokenStream) {
@@ -152,7 +158,8 @@ impl Frame {
 pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStream, String> {
     let text = check(records, text)?;
     let decoder = Decoder { text, input, opaque_idents: OnceCell::new() };
-    let mut stack = vec![Frame::new(records.len(), Delimiter::None, 0)];
+    let mut stack = Vec::with_capacity(16);
+    stack.push(Frame::new(records.len(), records.len(), Delimiter::None, 0));
     let mut index = 0;
     while index < records.len() {
         close_groups(&mut stack, index, &decoder);
@@ -160,7 +167,8 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
         let Some(frame) = stack.last_mut() else { break };
         match record.kind {
             abi::TOKEN_GROUP => {
-                let frame = Frame::new(index + 1 + record.count as usize, delimiter(record.delimiter)?, record.span);
+                let count = record.count as usize;
+                let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter)?, record.span);
                 stack.push(frame);
             }
             abi::TOKEN_SOURCE => frame.add_stream(decoder.source(record)?),
@@ -208,15 +216,15 @@ impl<'a> Decoder<'a> {
     fn span(&self, id: u32) -> Span {
         // An id the engine made up falls back to the call site.
         match self.input.spans.get(id as usize) {
-            Some(span) => *span,
+            Some(entry) => entry.span,
             None => Span::call_site(),
         }
     }
 
     /// The compiler's tree that owns span `id` as its token or whole group.
     fn original(&self, id: u32) -> Result<TokenTree, String> {
-        let owner = match self.input.owner.get(id as usize) {
-            Some(&owner) => owner,
+        let owner = match self.input.spans.get(id as usize) {
+            Some(entry) => entry.owner,
             None => return Err(format!("span id {id} out of range")),
         };
         match self.input.originals.get(owner as usize) {

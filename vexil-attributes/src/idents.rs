@@ -20,20 +20,19 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     }
 }
 
-/// Bytes of ASCII identifiers: 1 may start one, 2 may only continue one. A table,
-/// since this runs per token in an unoptimised build, where each `is_ascii_*` is a call.
-const IDENT_BYTES: [u8; 128] = {
-    let mut table = [0u8; 128];
+/// Bytes of ASCII identifiers, indexed by the low seven bits: 0 may start one, 1 may
+/// only continue one, 2 is no part of one. A table, since this runs per token in an
+/// unoptimised build, where each `is_ascii_*` is a call.
+static IDENT_BYTES: [u8; 128] = {
+    let mut table = [2u8; 128];
     let mut b = 0;
     while b < 128 {
         let c = b as u8;
-        table[b] = if c == b'_' || c.is_ascii_alphabetic() {
-            1
+        if c == b'_' || c.is_ascii_alphabetic() {
+            table[b] = 0;
         } else if c.is_ascii_digit() {
-            2
-        } else {
-            0
-        };
+            table[b] = 1;
+        }
         b += 1;
     }
     table
@@ -41,16 +40,20 @@ const IDENT_BYTES: [u8; 128] = {
 
 fn is_ascii_ident(text: &str) -> bool {
     let bytes = text.as_bytes();
-    let mut at = 0;
+    if bytes.is_empty() {
+        return false;
+    }
+    // Bit 7 gathers non-ASCII bytes, bit 1 bytes that are no part of an identifier;
+    // the first byte must also not be a digit (bit 0). No branch per byte.
+    let first = bytes[0];
+    let mut bad = (first & 0x80) | IDENT_BYTES[(first & 0x7f) as usize];
+    let mut at = 1;
     while at < bytes.len() {
-        let b = bytes[at] as usize;
-        let class = if b < 128 { IDENT_BYTES[b] } else { 0 };
-        if class == 0 || (at == 0 && class != 1) {
-            return false;
-        }
+        let b = bytes[at];
+        bad |= (b & 0x80) | (IDENT_BYTES[(b & 0x7f) as usize] & 2);
         at += 1;
     }
-    at > 0
+    bad == 0
 }
 
 // Path-segment keywords and `_` have no raw form.
@@ -85,6 +88,14 @@ mod tests {
             ("'a", None),
             ("$crate", None),
             ("größe", None),
+            ("a1", Some(IdentText::Plain("a1"))),
+            ("_0", Some(IdentText::Plain("_0"))),
+            ("0", None),
+            ("a\u{7f}", None),
+            // Non-ASCII bytes whose low seven bits are a letter or a digit.
+            ("é", None),
+            ("xé", None),
+            ("x\u{b1}", None),
             ("a b", None),
         ];
         for (text, expected) in cases {

@@ -10,8 +10,21 @@ use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree}
 
 use crate::abi::{self, Record};
 
-/// `Input::owner` of a span id that no token carries (a delimiter's, the call site).
+/// `SpanEntry::owner` of a span id that no token carries (a delimiter's, the call site).
 pub const NO_OWNER: u32 = u32::MAX;
+
+/// What the engine's span ids stand for: the compiler's span, and the record whose
+/// token or whole group it is, or `NO_OWNER`.
+#[derive(Clone, Copy)]
+pub struct SpanEntry {
+    pub span: Span,
+    pub owner: u32,
+}
+
+/// Room reserved up front, enough for most functions: the vectors here are grown by
+/// unoptimised code, where each growth step is costly.
+const RECORDS_RESERVED: usize = 512;
+const TEXT_RESERVED: usize = 4096;
 
 /// Records and text of the input streams, with what is needed to map the engine's
 /// result back: the span table, and the compiler's own trees.
@@ -19,21 +32,20 @@ pub struct Input {
     pub records: Vec<Record>,
     pub text: String,
     /// Span ids index this table; id 0 is the call site.
-    pub spans: Vec<Span>,
+    pub spans: Vec<SpanEntry>,
     /// The compiler's tree behind each record (a group's whole tree at its head).
     pub originals: Vec<TokenTree>,
-    /// For each span id, the record whose token or whole group it is, or `NO_OWNER`.
-    pub owner: Vec<u32>,
 }
 
 impl Input {
     pub fn new() -> Input {
+        let mut spans = Vec::with_capacity(RECORDS_RESERVED * 2);
+        spans.push(SpanEntry { span: Span::call_site(), owner: NO_OWNER });
         Input {
-            records: Vec::new(),
-            text: String::new(),
-            spans: vec![Span::call_site()],
-            originals: Vec::new(),
-            owner: vec![NO_OWNER],
+            records: Vec::with_capacity(RECORDS_RESERVED),
+            text: String::with_capacity(TEXT_RESERVED),
+            spans,
+            originals: Vec::with_capacity(RECORDS_RESERVED),
         }
     }
 
@@ -41,7 +53,8 @@ impl Input {
     pub fn add_stream(&mut self, stream: TokenStream) -> Result<std::ops::Range<usize>, String> {
         let start = self.records.len();
         // Each entry: the trees still to read, and the head record of their group.
-        let mut stack: Vec<(token_stream::IntoIter, Option<usize>)> = vec![(stream.into_iter(), None)];
+        let mut stack: Vec<(token_stream::IntoIter, Option<usize>)> = Vec::with_capacity(16);
+        stack.push((stream.into_iter(), None));
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
@@ -96,7 +109,7 @@ impl Input {
             Delimiter::Bracket => abi::DELIMITER_BRACKET,
             Delimiter::None => abi::DELIMITER_NONE,
         };
-        let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::default() };
+        let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::ZERO };
         self.records.push(record);
         self.originals.push(TokenTree::Group(group));
         Ok(())
@@ -120,12 +133,12 @@ impl Input {
                 // Written straight into the text: no string per token.
                 let _ = write!(self.text, "{ident}");
                 let text_len = (self.text.len() - text_start) as u32;
-                Record { kind: abi::TOKEN_IDENT, span, text_offset, text_len, ..Record::default() }
+                Record { kind: abi::TOKEN_IDENT, span, text_offset, text_len, ..Record::ZERO }
             }
             TokenTree::Literal(literal) => {
                 let _ = write!(self.text, "{literal}");
                 let text_len = (self.text.len() - text_start) as u32;
-                Record { kind: abi::TOKEN_LITERAL, span, text_offset, text_len, ..Record::default() }
+                Record { kind: abi::TOKEN_LITERAL, span, text_offset, text_len, ..Record::ZERO }
             }
             TokenTree::Punct(punct) => {
                 let ch = punct.as_char();
@@ -136,7 +149,7 @@ impl Input {
                     Spacing::Joint => abi::SPACING_JOINT,
                     Spacing::Alone => abi::SPACING_ALONE,
                 };
-                Record { kind: abi::TOKEN_PUNCT, span, ch: ch as u8, spacing, ..Record::default() }
+                Record { kind: abi::TOKEN_PUNCT, span, ch: ch as u8, spacing, ..Record::ZERO }
             }
             TokenTree::Group(_) => return Err("group read as a single token".to_string()),
         };
@@ -150,8 +163,7 @@ impl Input {
         if id >= u32::MAX as usize {
             return Err("token stream too large".to_string());
         }
-        self.spans.push(span);
-        self.owner.push(owner);
+        self.spans.push(SpanEntry { span, owner });
         Ok(id as u32)
     }
 }

@@ -1,5 +1,6 @@
 #include "ffi/compact_output.h"
 
+#include <array>
 #include <cstring>
 
 namespace vexil::ffi {
@@ -35,23 +36,35 @@ bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
     return f.kind == TokenKind::Group && e.delimiter == f.delimiter && e.a == f.a && e.b == f.b && e.extent == f.extent;
 }
 
-bool is_ascii_ident(std::string_view s) {
-    if (s.empty()) return false;
-    auto start = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!start(s[0])) return false;
-    for (char c : s.substr(1))
-        if (!start(c) && !(c >= '0' && c <= '9')) return false;
+// Per byte: 1 may start an ASCII identifier, 2 may only continue one, 0 neither. A
+// table and a plain loop, as this runs per output identifier even in builds with
+// little inlining.
+constexpr std::array<uint8_t, 256> kIdentBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = 1;
+        else if (c >= '0' && c <= '9') table[c] = 2;
+    }
+    return table;
+}();
+
+bool is_ascii_ident(const char* p, size_t n) {
+    if (n == 0 || kIdentBytes[static_cast<unsigned char>(p[0])] != 1) return false;
+    for (size_t i = 1; i < n; ++i)
+        if (kIdentBytes[static_cast<unsigned char>(p[i])] == 0) return false;
     return true;
 }
 
 // Identifier texts that the compiler's lexer reads back as the same identifier.
 bool lexes_as_ident(std::string_view text) {
-    if (text.starts_with("r#")) {
+    const char* p = text.data();
+    size_t n = text.size();
+    if (n >= 2 && p[0] == 'r' && p[1] == '#') {
         std::string_view name = text.substr(2);
-        return is_ascii_ident(name) && name != "self" && name != "Self" && name != "super" && name != "crate" &&
-               name != "_";
+        return is_ascii_ident(p + 2, n - 2) && name != "self" && name != "Self" && name != "super" &&
+               name != "crate" && name != "_";
     }
-    return is_ascii_ident(text);
+    return is_ascii_ident(p, n);
 }
 
 // Literal texts that lex back as one literal: no sign, no other token glued on.
@@ -94,28 +107,34 @@ struct Frame {
 };
 
 // Computes the flags of every entry in one pass, innermost groups first.
+// Plain pointers into the vectors throughout: this runs per output entry, also in
+// builds that inline little (each `operator[]` or `back()` a call).
 std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
-    std::vector<uint8_t> flags(end - begin, 0);
+    std::vector<uint8_t> flag_storage(end - begin, 0);
+    uint8_t* flags = flag_storage.data();  // entry i at i - begin
+    const TokenEntry* entries = buffer.entries.data();
     std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
+    stack.reserve(16);
+    Frame* top = &stack.back();
     // Records the child at `i` (its own tree equal to its owner's: `same`) in its parent.
     auto note_child = [&](Frame& parent, uint32_t i, bool same, InputIndex::Owner owner, uint32_t width) {
         parent.same = parent.same && same && owner.buffer == parent.original.buffer && owner.index == parent.expected;
         parent.expected += width;
         parent.source = parent.source && (flags[i - begin] & kSource);
     };
-    auto close = [&](Frame frame) {
-        const TokenEntry& e = buffer.entries[frame.head];
+    // Pops the innermost group and records it in its parent.
+    auto close = [&]() {
+        Frame frame = *top;
+        stack.pop_back();
+        top = &stack.back();
+        const TokenEntry& e = entries[frame.head];
         bool same = frame.original.buffer && frame.same;
         flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
-        note_child(stack.back(), frame.head, same, input.owner(e.span.id), 1 + e.extent);
+        note_child(*top, frame.head, same, input.owner(e.span.id), 1 + e.extent);
     };
     for (uint32_t i = begin; i < end; ++i) {
-        while (stack.back().end == i && stack.size() > 1) {
-            Frame frame = stack.back();
-            stack.pop_back();
-            close(frame);
-        }
-        const TokenEntry& e = buffer.entries[i];
+        while (top->end == i && stack.size() > 1) close();
+        const TokenEntry& e = entries[i];
         InputIndex::Owner owner = input.owner(e.span.id);
         if (e.kind == TokenKind::Group) {
             bool copies = owner.buffer && same_group_head(e, owner.buffer->entries[owner.index]);
@@ -123,20 +142,17 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
             bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
                           stack.size() <= kMaxSourceDepth;
             stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
+            top = &stack.back();
             continue;
         }
         bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
-        const TokenEntry* next = i + 1 < stack.back().end ? &buffer.entries[i + 1] : nullptr;
+        const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
         bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
         flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
-        note_child(stack.back(), i, same, owner, 1);
+        note_child(*top, i, same, owner, 1);
     }
-    while (stack.size() > 1) {
-        Frame frame = stack.back();
-        stack.pop_back();
-        close(frame);
-    }
-    return flags;
+    while (stack.size() > 1) close();
+    return flag_storage;
 }
 
 class Writer {
@@ -196,41 +212,52 @@ private:
         return last_good;
     }
 
+    // Writes the trees in [from, to) as one piece of source text: sized once, then
+    // written through a pointer (no per-character append).
     void write_source(uint32_t from, uint32_t to) {
-        VexilTokenRecord r{};
-        r.kind = VEXIL_TOKEN_SOURCE;
-        r.text_offset = uint32_t(out_.text.size());
-        std::vector<Delimiter> closes;
-        std::vector<uint32_t> ends;
+        size_t start = out_.text.size();
+        size_t bound = 0;  // a leaf's text and a space; a group's delimiters and a space
         for (uint32_t i = from; i < to; ++i) {
-            while (!ends.empty() && ends.back() == i) {
-                out_.text += close_char(closes.back());
-                out_.text += ' ';
-                closes.pop_back();
-                ends.pop_back();
+            const TokenEntry& e = at(i);
+            bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
+        }
+        out_.text.resize(start + bound);
+        char* p = out_.text.data() + start;
+        closes_.clear();
+        for (uint32_t i = from; i < to; ++i) {
+            while (!closes_.empty() && closes_.back().end == i) {
+                *p++ = closes_.back().ch;
+                *p++ = ' ';
+                closes_.pop_back();
             }
             const TokenEntry& e = at(i);
             switch (e.kind) {
                 case TokenKind::Group:
-                    out_.text += open_char(e.delimiter);
-                    closes.push_back(e.delimiter);
-                    ends.push_back(i + 1 + e.extent);
+                    *p++ = open_char(e.delimiter);
+                    closes_.push_back({i + 1 + e.extent, close_char(e.delimiter)});
                     continue;
                 case TokenKind::Punct:
-                    out_.text += e.ch;
+                    *p++ = e.ch;
                     if (e.spacing == Spacing::Joint) continue;
                     break;
-                default:
-                    out_.text += buffer_.text_of(e);
+                default: {
+                    std::string_view text = buffer_.text_of(e);
+                    std::memcpy(p, text.data(), text.size());
+                    p += text.size();
                     break;
+                }
             }
-            out_.text += ' ';
+            *p++ = ' ';
         }
-        for (; !closes.empty(); closes.pop_back()) {
-            out_.text += close_char(closes.back());
-            out_.text += ' ';
+        for (; !closes_.empty(); closes_.pop_back()) {
+            *p++ = closes_.back().ch;
+            *p++ = ' ';
         }
-        r.text_len = uint32_t(out_.text.size() - r.text_offset);
+        out_.text.resize(size_t(p - out_.text.data()));
+        VexilTokenRecord r{};
+        r.kind = VEXIL_TOKEN_SOURCE;
+        r.text_offset = uint32_t(start);
+        r.text_len = uint32_t(out_.text.size() - start);
         out_.records.push_back(r);
     }
 
@@ -266,6 +293,12 @@ private:
     uint32_t begin_;
     std::vector<uint8_t> flags_;
     CompactOutput& out_;
+    // The groups open in the source text being written: where each ends, its closing.
+    struct Close {
+        uint32_t end;
+        char ch;
+    };
+    std::vector<Close> closes_;
 };
 
 }  // namespace
@@ -275,6 +308,16 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) 
     uint32_t begin = stream.begin_index(), end = stream.end_index();
     if (begin == end) return out;
     const TokenBuffer& buffer = *stream.buffer().get();
+    // At most one record per entry; text at most every token's text and three more
+    // bytes per entry (a space after each token, both delimiters and a space for a
+    // group): reserved once, no growth while writing.
+    size_t text_bound = 0;
+    for (uint32_t i = begin; i < end; ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        text_bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
+    }
+    out.records.reserve(end - begin);
+    out.text.reserve(text_bound);
     Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), out);
     writer.write(begin, end);
     return out;

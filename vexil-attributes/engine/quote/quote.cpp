@@ -247,6 +247,8 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
 
 TokenStream Template::expand(Span span, std::span<const Binding> bindings) const {
     TokenStreamBuilder out;
+    // Room for the template's own tokens: no growth until the first interpolation.
+    out.reserve(program_.ops.size(), program_.text.size());
     (void)expand_into(out, span, bindings);
     return out.finish();
 }

@@ -173,12 +173,14 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
     copy_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index());
 }
 
-bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
-
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
-    buffer_->entries.reserve(buffer_->entries.size() + entries);
-    buffer_->text.reserve(buffer_->text.size() + text_bytes);
+    std::vector<TokenEntry>& all = buffer_->entries;
+    if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(std::max(need, 2 * all.capacity()));
+    std::string& text = buffer_->text;
+    if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(std::max(need, 2 * text.capacity()));
 }
+
+bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
 
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());

@@ -206,9 +206,11 @@ public:
     void append(const TokenTree& tree);
     void append(const TokenStream& stream);
 
-    bool empty() const;
-    // Room for `entries` more entries and `text_bytes` more bytes of text.
+    // Room for `entries` more entries and `text_bytes` more bytes of text, when their
+    // number is known before they are added; grows at least geometrically.
     void reserve(size_t entries, size_t text_bytes);
+
+    bool empty() const;
     size_t open_groups() const { return open_.size(); }
     TokenStream finish();  // closes nothing: every group must be closed
 
