@@ -332,14 +332,19 @@ std::tuple<const void*, uint32_t, int, int> ParseStream::trial_key(Trial trial, 
 
 std::optional<bool> ParseStream::recall(Trial trial) const {
     if (pos_ >= end_) return std::nullopt;
-    const auto& kept = shared_->kept;
+    Shared& s = *shared_;
     // A trial that stayed within the limit reads the same at any depth that leaves it
-    // the levels it used.
-    if (auto it = kept.find(trial_key(trial, false)); it != kept.end() && !it->second.met_limit &&
-                                                      shared_->depth + it->second.reach <= max_nesting)
+    // the levels it used. A trial enclosing this one counts those levels as its own (or,
+    // for a trial that met the limit, the limit), as if it had read the group again.
+    if (auto it = s.kept.find(trial_key(trial, false));
+        it != s.kept.end() && !it->second.met_limit && s.depth + it->second.reach <= max_nesting) {
+        s.peak = std::max(s.peak, s.depth + it->second.reach);
         return it->second.ok;
-    if (auto it = kept.find(trial_key(trial, true)); it != kept.end() && it->second.depth == shared_->depth)
+    }
+    if (auto it = s.kept.find(trial_key(trial, true)); it != s.kept.end() && it->second.depth == s.depth) {
+        ++s.limit_hits;
         return it->second.ok;
+    }
     return std::nullopt;
 }
 
