@@ -1,9 +1,9 @@
 //! Collectors receive spans and events; the program chooses one per thread or per process.
 
-use std::cell::RefCell;
+use std::cell::{Cell, RefCell};
 use std::collections::HashMap;
 use std::fmt;
-use std::sync::atomic::{AtomicU64, AtomicU8, AtomicUsize, Ordering};
+use std::sync::atomic::{AtomicU32, AtomicU64, AtomicU8, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, OnceLock, PoisonError, Weak};
 
 use crate::field::FieldSet;
@@ -40,7 +40,8 @@ pub struct EventAttrs<'a> {
 /// Receives the spans and events of the threads it is installed on.
 ///
 /// Only spans and events at or below [`max_level`](Collector::max_level) reach it; when that
-/// level changes after installation, the collector calls [`refresh_max_levels`]. A span is
+/// level changes after installation, the collector calls [`refresh_max_levels`], and the new
+/// level (raised or lowered) holds from then on. A span is
 /// closed once, when its last [`Span`](crate::Span) handle is dropped. The ids of the spans
 /// that are open at one time must differ.
 pub trait Collector: Send + Sync + 'static {
@@ -196,15 +197,56 @@ impl HandleCounts {
 
 static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 
-thread_local! {
+/// What a thread keeps: its collectors and its entered spans, in one thread-local so that a
+/// call looks it up once.
+pub(crate) struct Local {
     // Collectors installed on this thread, the last one in force.
-    static THREAD_DEFAULTS: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
+    defaults: RefCell<Vec<Dispatch>>,
+    // The spans entered on this thread, innermost last, with the key of their collector.
+    pub(crate) entered: RefCell<Vec<(Id, u64)>>,
+}
+
+thread_local! {
+    pub(crate) static LOCAL: Local = const {
+        Local { defaults: RefCell::new(Vec::new()), entered: RefCell::new(Vec::new()) }
+    };
 }
 
 // The most verbose levels of all installed collectors, as `Level::code` (0: none). A level
 // above them is off everywhere, which the macros find out with one load.
 static MAX_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
 static MAX_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
+
+// Counts the changes of installations and levels anywhere; a thread's copy of its own
+// collector's level (below) is good while this has not moved. It starts above the copies'
+// initial epoch, so that each thread reads its level once.
+static EPOCH: AtomicU32 = AtomicU32::new(1);
+
+thread_local! {
+    // The most verbose level (as a code) of the collector in force on this thread, and the
+    // epoch it was read at. Without a destructor, so that reading it is one load.
+    static CURRENT_LEVEL: Cell<(u32, u8)> = const { Cell::new((0, 0)) };
+}
+
+/// Whether the collector in force on this thread records `level`; inlined, one thread-local
+/// load and one compare while no installation or level has changed since the last call.
+#[inline(always)]
+pub(crate) fn current_records(level: Level) -> bool {
+    let (epoch, code) = CURRENT_LEVEL.with(Cell::get);
+    let code = if epoch == EPOCH.load(Ordering::Relaxed) { code } else { read_current_level() };
+    level.code() <= code
+}
+
+#[cold]
+#[inline(never)]
+fn read_current_level() -> u8 {
+    // The epoch is read first: a change after it moves the epoch again, so the copy is
+    // read anew next time.
+    let epoch = EPOCH.load(Ordering::Acquire);
+    let code = with_current(|dispatch| max_level_code(dispatch.and_then(|dispatch| dispatch.collector().max_level())));
+    CURRENT_LEVEL.with(|current| current.set((epoch, code)));
+    code
+}
 
 // The collectors installed per thread, on every thread, for recomputing the levels above.
 static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
@@ -222,7 +264,8 @@ pub(crate) fn any_logs(level: Level) -> bool {
 }
 
 /// Recomputes the most verbose levels over all installed collectors, which spare the
-/// collectors any question about a level that none of them records. Installing and
+/// collectors any question about a level that none of them records, and has every thread
+/// read its own collector's level anew. Installing and
 /// uninstalling do this; a collector whose [`max_level`](Collector::max_level) or
 /// [`max_log_level`](Collector::max_log_level) changes later calls it.
 pub fn refresh_max_levels() {
@@ -244,6 +287,7 @@ pub fn refresh_max_levels() {
     }
     MAX_SPAN_LEVEL.store(span_level, Ordering::Relaxed);
     MAX_LOG_LEVEL.store(log_level, Ordering::Relaxed);
+    EPOCH.fetch_add(1, Ordering::Release);
 }
 
 /// The error of a second [`set_global`].
@@ -295,7 +339,7 @@ pub fn set_default(collector: impl Collector) -> DefaultGuard {
         let weak = Arc::downgrade(registered);
         SCOPED.lock().unwrap_or_else(PoisonError::into_inner).push((key, weak));
     }
-    let _ = THREAD_DEFAULTS.try_with(|defaults| defaults.borrow_mut().push(dispatch));
+    let _ = LOCAL.try_with(|local| local.defaults.borrow_mut().push(dispatch));
     refresh_max_levels();
     DefaultGuard { key, _not_send: std::marker::PhantomData }
 }
@@ -305,8 +349,8 @@ impl Drop for DefaultGuard {
         let key = self.key;
         // Guards may be dropped out of order; remove exactly this installation. The
         // collector is dropped after the list is released, so its `Drop` may use the list.
-        let removed = THREAD_DEFAULTS.try_with(|defaults| {
-            let mut defaults = defaults.borrow_mut();
+        let removed = LOCAL.try_with(|local| {
+            let mut defaults = local.defaults.borrow_mut();
             let at = defaults.iter().rposition(|dispatch| dispatch.key() == key)?;
             Some(defaults.remove(at))
         });
@@ -331,12 +375,20 @@ pub fn current() -> Option<Dispatch> {
 /// uninstall collectors.
 #[inline]
 pub(crate) fn with_current<R>(mut f: impl FnMut(Option<&Dispatch>) -> R) -> R {
-    let in_thread = THREAD_DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
-        Ok(defaults) => Some(f(defaults.last().or_else(|| GLOBAL.get()))),
+    with_local(|dispatch, _| f(dispatch))
+}
+
+/// Calls `f` with the collector in force on this thread and the thread's state (`None` once
+/// the thread is being torn down), both borrowed. `f` must not install or uninstall
+/// collectors.
+#[inline]
+pub(crate) fn with_local<R>(mut f: impl FnMut(Option<&Dispatch>, Option<&Local>) -> R) -> R {
+    let in_thread = LOCAL.try_with(|local| match local.defaults.try_borrow() {
+        Ok(defaults) => Some(f(defaults.last().or_else(|| GLOBAL.get()), Some(local))),
         Err(_) => None,
     });
     match in_thread {
         Ok(Some(result)) => result,
-        _ => f(GLOBAL.get()),
+        _ => f(GLOBAL.get(), None),
     }
 }

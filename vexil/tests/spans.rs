@@ -174,6 +174,31 @@ fn guards_dropped_out_of_order_leave_the_right_span() {
 }
 
 #[test]
+fn a_span_whose_guard_was_forgotten_is_left_when_it_closes() {
+    let recording = record(|| {
+        let outer = span!(target: "t", Level::INFO, "outer");
+        let _in_outer = outer.enter();
+        let lost = span!(target: "t", Level::INFO, "lost");
+        std::mem::forget(lost.enter());
+        std::mem::forget(lost.enter());
+        let _child = span!(target: "t", Level::INFO, "child");
+        drop(lost);
+        // The closed span is neither current nor a parent any more.
+        assert_eq!(Span::current().id(), outer.id());
+        let _after = span!(target: "t", Level::INFO, "after");
+        event!(target: "t", Level::INFO, n = 1_u8);
+    });
+    let parents = names_of_parents(&recording);
+    assert_eq!(parents[2], ("child".to_string(), Some("lost".to_string())));
+    assert_eq!(parents[3], ("after".to_string(), Some("outer".to_string())));
+    let lines = recording.lines();
+    let from_close = lines.iter().position(|line| line == "exit lost").expect("left before closing");
+    assert_eq!(lines[from_close..from_close + 4], ["exit lost", "exit lost", "close lost", "new after"]);
+    assert!(lines.contains(&"event in outer: n=1".to_string()), "{lines:?}");
+    assert_eq!(recording.spans.iter().filter(|span| span.closed).count(), 4);
+}
+
+#[test]
 fn events_belong_to_the_entered_span_or_their_parent() {
     let recording = record(|| {
         let a = span!(target: "t", Level::INFO, "a");
