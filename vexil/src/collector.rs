@@ -197,19 +197,9 @@ impl HandleCounts {
 
 static GLOBAL: OnceLock<Dispatch> = OnceLock::new();
 
-/// What a thread keeps: its collectors and its entered spans, in one thread-local so that a
-/// call looks it up once.
-pub(crate) struct Local {
-    // Collectors installed on this thread, the last one in force.
-    defaults: RefCell<Vec<Dispatch>>,
-    // The spans entered on this thread, innermost last, with the key of their collector.
-    pub(crate) entered: RefCell<Vec<(Id, u64)>>,
-}
-
 thread_local! {
-    pub(crate) static LOCAL: Local = const {
-        Local { defaults: RefCell::new(Vec::new()), entered: RefCell::new(Vec::new()) }
-    };
+    // Collectors installed on this thread, the last one in force.
+    static THREAD_DEFAULTS: RefCell<Vec<Dispatch>> = const { RefCell::new(Vec::new()) };
 }
 
 // The most verbose levels of all installed collectors, as `Level::code` (0: none). A level
@@ -339,7 +329,7 @@ pub fn set_default(collector: impl Collector) -> DefaultGuard {
         let weak = Arc::downgrade(registered);
         SCOPED.lock().unwrap_or_else(PoisonError::into_inner).push((key, weak));
     }
-    let _ = LOCAL.try_with(|local| local.defaults.borrow_mut().push(dispatch));
+    let _ = THREAD_DEFAULTS.try_with(|defaults| defaults.borrow_mut().push(dispatch));
     refresh_max_levels();
     DefaultGuard { key, _not_send: std::marker::PhantomData }
 }
@@ -349,8 +339,8 @@ impl Drop for DefaultGuard {
         let key = self.key;
         // Guards may be dropped out of order; remove exactly this installation. The
         // collector is dropped after the list is released, so its `Drop` may use the list.
-        let removed = LOCAL.try_with(|local| {
-            let mut defaults = local.defaults.borrow_mut();
+        let removed = THREAD_DEFAULTS.try_with(|defaults| {
+            let mut defaults = defaults.borrow_mut();
             let at = defaults.iter().rposition(|dispatch| dispatch.key() == key)?;
             Some(defaults.remove(at))
         });
@@ -375,20 +365,12 @@ pub fn current() -> Option<Dispatch> {
 /// uninstall collectors.
 #[inline]
 pub(crate) fn with_current<R>(mut f: impl FnMut(Option<&Dispatch>) -> R) -> R {
-    with_local(|dispatch, _| f(dispatch))
-}
-
-/// Calls `f` with the collector in force on this thread and the thread's state (`None` once
-/// the thread is being torn down), both borrowed. `f` must not install or uninstall
-/// collectors.
-#[inline]
-pub(crate) fn with_local<R>(mut f: impl FnMut(Option<&Dispatch>, Option<&Local>) -> R) -> R {
-    let in_thread = LOCAL.try_with(|local| match local.defaults.try_borrow() {
-        Ok(defaults) => Some(f(defaults.last().or_else(|| GLOBAL.get()), Some(local))),
+    let in_thread = THREAD_DEFAULTS.try_with(|defaults| match defaults.try_borrow() {
+        Ok(defaults) => Some(f(defaults.last().or_else(|| GLOBAL.get()))),
         Err(_) => None,
     });
     match in_thread {
         Ok(Some(result)) => result,
-        _ => f(GLOBAL.get(), None),
+        _ => f(GLOBAL.get()),
     }
 }

@@ -31,6 +31,7 @@
 
 pub mod collector;
 pub mod console;
+mod entered;
 pub mod field;
 pub mod filter;
 mod instrumented;

@@ -4,7 +4,8 @@ use std::fmt;
 use std::marker::PhantomData;
 use std::num::NonZeroU64;
 
-use crate::collector::{self, Dispatch, EventAttrs, Local, SpanAttrs, LOCAL};
+use crate::collector::{self, Dispatch, EventAttrs, SpanAttrs};
+use crate::entered;
 use crate::field::FieldSet;
 use crate::level::admits;
 use crate::Level;
@@ -56,9 +57,9 @@ impl Span {
     /// The innermost span entered on this thread for the collector in force, or a disabled
     /// span.
     pub fn current() -> Span {
-        collector::with_local(|dispatch, local| {
+        collector::with_current(|dispatch| {
             let dispatch = dispatch?;
-            let id = innermost_entered(local?, dispatch.key())?;
+            let id = entered::innermost(dispatch.key())?;
             // An entered span is alive: its `Entered` guard borrows a handle.
             dispatch.handles().add(id);
             Some(Inner { id, dispatch: dispatch.clone() })
@@ -114,23 +115,14 @@ impl Span {
 impl Inner {
     #[inline(never)]
     fn enter(&self) {
-        let _ = LOCAL.try_with(|local| local.entered.borrow_mut().push((self.id, self.dispatch.key())));
+        entered::push(self.id, self.dispatch.key());
         self.dispatch.collector().enter(self.id);
     }
 
     #[inline(never)]
     fn exit(&self) {
         self.dispatch.collector().exit(self.id);
-        let key = (self.id, self.dispatch.key());
-        // Guards usually drop in order; search from the top in case one did not.
-        let _ = LOCAL.try_with(|local| {
-            let mut entered = local.entered.borrow_mut();
-            if entered.last() == Some(&key) {
-                entered.pop();
-            } else if let Some(at) = entered.iter().rposition(|other| *other == key) {
-                entered.remove(at);
-            }
-        });
+        entered::pop(self.id, self.dispatch.key());
     }
 
     // The last handle is gone. A guard that was forgotten (`mem::forget`) on this thread
@@ -141,18 +133,7 @@ impl Inner {
         if !self.dispatch.handles().release(self.id) {
             return;
         }
-        let key = (self.id, self.dispatch.key());
-        let forgotten = LOCAL
-            .try_with(|local| {
-                let mut entered = local.entered.borrow_mut();
-                if !entered.contains(&key) {
-                    return 0;
-                }
-                let before = entered.len();
-                entered.retain(|other| *other != key);
-                before - entered.len()
-            })
-            .unwrap_or(0);
+        let forgotten = entered::remove_all(self.id, self.dispatch.key());
         let collector = self.dispatch.collector();
         for _ in 0..forgotten {
             collector.exit(self.id);
@@ -187,12 +168,6 @@ impl fmt::Debug for Span {
             None => f.write_str("Span(disabled)"),
         }
     }
-}
-
-// The innermost span entered on this thread for the collector with `key`.
-fn innermost_entered(local: &Local, key: u64) -> Option<Id> {
-    let entered = local.entered.try_borrow().ok()?;
-    entered.iter().rev().find(|(_, other)| *other == key).map(|(id, _)| *id)
 }
 
 /// Keeps a span entered; made by [`Span::enter`].
@@ -268,7 +243,7 @@ impl Parent {
 
     fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
         match self {
-            Parent::Contextual => LOCAL.try_with(|local| innermost_entered(local, dispatch.key())).ok().flatten(),
+            Parent::Contextual => entered::innermost(dispatch.key()),
             Parent::Explicit(id) => id,
         }
     }
@@ -337,14 +312,11 @@ pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<S
     if !collector::current_records(level) {
         return None;
     }
-    let (dispatch, parent) = collector::with_local(|dispatch, local| {
-        let dispatch = dispatch?;
-        let parent = match parent {
-            Parent::Contextual => local.and_then(|local| innermost_entered(local, dispatch.key())),
-            Parent::Explicit(id) => id,
-        };
-        Some((dispatch.clone(), parent))
-    })?;
+    let dispatch = collector::with_current(|dispatch| dispatch.cloned())?;
+    let parent = match parent {
+        Parent::Contextual => entered::innermost(dispatch.key()),
+        Parent::Explicit(id) => id,
+    };
     // Asked with the thread's state released: the collector's code may use it.
     if dispatch.collector().enabled(target, level) {
         Some(Started { dispatch, target, level, parent })
