@@ -204,8 +204,13 @@ thread_local! {
 
 // The most verbose levels of all installed collectors, as `Level::code` (0: none). A level
 // above them is off everywhere, which the macros find out with one load.
-static MAX_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
-static MAX_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
+// One static for both, so that code checking both reaches them through one address.
+struct MaxLevels {
+    span: AtomicU8,
+    log: AtomicU8,
+}
+
+static MAX_LEVELS: MaxLevels = MaxLevels { span: AtomicU8::new(0), log: AtomicU8::new(0) };
 
 // Counts the changes of installations and levels anywhere; a thread's copy of its own
 // collector's level (below) is good while this has not moved. It starts above the copies'
@@ -244,13 +249,13 @@ static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
 /// Whether some installed collector may record `level`; `false` means none does.
 #[inline(always)]
 pub(crate) fn any_records(level: Level) -> bool {
-    level.code() <= MAX_SPAN_LEVEL.load(Ordering::Relaxed)
+    level.code() <= MAX_LEVELS.span.load(Ordering::Relaxed)
 }
 
 /// Whether some installed collector may have log output on for `level`.
 #[inline(always)]
 pub(crate) fn any_logs(level: Level) -> bool {
-    level.code() <= MAX_LOG_LEVEL.load(Ordering::Relaxed)
+    level.code() <= MAX_LEVELS.log.load(Ordering::Relaxed)
 }
 
 /// Recomputes the most verbose levels over all installed collectors, which spare the
@@ -275,8 +280,8 @@ pub fn refresh_max_levels() {
             include(&*registered.collector);
         }
     }
-    MAX_SPAN_LEVEL.store(span_level, Ordering::Relaxed);
-    MAX_LOG_LEVEL.store(log_level, Ordering::Relaxed);
+    MAX_LEVELS.span.store(span_level, Ordering::Relaxed);
+    MAX_LEVELS.log.store(log_level, Ordering::Relaxed);
     EPOCH.fetch_add(1, Ordering::Release);
 }
 

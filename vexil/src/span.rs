@@ -325,8 +325,10 @@ pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<S
     }
 }
 
-/// The second half of `span!`: makes the span with its fields.
+/// The second half of `span!`: makes the span with its fields. Inlined: it is one call to
+/// the collector.
 #[doc(hidden)]
+#[inline]
 pub fn finish_span(started: Started<'_>, name: &str, fields: &FieldSet<'_>) -> Span {
     let Started { dispatch, target, level, parent } = started;
     let id = dispatch.collector().new_span(&SpanAttrs { name, target, level, parent, fields });
