@@ -1,67 +1,249 @@
-//! Builds the C++ engine with CMake into OUT_DIR and links it, with the C++
-//! standard library, into the plug-in.
+//! Compiles the C++ engine (`engine/`, sources listed in `engine/sources.txt`) with the
+//! `cc` crate and links it, with the C++ standard library, into the plug-in.
+//!
+//! The engine is compiled as a few unity translation units generated in OUT_DIR: each
+//! includes a run of the listed sources, so the standard headers that every source
+//! uses are parsed a few times instead of once per source. `cc` takes the compiler
+//! and its flags from `CXX`/`CXXFLAGS` (and their per-target forms) and compiles the
+//! units in parallel within cargo's jobserver.
+//!
+//! Optimisation: `VEXIL_ENGINE_OPT_LEVEL` (0, 1, 2, 3, s, z or g) wins; otherwise a
+//! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
+//! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
+//! built at `-Og`, which costs GCC little more to compile than `-O0` (15 to 25%) and
+//! expands about ten times faster; with Clang, at `-O0`.
 
 use std::env;
+use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Command};
+use std::process::exit;
+
+/// The number of unity translation units, the most the engine is split into. Each
+/// unit parses the standard headers once (about a second); more units than cargo's
+/// jobs only add that cost.
+const MAX_UNITS: usize = 4;
+
+const OPT_LEVEL_VARIABLE: &str = "VEXIL_ENGINE_OPT_LEVEL";
 
 fn main() {
     let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
-    // CMake's project file lives at the root of the repository, beside this crate.
-    let root = manifest_dir.join("..");
-    let build_dir = out_dir.join("engine");
+    let engine = manifest_dir.join("engine");
 
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed={}", manifest_dir.join("engine").display());
-    println!("cargo:rerun-if-changed={}", root.join("CMakeLists.txt").display());
-    println!("cargo:rerun-if-env-changed=CXX");
-
-    let mut configure = Command::new("cmake");
-    configure
-        .arg("-S")
-        .arg(&root)
-        .arg("-B")
-        .arg(&build_dir)
-        .arg("-DVEXIL_ENGINE_ONLY=ON")
-        .arg("-DCMAKE_BUILD_TYPE=Release");
-    run(configure, "configure the engine");
-
-    let jobs = env::var("NUM_JOBS").unwrap_or_else(|_| "4".to_string());
-    let mut build = Command::new("cmake");
-    build
-        .arg("--build")
-        .arg(&build_dir)
-        .arg("--target")
-        .arg("vexil_engine")
-        .arg("--parallel")
-        .arg(jobs);
-    run(build, "build the engine");
-
-    link(&build_dir);
-}
-
-fn link(build_dir: &Path) {
-    println!("cargo:rustc-link-search=native={}", build_dir.display());
-    println!("cargo:rustc-link-lib=static=vexil_engine");
-    // Apple's toolchains name the C++ standard library differently.
-    let cxx_library = match env::var("CARGO_CFG_TARGET_VENDOR").as_deref() {
-        Ok("apple") => "c++",
-        _ => "stdc++",
+    let sources = match read_sources(&engine) {
+        Ok(sources) => sources,
+        Err(message) => fail(&message),
     };
-    println!("cargo:rustc-link-lib=dylib={cxx_library}");
+    watch(&engine, &sources);
+
+    let mut build = cc::Build::new();
+    build.cpp(true).include(&engine).warnings(false);
+    let opt_level = opt_level(build.get_compiler().is_like_clang());
+    build.opt_level_str(&opt_level);
+    let compiler = build.get_compiler();
+    let std_flag = if compiler.is_like_msvc() {
+        "/std:c++20"
+    } else {
+        "-std=c++20"
+    };
+    build.flag(std_flag);
+    if compiler.is_like_msvc() {
+        build.flag("/utf-8");
+    }
+    if let Err(message) = probe(&build, &out_dir) {
+        fail(&message);
+    }
+
+    let units = match write_units(&engine, &sources, &out_dir, unit_count(sources.len())) {
+        Ok(units) => units,
+        Err(err) => fail(&format!(
+            "cannot write the engine's translation units into {}: {err}",
+            out_dir.display()
+        )),
+    };
+    build.files(&units);
+    // cc prints the link lines for the archive and the C++ standard library.
+    if let Err(err) = build.try_compile("vexil_engine") {
+        fail(&format!("failed to compile the C++ engine: {err}"));
+    }
 }
 
-fn run(mut command: Command, what: &str) {
-    match command.status() {
-        Ok(status) if status.success() => {}
-        Ok(status) => {
-            eprintln!("error: failed to {what}: `{command:?}` exited with {status}");
-            exit(1);
-        }
-        Err(err) => {
-            eprintln!("error: failed to {what}: cannot run `{command:?}`: {err} (is CMake installed?)");
-            exit(1);
+/// Stops the build with one line saying what is wrong.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    exit(1);
+}
+
+/// The engine's .cpp files, relative to `engine/`, as `sources.txt` lists them (the
+/// same list CMake reads): one a line, `#` comments.
+fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
+    let list = engine.join("sources.txt");
+    let text = fs::read_to_string(&list)
+        .map_err(|err| format!("cannot read {}: {err}", list.display()))?;
+    let sources: Vec<String> = text
+        .lines()
+        .map(str::trim)
+        .filter(|line| !line.is_empty() && !line.starts_with('#'))
+        .map(str::to_string)
+        .collect();
+    if sources.is_empty() {
+        return Err(format!("{} lists no source", list.display()));
+    }
+    Ok(sources)
+}
+
+/// Reruns the build script when a file of the engine, the list or the script itself
+/// changes, or when the compiler, its flags or the engine's opt-level do. Files are
+/// named one by one: a directory would rerun the script whenever anything under it
+/// is touched, editor backups included.
+fn watch(engine: &Path, sources: &[String]) {
+    println!("cargo:rerun-if-changed=build.rs");
+    println!(
+        "cargo:rerun-if-changed={}",
+        engine.join("sources.txt").display()
+    );
+    let mut files = Vec::new();
+    collect_engine_files(engine, &mut files);
+    files.sort();
+    for file in &files {
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+    // A listed source that does not exist is reported by the compiler; watching its
+    // path reruns the script once it is created.
+    for source in sources {
+        let path = engine.join(source);
+        if !path.exists() {
+            println!("cargo:rerun-if-changed={}", path.display());
         }
     }
+    let target = env::var("TARGET").unwrap_or_default();
+    let target_underscored = target.replace('-', "_");
+    for name in ["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
+        println!("cargo:rerun-if-env-changed={name}");
+        println!("cargo:rerun-if-env-changed={name}_{target}");
+        println!("cargo:rerun-if-env-changed={name}_{target_underscored}");
+        println!("cargo:rerun-if-env-changed=TARGET_{name}");
+        println!("cargo:rerun-if-env-changed=HOST_{name}");
+    }
+    println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
+    println!("cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}");
+}
+
+/// The C++ sources and headers under `engine/` (node_kinds.def included).
+fn collect_engine_files(dir: &Path, files: &mut Vec<PathBuf>) {
+    let Ok(entries) = fs::read_dir(dir) else {
+        return;
+    };
+    for entry in entries.flatten() {
+        let path = entry.path();
+        if path.is_dir() {
+            collect_engine_files(&path, files);
+        } else if matches!(
+            path.extension().and_then(|e| e.to_str()),
+            Some("cpp" | "h" | "def")
+        ) {
+            files.push(path);
+        }
+    }
+}
+
+/// The engine's optimisation level: the environment variable, else cargo's level
+/// when it is not the default 0, else `g` (GCC) or `0` (Clang, whose `-Og` is `-O1`:
+/// measured, four times the compile time of its `-O0`, and twice GCC's `-Og`).
+fn opt_level(clang: bool) -> String {
+    if let Ok(level) = env::var(OPT_LEVEL_VARIABLE) {
+        let level = level.trim().to_string();
+        if !matches!(level.as_str(), "0" | "1" | "2" | "3" | "s" | "z" | "g") {
+            fail(&format!(
+                "{OPT_LEVEL_VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"
+            ));
+        }
+        return level;
+    }
+    match env::var("OPT_LEVEL") {
+        Ok(level) if level != "0" => level,
+        _ if clang => "0".to_string(),
+        _ => "g".to_string(),
+    }
+}
+
+/// Checks that the compiler runs and accepts C++20 before the engine is compiled, so
+/// that a missing or old compiler is one line instead of pages of errors.
+fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
+    let compiler = build.get_compiler();
+    let name = compiler.path().display().to_string();
+    let source = out_dir.join("cxx20_probe.cpp");
+    fs::write(
+        &source,
+        "#include <concepts>\n#include <string_view>\n\
+         template <std::integral T> constexpr T twice(T x) { return x + x; }\n\
+         static_assert(twice(2) == 4 && std::string_view(\"ab\").starts_with('a'));\n",
+    )
+    .map_err(|err| format!("cannot write {}: {err}", source.display()))?;
+    let object = out_dir.join("cxx20_probe.o");
+    let mut command = compiler.to_command();
+    if compiler.is_like_msvc() {
+        command
+            .arg("/c")
+            .arg(&source)
+            .arg(format!("/Fo{}", object.display()));
+    } else {
+        command.arg("-c").arg(&source).arg("-o").arg(&object);
+    }
+    let output = command.output().map_err(|err| {
+        format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one")
+    })?;
+    if output.status.success() {
+        return Ok(());
+    }
+    let detail = String::from_utf8_lossy(&output.stderr);
+    let first = detail
+        .lines()
+        .find(|line| line.contains("error"))
+        .unwrap_or("")
+        .trim();
+    Err(format!(
+        "vexil-attributes needs a C++20 compiler: `{name}` does not compile C++20 ({first}); install g++ 12 or clang 14 or newer, or set CXX to one"
+    ))
+}
+
+/// As many units as cargo gives jobs, at most MAX_UNITS.
+fn unit_count(sources: usize) -> usize {
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|jobs| jobs.parse().ok())
+        .unwrap_or(1);
+    jobs.clamp(1, MAX_UNITS).min(sources)
+}
+
+/// Writes `count` unity files into OUT_DIR, each including a run of consecutive
+/// sources (neighbours share headers). The runs hold equal numbers of sources: a
+/// source's compile time hardly follows its size (at -Og a 7 KB generator file costs
+/// more than a 29 KB parser file), and equal counts came out balanced within 6%
+/// where runs of equal bytes differed by almost half. A file is rewritten only when
+/// its text changes, so an unchanged unit keeps its timestamp.
+fn write_units(
+    engine: &Path,
+    sources: &[String],
+    out_dir: &Path,
+    count: usize,
+) -> std::io::Result<Vec<PathBuf>> {
+    let mut units = Vec::with_capacity(count);
+    for unit in 0..count {
+        let start = sources.len() * unit / count;
+        let end = sources.len() * (unit + 1) / count;
+        let mut text = String::from(
+            "// Generated by vexil-attributes/build.rs: one unity unit of the engine.\n",
+        );
+        for source in &sources[start..end] {
+            let path = engine.join(source).display().to_string().replace('\\', "/");
+            text.push_str(&format!("#include \"{path}\"\n"));
+        }
+        let path = out_dir.join(format!("engine_unit_{unit}.cpp"));
+        if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&path, text)?;
+        }
+        units.push(path);
+    }
+    Ok(units)
 }

@@ -40,7 +40,7 @@ check "expands a whole file" $status
 for name in in_module inner deepest method area local in_closure; do
     contains "$whole" "\"$name\"" || contains "$whole" "\"$name\","; check "the span of \`$name\` is built" $?
 done
-! grep -E '^\s*#\[(vexil(_attributes)?::)?instrument' <<<"$(sed '/macro_rules!/,$d' <<<"$whole")" >/dev/null
+! grep -qE '^\s*#\[(vexil(_attributes)?::)?instrument' <<<"$(sed '/macro_rules!/,$d' <<<"$whole")"
 check "no attribute is left outside the macro" $?
 contains "$whole" $'#[instrument]\n        fn in_macro() {}'; check "an attribute inside macro_rules! is not expanded" $?
 
@@ -55,7 +55,7 @@ outside_items() {  # stdin: a --spans listing; prints the tokens outside the ite
         { split($NF, at, ":"); if ($NF != "call-site" && !(at[1] in inside)) print }'
 }
 sed 's/#\[instrument/#[xnstrument/; s/::instrument/::xnstrument/' "$nested" >"$scratch/plain.rs"
-expected=$("$tool" --spans "$scratch/plain.rs" 2>/dev/null | sed 's/^xnstrument  /instrument  /' | outside_items)
+expected=$("$tool" --spans "$scratch/plain.rs" 2>"$scratch/discarded-err" | sed 's/^xnstrument  /instrument  /' | outside_items)
 actual=$("$tool" --spans "$nested" | outside_items)
 [ -n "$expected" ] && [ "$expected" = "$actual" ]; check "everything outside the instrumented items is unchanged" $?
 
@@ -68,7 +68,7 @@ done
 inner=$("$tool" --plain --fn in_module "$nested")
 contains "$inner" '::vexil::Level::DEBUG, "inner"'; check "the inner function is expanded in the outer one's output" $?
 
-"$tool" --fn no_such_function "$nested" >/dev/null 2>"$scratch/err"; status=$?
+"$tool" --fn no_such_function "$nested" >"$scratch/discarded" 2>"$scratch/err"; status=$?
 [ $status -eq 1 ] && grep -qF 'no function named `no_such_function`' "$scratch/err"; check "--fn with an unknown name fails" $?
 
 # ---- errors and warnings ----------------------------------------------------------
@@ -84,16 +84,16 @@ $file:18:1: error: expected \`fn\`
 $file:21:29: error: unexpected end of input, expected expression"
 diff <(echo "$expected_diagnostics") "$scratch/err" >&2; check "errors and warnings at FILE:LINE:COLUMN, in source order, the user's own not among them" $?
 
-out=$(printf 'fn f(x: u8) {}\n' | "$tool" --fn f --args 'skip(y)' - 2>&1 >/dev/null); status=$?
+out=$(printf 'fn f(x: u8) {}\n' | "$tool" --fn f --args 'skip(y)' - 2>&1 >"$scratch/discarded"); status=$?
 [ $status -eq 1 ] && [ "$out" = "<args>:1:6: error: attempting to skip non-existent parameter" ]; check "an error in --args points into the arguments" $?
 
-out=$(printf '#[instrument(ret)]\nfn f() -> u8 { 1 }\n' | "$tool" - 2>&1 >/dev/null); status=$?
+out=$(printf '#[instrument(ret)]\nfn f() -> u8 { 1 }\n' | "$tool" - 2>&1 >"$scratch/discarded"); status=$?
 [ $status -eq 0 ] && [ -z "$out" ]; check "a clean expansion prints nothing on standard error" $?
 
 # Against rustc: every error and warning the tool reports for the end-to-end fixtures
 # is one that those fixtures expect from the compiler, at the same place.
 for fixture in "$root"/tests/e2e/fixtures/*.rs; do
-    "$tool" --plain "$fixture" 2>"$scratch/err" >/dev/null
+    "$tool" --plain "$fixture" 2>"$scratch/err" >"$scratch/discarded"
     while IFS= read -r line; do
         expectation=$(sed -E 's/^.*:([0-9]+:[0-9]+): (error|warning): (.*)$/\/\/ expect: \2 \1 \3/' <<<"$line")
         grep -qF -- "$expectation" "$fixture"; check "$(basename "$fixture"): rustc reports \`$line\`" $?
@@ -110,9 +110,9 @@ contains "$err" '<stdin>:1:7: error: unclosed delimiter'; check "a lexer error n
 # apart from that macro's own attribute.
 functions="$root/tests/e2e/spans/functions.rs"
 for name in greet fetch warned; do
-    "$tool" --spans --fn "$name" "$functions" 2>/dev/null >"$scratch/spans"
+    "$tool" --spans --fn "$name" "$functions" 2>"$scratch/discarded-err" >"$scratch/spans"
     head -n 4 "$scratch/spans" | cut -d' ' -f1 | tr -d '\n' | grep -qx '#\[dump_spans\]'; check "\`$name\` keeps the dumping attribute first" $?
-    tail -n +5 "$scratch/spans" | diff -q - "$root/tests/e2e/spans/$name.spans" >/dev/null; check "the spans of \`$name\` are those rustc sees" $?
+    tail -n +5 "$scratch/spans" | diff -q - "$root/tests/e2e/spans/$name.spans" >"$scratch/discarded"; check "the spans of \`$name\` are those rustc sees" $?
 done
 
 spans=$("$tool" --spans "$example")
@@ -147,12 +147,12 @@ EOF
 mkdir -p "$scratch/crate2018/src"
 printf '[package]\nname = "old"\nversion = "0.1.0"\nedition = "2018"\n' >"$scratch/crate2018/Cargo.toml"
 printf 'macro_rules! q { ($($t:tt)*) => {} }\nq! { #a #b a#b }\n' >"$scratch/crate2018/src/lib.rs"
-"$tool" parse "$scratch/crate2018/src/lib.rs" >/dev/null; check "the edition comes from the nearest Cargo.toml" $?
+"$tool" parse "$scratch/crate2018/src/lib.rs" >"$scratch/discarded"; check "the edition comes from the nearest Cargo.toml" $?
 "$tool" parse --edition 2021 "$scratch/crate2018/src/lib.rs" >"$scratch/out"
 grep -qF 'prefix `a` is unknown' "$scratch/out"; check "--edition overrides the Cargo.toml" $?
 sed -i 's/^edition = .*$//' "$scratch/crate2018/Cargo.toml"
 printf 'fn async() {}\n' >"$scratch/crate2018/src/lib.rs"
-"$tool" parse "$scratch/crate2018/src/lib.rs" >/dev/null; check "a package without an edition is 2015" $?
+"$tool" parse "$scratch/crate2018/src/lib.rs" >"$scratch/discarded"; check "a package without an edition is 2015" $?
 
 # ---- size and time linear in the depth --------------------------------------------
 depth=20000
@@ -161,8 +161,8 @@ size=$(timeout 20 "$tool" --plain "$scratch/deep.rs" | wc -c)
 [ "$size" -gt $((2 * depth)) ] && [ "$size" -lt $((100 * 2 * depth)) ]; check "a body $depth blocks deep expands to output linear in its size ($size bytes)" $?
 
 # ---- the command line -------------------------------------------------------------
-"$tool" --no-such-flag >/dev/null 2>&1; [ $? -eq 2 ]; check "a bad command line exits with 2" $?
-"$tool" --edition 2019 "$example" >/dev/null 2>&1; [ $? -eq 2 ]; check "an unknown edition is a bad command line" $?
+"$tool" --no-such-flag >"$scratch/discarded" 2>&1; [ $? -eq 2 ]; check "a bad command line exits with 2" $?
+"$tool" --edition 2019 "$example" >"$scratch/discarded" 2>&1; [ $? -eq 2 ]; check "an unknown edition is a bad command line" $?
 for command in "" expand parse; do
     # shellcheck disable=SC2086
     "$tool" $command --help >"$scratch/help"; status=$?

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "attr_test_util.h"
-#include "entry/compile_error.h"
+#include "quote/compile_error.h"
 
 namespace vexil::attr::test {
 namespace {

@@ -285,6 +285,30 @@ TEST(ParseStream, MultiCharacterPunctuationNeedsJointCharacters) {
     }
 }
 
+TEST(ParseStream, OperatorIsTheLongestOneTheJointRunStartsWith) {
+    struct {
+        const char* source;
+        size_t ahead;
+        const char* op;  // what peek_operator gives; peek_op matches only this
+    } cases[] = {
+        {"=", 0, "="},      {"==", 0, "=="},     {"=>", 0, "=>"},    {"= =", 0, "="},     {"=-1", 0, "="},
+        {"<<=", 0, "<<="},  {"<<", 0, "<<"},     {"<-", 0, "<-"},    {"<::", 0, "<"},     {">>=", 0, ">>="},
+        {"...", 0, "..."},  {"..=", 0, "..="},   {"....", 0, "..."}, {"..", 0, ".."},     {".", 0, "."},
+        {"::<", 0, "::"},   {":::", 0, "::"},    {": :", 0, ":"},    {"!=", 0, "!="},     {"!", 0, "!"},
+        {"||", 0, "||"},    {"|=", 0, "|="},     {"| |", 0, "|"},    {"&&=", 0, "&&"},    {"x #!", 1, "#"},
+        {"'a", 0, "'"},     {"a ==", 1, "=="},   {"(x) =", 1, "="},  {"a", 0, ""},        {"", 0, ""},
+        {"(=)", 0, ""},     {"x", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " / " + std::to_string(c.ahead));
+        Source src(c.source);
+        ParseStream input(src.tokens);
+        EXPECT_EQ(input.peek_operator(c.ahead), c.op);
+        for (std::string_view op : {"=", "==", "..", ":", "|", "<", "'"})
+            EXPECT_EQ(input.peek_op(op, c.ahead), op == c.op) << op;
+    }
+}
+
 TEST(ParseStream, KeywordsAreTheExactIdentifier) {
     struct {
         const char* source;

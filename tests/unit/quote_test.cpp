@@ -82,6 +82,9 @@ TEST(Template, FixedTokensToCanonicalText) {
         {R"('a' '\n' '\'' b'x' '\u{1F600}' '€')", R"('a' '\n' '\'' b'x' '\u{1F600}' '€')"},
         {"\"#not_a_placeholder\"", "\"#not_a_placeholder\""},
         {"x\n\t\r\ny", "x y"},
+        // Not a shebang line: the template is never the start of a file.
+        {"#!x", "#! x"},
+        {"r#\"a\"# 'r#b \xC3\xA9t\xC3\xA9", "r#\"a\"# 'r#b \xC3\xA9t\xC3\xA9"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(expand_text(c.tmpl, {}), c.expected) << c.tmpl;
 }
@@ -104,6 +107,9 @@ TEST(Template, SpacingFollowsRustc) {
         {"x,;", ",j;a"},
         {"-#n", "-a"},
         {"#n-", "-a"},
+        {"x,#n", ",a"},
+        {"&##x", "&j#a"},
+        {"&##!", "&j#j!a"},
     };
     for (const TextCase& c : cases) {
         auto t = Template::try_parse(c.tmpl);
@@ -250,26 +256,28 @@ struct ErrorCase {
 
 TEST(Template, MalformedTemplatesFailAtPreparation) {
     const ErrorCase cases[] = {
-        {"# x", "template 1:1: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
+        {"#1", "template 1:1: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
+        {"#'a", "template 1:1: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
         {"a #", "template 1:3: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
         {"x\n  #{}", "template 2:3: expected a placeholder name, `(`, `[`, `!` or `#` after `#`"},
         {"#(#a)", "template 1:1: expected `*` after the repetition `#( ... )`"},
         {"#(#a),", "template 1:1: expected `*` after the repetition `#( ... )`"},
         {"#(a)*", "template 1:1: repetition without a placeholder to repeat over"},
-        {"(a", "template 1:1: unclosed delimiter"},
-        {"f { #(#a)* ", "template 1:3: unclosed delimiter"},
-        {"a)", "template 1:2: unexpected closing delimiter `)`"},
-        {"(a]", "template 1:3: mismatched closing delimiter `]`"},
-        {"\"abc", "template 1:1: unterminated string literal"},
-        {"r#\"abc\"", "template 1:1: unterminated raw string literal"},
-        {"r##x", "template 1:1: expected `\"` in a raw string literal"},
-        {"'", "template 1:1: expected a lifetime or a character literal after `'`"},
+        // The lexer's own errors, at their place in the template.
+        {"(a", "template 1:1: unclosed delimiter: `(`"},
+        {"f { #(#a)* ", "template 1:3: unclosed delimiter: `{`"},
+        {"a)", "template 1:2: unexpected closing delimiter: `)`"},
+        {"(a]", "template 1:3: mismatched closing delimiter: `]`"},
+        {"\"abc", "template 1:1: unterminated double quote string"},
+        {"r#\"abc\"", "template 1:1: unterminated raw string"},
         {"'\\n", "template 1:1: unterminated character literal"},
+        {"\xC3\xA9 `x`", "template 1:3: unknown start of token: `"},
+        {"a\n\tb `x`", "template 2:4: unknown start of token: `"},
+        // The lexer drops comments and makes doc comments attributes: both are refused.
         {"a // note", "template 1:3: comments are not allowed in a template"},
-        {"a /* note */", "template 1:3: comments are not allowed in a template"},
-        {"é `x`", "template 1:1: unexpected character in a template"},
-        {"a\n\tb `x`", "template 2:4: unexpected character in a template"},
-        {"a \\ b", "template 1:3: unexpected character in a template"},
+        {"a /* note */ b", "template 1:3: comments are not allowed in a template"},
+        {"x\n/// doc\ny", "template 2:1: comments are not allowed in a template"},
+        {"x /** doc */", "template 1:3: comments are not allowed in a template"},
     };
     for (const ErrorCase& c : cases) {
         auto t = Template::try_parse(c.tmpl);
@@ -299,7 +307,7 @@ TEST(Template, FaultsBecomeCompileErrorsAndLeaveTheBuilderBalanced) {
     Template broken = Template::parse("f(");
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(to_string(broken.expand(Span{4})),
-              ":: core :: compile_error ! { \"internal error: malformed template: template 1:2: unclosed delimiter\" }");
+              ":: core :: compile_error ! { \"internal error: malformed template: template 1:2: unclosed delimiter: `(`\" }");
     EXPECT_EQ(spans_of(broken.expand(Span{4}))[0], 4u);
 
     // A fault inside open groups: the error stands there and the groups are closed.

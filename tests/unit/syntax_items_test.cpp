@@ -290,6 +290,10 @@ TEST_P(ItemErrors, FailWithMessageAtPosition) {
 INSTANTIATE_TEST_SUITE_P(Items, ItemErrors, ::testing::Values(
     ErrorCase{"let x = 1;", "expected item, found keyword `let` @1:1"},
     ErrorCase{"fn f() {} 5", "expected item, found `5` @1:11"},
+    // The next token is described as everywhere else: the whole operator, `_` as reserved.
+    ErrorCase{"== 1", "expected item, found `==` @1:1"},
+    ErrorCase{"_", "expected item, found reserved identifier `_` @1:1"},
+    ErrorCase{"'a: loop {}", "expected item, found `'a` @1:1"},
     ErrorCase{"pub", "unexpected end of input, expected item after visibility @call-site"},
     ErrorCase{"fn () {}", "expected identifier @1:4"},
     ErrorCase{"fn self() {}", "expected identifier, found keyword `self` @1:4"},

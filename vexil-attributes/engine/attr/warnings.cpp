@@ -9,15 +9,16 @@
 
 namespace vexil::attr {
 
+const SourceTemplate warning_template("argument warning", R"(
+    #[warn(deprecated)]
+    {
+        #[deprecated(since = "not actually deprecated", note = #note)]
+        const VEXIL_INSTRUMENT_WARNING: () = ();
+        let _ = VEXIL_INSTRUMENT_WARNING;
+    }
+)");
+
 TokenStream InstrumentArgs::warnings() const {
-    static const Template item = Template::parse(R"(
-        #[warn(deprecated)]
-        {
-            #[deprecated(since = "not actually deprecated", note = #note)]
-            const VEXIL_INSTRUMENT_WARNING: () = ();
-            let _ = VEXIL_INSTRUMENT_WARNING;
-        }
-    )");
     TokenStreamBuilder out;
     out.open_group(Delimiter::Brace, Span::call_site());
     for (const SyntaxError& warning : parse_warnings) {
@@ -25,7 +26,7 @@ TokenStream InstrumentArgs::warnings() const {
             // Every token of the item, the note literal included, takes the span of the
             // unrecognised input.
             std::array<Binding, 1> bindings = {Binding{"note", "found unrecognized input, " + message.text}};
-            (void)item.expand_into(out, message.start, bindings);
+            (void)warning_template.expand_into(out, message.start, bindings);
         }
     }
     out.close_group();

@@ -10,8 +10,8 @@
 
 #include "expand/async.h"
 #include "expand/gen.h"
-#include "entry/compile_error.h"
 #include "expand/maybe_item_fn.h"
+#include "quote/compile_error.h"
 #include "quote/quote.h"
 #include "syntax/ast.h"
 #include "syntax/items.h"
@@ -20,10 +20,11 @@ namespace vexil {
 
 namespace {
 
+const SourceTemplate const_fn_refusal_template(
+    "const fn refusal", R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
+
 TokenStream const_fn_refusal() {
-    static const Template tmpl =
-        Template::parse(R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
-    return tmpl.expand(Span::call_site());
+    return const_fn_refusal_template.expand(Span::call_site());
 }
 
 std::string name_of(ast::Signature signature) {

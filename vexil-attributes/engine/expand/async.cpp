@@ -99,6 +99,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
 
 namespace {
 
+const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
+const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
+
 TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast::Signature outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
     ast::BlockExpr block_expr = form.async_block;
@@ -109,9 +112,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast:
     TokenStreamBuilder attrs;
     for (ast::Attr attr : block_expr.attrs()) print(attr.syntax(), attrs);
 
-    static const Template boxed = Template::parse("::std::boxed::Box::pin(#attrs async move { #body })");
-    static const Template bare = Template::parse("#attrs async move { #body }");
-    return (form.boxed ? boxed : bare).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
+    return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,

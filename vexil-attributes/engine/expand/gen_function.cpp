@@ -7,27 +7,28 @@ namespace vexil {
 
 namespace {
 
+const SourceTemplate fake_return_template("fake-return shim", R"(
+    #[allow(
+        unknown_lints,
+        unreachable_code,
+        clippy::diverging_sub_expression,
+        clippy::empty_loop,
+        clippy::let_unit_value,
+        clippy::let_with_type_underscore,
+        clippy::needless_return,
+        clippy::unreachable
+    )]
+    if false {
+        let __vexil_attr_fake_return: #ty = loop {};
+        return __vexil_attr_fake_return;
+    }
+)");
+
 // A statement that never runs and returns a value of the declared type, so the body
 // keeps inferring its return type as it did before it was wrapped. Every generated
 // token takes `shim_span`; the type keeps its own spans.
 TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
-    static const Template tmpl = Template::parse(R"(
-        #[allow(
-            unknown_lints,
-            unreachable_code,
-            clippy::diverging_sub_expression,
-            clippy::empty_loop,
-            clippy::let_unit_value,
-            clippy::let_with_type_underscore,
-            clippy::needless_return,
-            clippy::unreachable
-        )]
-        if false {
-            let __vexil_attr_fake_return: #ty = loop {};
-            return __vexil_attr_fake_return;
-        }
-    )");
-    return tmpl.expand(shim_span, {{"ty", type}});
+    return fake_return_template.expand(shim_span, {{"ty", type}});
 }
 
 TokenStream shim_for(ast::Signature signature) {
@@ -50,14 +51,15 @@ TokenStream shim_for(ast::Signature signature) {
     return fake_return_shim(unit.finish(), name ? see_through(*name).span() : Span::call_site());
 }
 
+const SourceTemplate shim_and_body("shim and body", "{ #shim { #body } }");
+
 }  // namespace
 
 TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs args, std::string_view function_name,
                          ast::PathType concrete_self_type) {
     TokenStream warnings = args.warnings();
 
-    static const Template wrap = Template::parse("{ #shim { #body } }");
-    TokenStream block = wrap.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
+    TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
 
     TokenStream body = gen_block(block, Span::call_site(), fn.signature.param_list(),
                                  fn.signature.async_token() != nullptr, std::move(args), function_name,

@@ -68,10 +68,12 @@ bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args,
     return !args.skip_all && !args.skips.contains(name) && !claimed.count(name);
 }
 
+const SourceTemplate value_field_template("plain field", "#user = #real,");
+
+const SourceTemplate debug_field_template("debug field", "#user = ::vexil::field::debug(&#real),");
+
 void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
-    static const Template value = Template::parse("#user = #real,");
-    static const Template debug = Template::parse("#user = ::vexil::field::debug(&#real),");
-    const Template& t = entry.record_type == RecordType::Value ? value : debug;
+    const SourceTemplate& t = entry.record_type == RecordType::Value ? value_field_template : debug_field_template;
     Binding b[] = {{"user", entry.user_name}, {"real", entry.real_name}};
     (void)t.expand_into(out, Span::call_site(), b);
 }
@@ -86,9 +88,15 @@ void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries,
         if (entry.field.value) walk_mut(entry.field.value->box(), renamer);
 }
 
+const SourceTemplate skip_error_template("skip error",
+                                          R"(compile_error!("attempting to skip non-existent parameter"))");
+
+const SourceTemplate span_template("span expression", R"(
+    ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
+)");
+
 TokenStream skip_error(const TokenTree& ident) {
-    static const Template tmpl = Template::parse(R"(compile_error!("attempting to skip non-existent parameter"))");
-    return tmpl.expand(ident.span());
+    return skip_error_template.expand(ident.span());
 }
 
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
@@ -123,23 +131,21 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
     std::optional<TokenStream> parent;
     if (args.parent) parent = args.parent->to_tokens();
 
-    static const Template tmpl = Template::parse(R"(
-        ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
-    )");
-    return tmpl.expand(Span::call_site(), {{"target", target},
-                                           {"parent", parent},
-                                           {"level", level},
-                                           {"name", name},
-                                           {"param_fields", param_fields.finish()},
-                                           {"custom_fields", custom_fields}});
+    return span_template.expand(Span::call_site(), {{"target", target},
+                                                    {"parent", parent},
+                                                    {"level", level},
+                                                    {"name", name},
+                                                    {"param_fields", param_fields.finish()},
+                                                    {"custom_fields", custom_fields}});
 }
+
+const SourceTemplate follows_from_template("follows-from loop", R"(
+    for cause in #causes { __vexil_attr_span.follows_from(cause); }
+)");
 
 TokenStream follows_from_statement(const InstrumentArgs& args) {
     if (!args.follows_from) return {};
-    static const Template tmpl = Template::parse(R"(
-        for cause in #causes { __vexil_attr_span.follows_from(cause); }
-    )");
-    return tmpl.expand(Span::call_site(), {{"causes", args.follows_from->to_tokens()}});
+    return follows_from_template.expand(Span::call_site(), {{"causes", args.follows_from->to_tokens()}});
 }
 
 std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev, const attr::Level& fallback,

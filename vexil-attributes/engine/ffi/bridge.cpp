@@ -10,6 +10,7 @@
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
+#include "tokens/literal.h"
 #include "tokens/span.h"
 
 namespace vexil::ffi {
@@ -21,32 +22,6 @@ std::string record_error(size_t index, std::string_view what) {
 }
 
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at `s[i]`, or 0.
-size_t utf8_sequence_length(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = byte(i);
-    if (b < 0x80) return 1;
-    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if (!is_continuation_byte(byte(i + k))) return 0;
-    unsigned char second = byte(i + 1);
-    if (b == 0xE0 && second < 0xA0) return 0;  // overlong
-    if (b == 0xED && second > 0x9F) return 0;  // surrogate
-    if (b == 0xF0 && second < 0x90) return 0;  // overlong
-    if (b == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
-    return n;
-}
-
-bool is_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        size_t n = utf8_sequence_length(s, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 bool is_char_boundary(std::string_view s, size_t at) {
     return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
@@ -149,17 +124,11 @@ Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text,
 
 }  // namespace
 
-bool is_punct_char(char c) {
-    static constexpr std::string_view chars = "=<>!~+-*/%^&|@.,;:#$?'";
-    return c != '\0' && chars.find(c) != std::string_view::npos;
-}
-
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count) {
     if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
     if (count >= std::numeric_limits<uint32_t>::max() || text.size() >= std::numeric_limits<uint32_t>::max())
         return SyntaxError(Span::call_site(), "token stream too large");
-    if (!is_utf8(text)) return SyntaxError(Span::call_site(), "token text is not UTF-8");
 
     TokenStreamBuilder builder;
     std::vector<size_t> group_ends;  // one past the last record of each open group
@@ -273,7 +242,9 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
         std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
-        if (!ffi::is_utf8(text)) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
+        // One check of the text that both streams share.
+        if (invalid_utf8_at(text) != std::string_view::npos)
+            return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
         if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");

@@ -15,7 +15,8 @@ namespace vexil::ffi {
 // Builds the stream that `count` records describe, in one pass. Every record is
 // checked first (kind, delimiter, spacing, punctuation character, group extent
 // within its parent, text range within `text` and on character boundaries, span ids
-// below `span_count`); the error names the first bad record. `text` must be UTF-8.
+// below `span_count`); the error names the first bad record. `text` must be UTF-8:
+// vexil_expand checks it once for both of its streams.
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count);
 
@@ -23,8 +24,5 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
 // vexil_expand_output_free. Returns a VEXIL_STATUS_* value; on failure `*output`
 // holds only the message.
 int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noexcept;
-
-// Whether `c` is a punctuation character a token stream may hold.
-bool is_punct_char(char c);
 
 }  // namespace vexil::ffi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quote/compile_error.h"
 #include "tokens/literal.h"
 
 namespace vexil {
@@ -45,7 +46,7 @@ TokenStream join(std::span<const TokenStream> items, std::string_view separator,
 // ---- Templates ------------------------------------------------------------------
 
 Result<Template> Template::try_parse(std::string_view text) {
-    auto program = quote_detail::scan_template(text);
+    auto program = quote_detail::prepare_template(text);
     if (!program) return std::move(program).error();
     Template t;
     t.program_ = std::move(program).value();
@@ -62,18 +63,26 @@ Template Template::parse(std::string_view text) {
 
 namespace {
 
-// `::core::compile_error! { "internal error: ..." }`: a fault of ours, shown to the user
-// as a compile error instead of a crash.
-void emit_internal_error(TokenStreamBuilder& out, std::string_view message, Span span) {
-    out.puncts("::", span);
-    out.ident("core", span);
-    out.puncts("::", span);
-    out.ident("compile_error", span);
-    out.punct('!', Spacing::Alone, span);
-    out.open_group(Delimiter::Brace, span);
-    out.literal(make_string_literal("internal error: " + std::string(message)), span);
-    out.close_group();
+const SourceTemplate*& registry_head() {
+    static const SourceTemplate* head = nullptr;
+    return head;
 }
+
+}  // namespace
+
+SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noexcept
+    : name_(name), text_(text), next_(registry_head()) {
+    registry_head() = this;
+}
+
+const Template& SourceTemplate::get() const {
+    std::call_once(prepared_, [this] { template_.emplace(Template::parse(text_)); });
+    return *template_;
+}
+
+const SourceTemplate* SourceTemplate::first() { return registry_head(); }
+
+namespace {
 
 std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`"; }
 
@@ -230,7 +239,8 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
         if (status) status = expansion.run();
     }
     if (status) return status;
-    emit_internal_error(out, status.error().first_text(), span);
+    // A fault of ours, shown to the user as a compile error instead of a crash.
+    append_compile_error(out, SyntaxError(span, "internal error: " + status.error().first_text()));
     while (out.open_groups() > depth) out.close_group();
     return status;
 }

@@ -1,30 +1,33 @@
 // The token builder: token streams written as templates of Rust text.
 //
-// A template is prepared once (tokenised into a flat list of operations, usually in a
-// function-local static) and expanded in one pass into a TokenStreamBuilder:
+// A template is prepared once (lexed by the real lexer and turned into a flat list of
+// steps) and expanded in one pass into a TokenStreamBuilder. The engine's own templates
+// are SourceTemplates at namespace scope, registered so that one test prepares them all:
 //
-//   static const Template shim = Template::parse(R"(
+//   const SourceTemplate shim("fake-return shim", R"(
 //       #[allow(#(#lints),*)] if false { let __fake: #ty = loop {}; return __fake; }
 //   )");
 //   TokenStream out = shim.expand(span, {{"lints", lint_paths}, {"ty", ty_tokens}});
 //
-// Template syntax: Rust token text, plus
+// Template syntax: Rust tokens, as the lexer reads them from the text, plus
 //   #name          the value bound to `name` (see Value)
 //   #( ... )*      the contents once per element of the lists (and optional values)
 //                  bound to the placeholders inside; with nothing to repeat over, an error
 //   #( ... ),*     the same with the punctuation between `)` and `*` as separator
 //   ##             a literal `#`
 //   #[  #!         a literal `#`, so attributes `#[...]` and `#![...]` read as written
-// Any other use of `#` is an error, and so are comments and unbalanced delimiters.
+// Any other use of `#` is an error, and so are comments, unbalanced delimiters and
+// anything the lexer refuses.
 //
 // Spans: every template token and group (whole, opening and closing delimiter) takes
 // the one span given to `expand`, the call site by default, and so do the identifiers
 // and literals made from printable values; interpolated tokens and streams keep their
 // own spans.
 //
-// Spacing is rustc's: a punctuation character immediately followed by another is joint
-// (`::`, `=>`, `#!`), the last of a run is alone, and a lifetime's `'` is joint before
-// its identifier.
+// Spacing is rustc's, as the lexer gives it: a punctuation character immediately
+// followed by another is joint (`::`, `=>`, `#!`), the last of a run is alone, and a
+// lifetime's `'` is joint before its identifier. The `#` of a slot or a repetition is
+// not output, so the punctuation before it stays alone.
 //
 // Errors are values. A malformed template, a missing or unused binding, or a list where
 // a token is expected makes `try_parse`/`try_expand` fail; `parse`/`expand` never fail
@@ -34,6 +37,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <mutex>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -128,15 +132,16 @@ struct Program {
     std::vector<Repetition> repetitions;
 };
 
-// Tokenises template text; errors name the line and column in the template.
-Result<Program> scan_template(std::string_view text);
+// Lexes template text and reads its placeholders; errors name the line and column in
+// the template.
+Result<Program> prepare_template(std::string_view text);
 
 }  // namespace quote_detail
 
 class Template {
 public:
     static Result<Template> try_parse(std::string_view text);
-    // For templates written in our own source: a malformed one expands to a compile error.
+    // Never fails: a malformed template expands to a compile error (SourceTemplate uses it).
     static Template parse(std::string_view text);
 
     bool ok() const { return error_.empty(); }
@@ -157,6 +162,39 @@ private:
     Template() = default;
     quote_detail::Program program_;
     std::string error_;
+};
+
+// A template of the engine's own source. Defined at namespace scope only (it registers
+// itself and is never unregistered); prepared on first use, once, from any thread.
+class SourceTemplate {
+public:
+    SourceTemplate(std::string_view name, std::string_view text) noexcept;
+    SourceTemplate(const SourceTemplate&) = delete;
+    SourceTemplate& operator=(const SourceTemplate&) = delete;
+
+    std::string_view name() const { return name_; }
+    std::string_view text() const { return text_; }
+    const Template& get() const;
+
+    TokenStream expand(std::initializer_list<Binding> bindings = {}) const { return get().expand(bindings); }
+    TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const {
+        return get().expand(span, bindings);
+    }
+    TokenStream expand(Span span, std::span<const Binding> bindings) const { return get().expand(span, bindings); }
+    Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {
+        return get().expand_into(out, span, bindings);
+    }
+
+    // Every registered template, the most recently registered first.
+    static const SourceTemplate* first();
+    const SourceTemplate* next() const { return next_; }
+
+private:
+    std::string_view name_;
+    std::string_view text_;
+    const SourceTemplate* next_;
+    mutable std::once_flag prepared_;
+    mutable std::optional<Template> template_;
 };
 
 // Lone tokens for generated code.

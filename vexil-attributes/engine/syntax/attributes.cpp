@@ -41,6 +41,15 @@ bool peek_outer_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_group(Delimiter::Bracket, 1);
 }
 
+ParseStream skip_outer_attrs(const ParseStream& input) {
+    ParseStream ahead = input.fork();
+    while (peek_outer_attr(ahead)) {
+        ahead.bump();
+        ahead.bump();
+    }
+    return ahead;
+}
+
 bool peek_inner_attr(const ParseStream& input) {
     return input.peek_punct("#") && input.peek_punct("!", 1) && input.peek_group(Delimiter::Bracket, 2);
 }
@@ -48,8 +57,7 @@ bool peek_inner_attr(const ParseStream& input) {
 // outer-attr := `#` `[` attr `]`
 Status parse_outer_attrs(ParseStream& input, Node& into) {
     while (peek_outer_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, false));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, false)));
     }
     return success();
 }
@@ -57,8 +65,7 @@ Status parse_outer_attrs(ParseStream& input, Node& into) {
 // inner-attr := `#` `!` `[` attr `]`
 Status parse_inner_attrs(ParseStream& input, Node& into) {
     while (peek_inner_attr(input)) {
-        VX_TRY(NodeBox attr, parse_attr(input, true));
-        into.add(std::move(attr));
+        VX_CHECK(add(into, parse_attr(input, true)));
     }
     return success();
 }

@@ -17,6 +17,10 @@ Status parse_inner_attrs(ParseStream& input, Node& into);
 // Whether an outer attribute `#[...]` (or an inner one, `#![...]`) starts here.
 bool peek_outer_attr(const ParseStream& input);
 bool peek_inner_attr(const ParseStream& input);
+// A fork past the outer attributes that start `input` (there were some when its
+// position moved). Peeking past them by offset instead costs a walk over them at
+// every peek.
+ParseStream skip_outer_attrs(const ParseStream& input);
 
 // Always gives a Visibility node; an inherited visibility has no children.
 // `pub` followed by a parenthesis group that is not `(crate)`, `(self)`, `(super)` or

@@ -88,7 +88,7 @@ bool is_comparison(const Node& expr) {
 }
 
 bool peek_range_op(const ParseStream& input) {
-    return (input.peek_punct("..") && !input.peek_punct("...")) || input.peek_punct("..=");
+    return input.peek_op("..") || input.peek_op("..=");
 }
 
 // Whether the end of a range follows `..`: an expression start, but not the `{` of the
@@ -107,8 +107,7 @@ Status finish_range(ParseStream& input, Restrictions r, Node& range) {
         Restrictions end_r = r;
         end_r.stmt_expr = false;
         end_r.allow_let = false;
-        VX_TRY(NodeBox end, parse_assoc(input, end_r, stronger(Prec::Range)));
-        range.add(std::move(end));
+        VX_CHECK(add(range, parse_assoc(input, end_r, stronger(Prec::Range))));
     } else if (inclusive) {
         return SyntaxError(op_span, "inclusive range with no end");
     }
@@ -155,8 +154,7 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
         return input.error("unexpected token: `" + std::string(text) + "`");
     }
-    VX_TRY(TokenTree name, parse_ident(input));
-    field.add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(field, parse_ident(input), TokenRole::Name));
     return false;
 }
 
@@ -187,15 +185,13 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
         if (turbofish) {
             Span args_span = input.current_span();
-            VX_TRY(NodeBox args, parse_generic_args(input));
-            node->add(std::move(args));
+            VX_CHECK(add(*node, parse_generic_args(input)));
             if (!input.peek_group(Delimiter::Parenthesis))
                 return SyntaxError(args_span, "field expressions cannot have generic arguments");
         }
         if (named && input.peek_group(Delimiter::Parenthesis)) {
             node->kind = NodeKind::MethodCallExpr;
-            VX_TRY(NodeBox args, parse_arg_list(input));
-            node->add(std::move(args));
+            VX_CHECK(add(*node, parse_arg_list(input)));
         }
         return node;
     }
@@ -209,13 +205,12 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        if (contents.peek_punct("..") && !contents.peek_punct("...") && !contents.peek_punct("..=")) {
+        if (contents.peek_op("..")) {
             NodeBox base = make_node(NodeKind::StructBase);
             base->add(contents.bump());
             base->add(contents.bump());
             if (!contents.is_empty()) {
-                VX_TRY(NodeBox expr, parse_expr(contents));
-                base->add(std::move(expr));
+                VX_CHECK(add(*base, parse_expr(contents)));
             }
             list->add(std::move(base));
             if (contents.peek_punct(",")) return contents.error("cannot use a comma after the base struct");
@@ -224,7 +219,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         }
         NodeBox field = make_node(NodeKind::StructExprField);
         VX_CHECK(parse_outer_attrs(contents, *field));
-        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        bool colon = contents.peek_op(":", 1);
         if (contents.peek_integer_literal() && all_digits(contents.peek_text()) && colon) {
             field->add(contents.bump());
         } else if (contents.peek_non_reserved_ident()) {
@@ -234,8 +229,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         }
         if (colon) {
             field->add(contents.bump());
-            VX_TRY(NodeBox value, parse_expr(contents));
-            field->add(std::move(value));
+            VX_CHECK(add(*field, parse_expr(contents)));
         }
         list->add(std::move(field));
         if (contents.is_empty()) break;
@@ -251,7 +245,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::PathExpr);
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+    if (!qualified && input.peek_op("!")) {
         TokenTree args = input.peek_tree(1);
         if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
             node->kind = NodeKind::MacroExpr;
@@ -262,8 +256,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     }
     if (!r.no_struct && input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructExpr;
-        VX_TRY(NodeBox fields, parse_struct_fields(input));
-        node->add(std::move(fields));
+        VX_CHECK(add(*node, parse_struct_fields(input)));
     }
     return node;
 }
@@ -311,8 +304,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
         if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
             NodeBox node = make_node(NodeKind::PrefixExpr);
             node->add(input.bump());
-            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
-            node->add(std::move(operand));
+            VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
         if (e->ch == '&') {
@@ -324,8 +316,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
             } else if (input.peek_keyword("mut")) {
                 node->add(input.bump());
             }
-            VX_TRY(NodeBox operand, parse_prefix(input, operand_r, NodeBox()));
-            node->add(std::move(operand));
+            VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
     }
@@ -343,7 +334,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
 }  // namespace
 
 bool peek_legacy_try_macro(const ParseStream& input, size_t n) {
-    if (!input.peek_keyword("try", n) || !input.peek_punct("!", n + 1) || input.peek_punct("!=", n + 1)) return false;
+    if (!input.peek_keyword("try", n) || !input.peek_op("!", n + 1)) return false;
     TokenTree args = input.peek_tree(n + 2);
     return args.valid() && args.is_group() && args.delimiter() != Delimiter::None;
 }
@@ -437,8 +428,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
             NodeBox cast = make_node(NodeKind::CastExpr);
             cast->add(std::move(lhs));
             cast->add(input.bump());
-            VX_TRY(NodeBox type, parse_type_no_bounds(input));
-            cast->add(std::move(type));
+            VX_CHECK(add(*cast, parse_type_no_bounds(input)));
             lhs = std::move(cast);
             continue;
         }
@@ -454,8 +444,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
         binary->children.reserve(2 + op->width);
         binary->add(std::move(lhs));
         for (int k = 0; k < op->width; ++k) binary->add(input.bump());
-        VX_TRY(NodeBox rhs, parse_assoc(input, rhs_r, rhs_min(*op)));
-        binary->add(std::move(rhs));
+        VX_CHECK(add(*binary, parse_assoc(input, rhs_r, rhs_min(*op))));
         lhs = std::move(binary);
     }
     return lhs;
@@ -474,7 +463,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
             e = std::move(t);
             continue;
         }
-        if (input.peek_punct(".") && !input.peek_punct("..")) {
+        if (input.peek_op(".")) {
             VX_TRY(e, parse_dot_suffix(input, std::move(e)));
             continue;
         }
@@ -482,8 +471,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_group(Delimiter::Parenthesis)) {
             NodeBox call = make_node(NodeKind::CallExpr);
             call->add(std::move(e));
-            VX_TRY(NodeBox args, parse_arg_list(input));
-            call->add(std::move(args));
+            VX_CHECK(add(*call, parse_arg_list(input)));
             e = std::move(call);
             continue;
         }

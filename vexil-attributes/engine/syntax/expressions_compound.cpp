@@ -72,8 +72,7 @@ Result<NodeBox> parse_condition(ParseStream& input) {
 
 // The block of a block-like expression, as a child of `node`.
 Status add_block(ParseStream& input, Node& node) {
-    VX_TRY(NodeBox block, parse_block(input));
-    node.add(std::move(block));
+    VX_CHECK(add(node, parse_block(input)));
     return success();
 }
 
@@ -85,8 +84,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
     if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
-    VX_TRY(NodeBox first, parse_expr(contents));
-    node->add(std::move(first));
+    VX_CHECK(add(*node, parse_expr(contents)));
     if (contents.is_empty()) {
         node->kind = NodeKind::ParenExpr;
         return node;
@@ -95,8 +93,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         node->add(contents.bump());
         if (contents.is_empty()) break;
-        VX_TRY(NodeBox element, parse_expr(contents));
-        node->add(std::move(element));
+        VX_CHECK(add(*node, parse_expr(contents)));
         if (contents.is_empty()) break;
     }
     return node;
@@ -109,12 +106,10 @@ Result<NodeBox> parse_array(ParseStream& input) {
     NodeBox node = make_node(NodeKind::ArrayExpr);
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
-    VX_TRY(NodeBox first, parse_expr(contents));
-    node->add(std::move(first));
+    VX_CHECK(add(*node, parse_expr(contents)));
     if (contents.peek_punct(";")) {
         node->add(contents.bump());
-        VX_TRY(NodeBox length, parse_expr(contents));
-        node->add(std::move(length));
+        VX_CHECK(add(*node, parse_expr(contents)));
         VX_CHECK(expect_end(contents));
         return node;
     }
@@ -122,8 +117,7 @@ Result<NodeBox> parse_array(ParseStream& input) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         node->add(contents.bump());
         if (contents.is_empty()) break;
-        VX_TRY(NodeBox element, parse_expr(contents));
-        node->add(std::move(element));
+        VX_CHECK(add(*node, parse_expr(contents)));
     }
     return node;
 }
@@ -135,8 +129,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
     Node* current = root.get();
     while (true) {
         current->add(input.bump());
-        VX_TRY(NodeBox condition, parse_condition(input));
-        current->add(std::move(condition));
+        VX_CHECK(add(*current, parse_condition(input)));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
         NodeBox branch = make_node(NodeKind::ElseBranch);
@@ -163,8 +156,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
 Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = make_node(NodeKind::MatchExpr);
     node->add(input.bump());
-    VX_TRY(NodeBox scrutinee, parse_expr_no_struct(input));
-    node->add(std::move(scrutinee));
+    VX_CHECK(add(*node, parse_expr_no_struct(input)));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
     arms->set_group(group.tree);
@@ -173,8 +165,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
     while (!contents.is_empty()) {
         NodeBox arm = make_node(NodeKind::MatchArm);
         VX_CHECK(parse_outer_attrs(contents, *arm));
-        VX_TRY(NodeBox pattern, parse_pattern(contents));
-        arm->add(std::move(pattern));
+        VX_CHECK(add(*arm, parse_pattern(contents)));
         if (contents.peek_keyword("if")) {
             NodeBox guard = make_node(NodeKind::MatchGuard);
             guard->add(contents.bump());
@@ -211,14 +202,11 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
     if (label) node->add(std::move(label));
     node->add(input.bump());
     if (kind == NodeKind::WhileExpr) {
-        VX_TRY(NodeBox condition, parse_condition(input));
-        node->add(std::move(condition));
+        VX_CHECK(add(*node, parse_condition(input)));
     } else if (kind == NodeKind::ForExpr) {
-        VX_TRY(NodeBox pattern, parse_pattern(input));
-        node->add(std::move(pattern));
+        VX_CHECK(add(*node, parse_pattern(input)));
         VX_CHECK(expect_keyword(input, *node, "in"));
-        VX_TRY(NodeBox iterable, parse_expr_no_struct(input));
-        node->add(std::move(iterable));
+        VX_CHECK(add(*node, parse_expr_no_struct(input)));
     }
     VX_CHECK(add_block(input, *node));
     return node;
@@ -261,12 +249,10 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
         while (!input.peek_punct("|")) {
             NodeBox param = make_node(NodeKind::ClosureParam);
             VX_CHECK(parse_outer_attrs(input, *param));
-            VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
-            param->add(std::move(pattern));
-            if (input.peek_punct(":") && !input.peek_punct("::")) {
+            VX_CHECK(add(*param, parse_pattern_no_top_alt(input)));
+            if (input.peek_op(":")) {
                 param->add(input.bump());
-                VX_TRY(NodeBox type, parse_type(input));
-                param->add(std::move(type));
+                VX_CHECK(add(*param, parse_type(input)));
             }
             params->add(std::move(param));
             if (input.peek_punct(",")) {
@@ -279,26 +265,22 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
     }
     node->add(std::move(params));
     if (input.peek_punct("->")) {
-        VX_TRY(NodeBox ret, parse_opt_ret_type(input));
-        node->add(std::move(ret));
+        VX_CHECK(add(*node, parse_opt_ret_type(input)));
         if (!input.peek_group(Delimiter::Brace)) return expected_found(input, "`{`");
-        VX_TRY(NodeBox body, parse_block_with_keywords(input, 0));
-        node->add(std::move(body));
+        VX_CHECK(add(*node, parse_block_with_keywords(input, 0)));
         return node;
     }
     Restrictions body_r = r;
     body_r.stmt_expr = false;
     body_r.allow_let = false;
-    VX_TRY(NodeBox body, parse_expr_with(input, body_r));
-    node->add(std::move(body));
+    VX_CHECK(add(*node, parse_expr_with(input, body_r)));
     return node;
 }
 
 // The label of `break 'a` and `continue 'a`.
 Status parse_opt_jump_label(ParseStream& input, Node& node) {
     if (!input.peek_lifetime()) return success();
-    VX_TRY(NodeBox lifetime, parse_lifetime(input));
-    node.add(std::move(lifetime));
+    VX_CHECK(add(node, parse_lifetime(input)));
     return success();
 }
 
@@ -318,8 +300,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
     // In a condition the `{` after `break` is the block: `while break {}` has no value.
     if (!can_begin_expr(input) || (kind == NodeKind::BreakExpr && r.no_struct && input.peek_group(Delimiter::Brace)))
         return node;
-    VX_TRY(NodeBox value, parse_expr(input));
-    node->add(std::move(value));
+    VX_CHECK(add(*node, parse_expr(input)));
     return node;
 }
 
@@ -327,14 +308,12 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::LetExpr);
     node->add(input.bump());
-    VX_TRY(NodeBox pattern, parse_pattern(input));
-    node->add(std::move(pattern));
-    if (!input.peek_punct("=") || input.peek_punct("==") || input.peek_punct("=>")) return input.error("expected `=`");
+    VX_CHECK(add(*node, parse_pattern(input)));
+    if (!input.peek_op("=")) return input.error("expected `=`");
     node->add(input.bump());
     Restrictions scrutinee_r;
     scrutinee_r.no_struct = r.no_struct;
-    VX_TRY(NodeBox scrutinee, parse_assoc(input, scrutinee_r, Prec::Compare));
-    node->add(std::move(scrutinee));
+    VX_CHECK(add(*node, parse_assoc(input, scrutinee_r, Prec::Compare)));
     return node;
 }
 
@@ -382,7 +361,7 @@ Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
 
 bool peek_label(const ParseStream& input) {
     size_t width = input.lifetime_width();
-    return width && input.peek_punct(":", width) && !input.peek_punct("::", width);
+    return width && input.peek_op(":", width);
 }
 
 // label := `'` ident `:`         (`'outer:`; a keyword such as `'static` names no label)

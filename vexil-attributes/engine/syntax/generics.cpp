@@ -15,8 +15,7 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
     while (input.peek_lifetime()) {
         NodeBox bound = make_node(NodeKind::TypeBound);
-        VX_TRY(NodeBox lifetime, parse_lifetime(input));
-        bound->add(std::move(lifetime));
+        VX_CHECK(add(*bound, parse_lifetime(input)));
         list->add(std::move(bound));
         if (!input.peek_punct("+")) break;
         list->add(input.bump());
@@ -26,31 +25,26 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
 
 // lifetime-param := lifetime (`:` lifetime-bounds)?      (attributes already in `param`)
 Status parse_lifetime_param(ParseStream& input, Node& param) {
-    VX_TRY(NodeBox lifetime, parse_lifetime(input));
-    param.add(std::move(lifetime));
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    VX_CHECK(add(param, parse_lifetime(input)));
+    if (input.peek_op(":")) {
         param.add(input.bump());
-        VX_TRY(NodeBox bounds, parse_opt_lifetime_bounds(input));
-        if (bounds) param.add(std::move(bounds));
+        VX_CHECK(add_opt(param, parse_opt_lifetime_bounds(input)));
     }
     return success();
 }
 
 // type-param := ident (`:` bounds?)? (`=` type)?
 Status parse_type_param(ParseStream& input, Node& param) {
-    VX_TRY(TokenTree name, parse_ident(input));
-    param.add(std::move(name), TokenRole::Name);
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
+    if (input.peek_op(":")) {
         param.add(input.bump());
         if (peek_type_bound_start(input)) {
-            VX_TRY(NodeBox bounds, parse_type_bounds(input));
-            param.add(std::move(bounds));
+            VX_CHECK(add(param, parse_type_bounds(input)));
         }
     }
-    if (input.peek_punct("=") && !input.peek_punct("==")) {
+    if (input.peek_op("=")) {
         param.add(input.bump());
-        VX_TRY(NodeBox ty, parse_type(input));
-        param.add(std::move(ty));
+        VX_CHECK(add(param, parse_type(input)));
     }
     return success();
 }
@@ -59,15 +53,12 @@ Status parse_type_param(ParseStream& input, Node& param) {
 // `const N: usize = 3`
 Status parse_const_param(ParseStream& input, Node& param) {
     param.add(input.bump());
-    VX_TRY(TokenTree name, parse_ident(input));
-    param.add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
     VX_CHECK(expect_punct(input, param, ":"));
-    VX_TRY(NodeBox ty, parse_type(input));
-    param.add(std::move(ty));
-    if (input.peek_punct("=") && !input.peek_punct("==")) {
+    VX_CHECK(add(param, parse_type(input)));
+    if (input.peek_op("=")) {
         param.add(input.bump());
-        VX_TRY(NodeBox value, parse_const_arg_expr(input));
-        param.add(std::move(value));
+        VX_CHECK(add(param, parse_const_arg_expr(input)));
     }
     return success();
 }
@@ -104,22 +95,17 @@ Result<NodeBox> parse_generic_param(ParseStream& input) {
 Result<NodeBox> parse_where_pred(ParseStream& input) {
     NodeBox pred = make_node(NodeKind::WherePred);
     if (input.peek_lifetime()) {
-        VX_TRY(NodeBox lifetime, parse_lifetime(input));
-        pred->add(std::move(lifetime));
+        VX_CHECK(add(*pred, parse_lifetime(input)));
         VX_CHECK(expect_punct(input, *pred, ":"));
-        VX_TRY(NodeBox bounds, parse_opt_lifetime_bounds(input));
-        if (bounds) pred->add(std::move(bounds));
+        VX_CHECK(add_opt(*pred, parse_opt_lifetime_bounds(input)));
         return pred;
     }
-    VX_TRY(NodeBox binder, parse_opt_for_binder(input));
-    if (binder) pred->add(std::move(binder));
-    VX_TRY(NodeBox ty, parse_type(input));
-    pred->add(std::move(ty));
-    if (!input.peek_punct(":") || input.peek_punct("::")) return input.error("expected `:`");
+    VX_CHECK(add_opt(*pred, parse_opt_for_binder(input)));
+    VX_CHECK(add(*pred, parse_type(input)));
+    if (!input.peek_op(":")) return input.error("expected `:`");
     pred->add(input.bump());
     if (peek_type_bound_start(input)) {
-        VX_TRY(NodeBox bounds, parse_type_bounds(input));
-        pred->add(std::move(bounds));
+        VX_CHECK(add(*pred, parse_type_bounds(input)));
     }
     return pred;
 }
@@ -133,8 +119,7 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
     NodeBox list = make_node(NodeKind::GenericParamList);
     list->add(input.bump());
     while (!input.peek_punct(">")) {
-        VX_TRY(NodeBox param, parse_generic_param(input));
-        list->add(std::move(param));
+        VX_CHECK(add(*list, parse_generic_param(input)));
         if (!input.peek_punct(",")) break;
         list->add(input.bump());
     }
@@ -149,8 +134,7 @@ Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
     NodeBox clause = make_node(NodeKind::WhereClause);
     clause->add(input.bump());
     while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
-        VX_TRY(NodeBox pred, parse_where_pred(input));
-        clause->add(std::move(pred));
+        VX_CHECK(add(*clause, parse_where_pred(input)));
         if (!input.peek_punct(",")) break;
         clause->add(input.bump());
     }

@@ -123,59 +123,30 @@ bool allowed_in(ItemStart kind, ItemContext context) {
     return false;
 }
 
-// "`x`", "keyword `fn`", for messages about the next token (the one token an invisible
-// group holds, if it holds one).
-std::string describe_next(const ParseStream& input) {
-    TokenTree t = see_through(input.peek_tree());
-    if (!t.valid()) return {};
-    switch (t.kind()) {
-        case TokenKind::Ident:
-            return (is_reserved_word(t.text()) ? "keyword `" : "`") + std::string(t.text()) + "`";
-        case TokenKind::Punct: return "`" + std::string(1, t.ch()) + "`";
-        case TokenKind::Literal: return "`" + std::string(t.text()) + "`";
-        case TokenKind::Group:
-            switch (t.delimiter()) {
-                case Delimiter::Parenthesis: return "`(`";
-                case Delimiter::Brace: return "`{`";
-                case Delimiter::Bracket: return "`[`";
-                case Delimiter::None: return "invisible group";
-            }
-    }
-    return {};
-}
-
-SyntaxError expected_item(const ParseStream& input) {
-    if (input.is_empty()) return input.error("expected item");
-    return input.error("expected item, found " + describe_next(input));
-}
+SyntaxError expected_item(const ParseStream& input) { return expected_found(input, "item"); }
 
 Status add_name(ParseStream& input, Node& node) {
-    VX_TRY(TokenTree name, parse_ident(input));
-    node.add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(node, parse_ident(input), TokenRole::Name));
     return success();
 }
 
 Status add_opt_generics(ParseStream& input, Node& node) {
-    VX_TRY(NodeBox generics, parse_opt_generic_params(input));
-    if (generics) node.add(std::move(generics));
+    VX_CHECK(add_opt(node, parse_opt_generic_params(input)));
     return success();
 }
 
 Status add_opt_where(ParseStream& input, Node& node) {
-    VX_TRY(NodeBox where, parse_opt_where_clause(input));
-    if (where) node.add(std::move(where));
+    VX_CHECK(add_opt(node, parse_opt_where_clause(input)));
     return success();
 }
 
 Status add_type(ParseStream& input, Node& node) {
-    VX_TRY(NodeBox type, parse_type(input));
-    node.add(std::move(type));
+    VX_CHECK(add(node, parse_type(input)));
     return success();
 }
 
 Status add_expr(ParseStream& input, Node& node) {
-    VX_TRY(NodeBox expr, parse_expr(input));
-    node.add(std::move(expr));
+    VX_CHECK(add(node, parse_expr(input)));
     return success();
 }
 
@@ -186,8 +157,7 @@ Status add_opt_colon_bounds(ParseStream& input, Node& node) {
     if (input.peek_group(Delimiter::Brace) || input.peek_keyword("where") || input.peek_punct("=") ||
         input.peek_punct(";") || input.is_empty())
         return success();
-    VX_TRY(NodeBox bounds, parse_type_bounds(input));
-    node.add(std::move(bounds));
+    VX_CHECK(add(node, parse_type_bounds(input)));
     return success();
 }
 
@@ -199,8 +169,7 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context);
 Status parse_items_into(ParseStream& input, Node& list, ItemContext context) {
     VX_CHECK(parse_inner_attrs(input, list));
     while (!input.is_empty()) {
-        VX_TRY(NodeBox item, parse_item_in(input, context));
-        list.add(std::move(item));
+        VX_CHECK(add(list, parse_item_in(input, context)));
     }
     return success();
 }
@@ -220,8 +189,7 @@ Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext 
 Result<NodeBox> parse_record_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::RecordField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_TRY(NodeBox vis, parse_visibility(input));
-    field->add(std::move(vis));
+    VX_CHECK(add(*field, parse_visibility(input)));
     VX_CHECK(add_name(input, *field));
     VX_CHECK(expect_punct(input, *field, ":"));
     VX_CHECK(add_type(input, *field));
@@ -232,8 +200,7 @@ Result<NodeBox> parse_record_field(ParseStream& input) {
 Result<NodeBox> parse_tuple_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::TupleField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_TRY(NodeBox vis, parse_visibility(input));
-    field->add(std::move(vis));
+    VX_CHECK(add(*field, parse_visibility(input)));
     VX_CHECK(add_type(input, *field));
     return field;
 }
@@ -246,8 +213,7 @@ Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeK
     list->set_group(group.tree);
     ParseStream& in = group.contents;
     while (!in.is_empty()) {
-        VX_TRY(NodeBox e, element(in));
-        list->add(std::move(e));
+        VX_CHECK(add(*list, element(in)));
         if (in.is_empty()) break;
         VX_CHECK(expect_punct(in, *list, ","));
     }
@@ -268,8 +234,7 @@ Status parse_struct(ParseStream& input, Node& item) {
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_TRY(NodeBox fields, parse_tuple_fields(input));
-        item.add(std::move(fields));
+        VX_CHECK(add(item, parse_tuple_fields(input)));
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
     }
@@ -279,8 +244,7 @@ Status parse_struct(ParseStream& input, Node& item) {
         return success();
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(NodeBox fields, parse_record_fields(input));
-        item.add(std::move(fields));
+        VX_CHECK(add(item, parse_record_fields(input)));
         return success();
     }
     Lookahead look(input);
@@ -297,8 +261,7 @@ Status parse_union(ParseStream& input, Node& item) {
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
-    VX_TRY(NodeBox fields, parse_record_fields(input));
-    item.add(std::move(fields));
+    VX_CHECK(add(item, parse_record_fields(input)));
     return success();
 }
 
@@ -306,15 +269,12 @@ Status parse_union(ParseStream& input, Node& item) {
 Result<NodeBox> parse_variant(ParseStream& input) {
     NodeBox variant = make_node(NodeKind::Variant);
     VX_CHECK(parse_outer_attrs(input, *variant));
-    VX_TRY(NodeBox vis, parse_visibility(input));
-    variant->add(std::move(vis));
+    VX_CHECK(add(*variant, parse_visibility(input)));
     VX_CHECK(add_name(input, *variant));
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(NodeBox fields, parse_record_fields(input));
-        variant->add(std::move(fields));
+        VX_CHECK(add(*variant, parse_record_fields(input)));
     } else if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_TRY(NodeBox fields, parse_tuple_fields(input));
-        variant->add(std::move(fields));
+        VX_CHECK(add(*variant, parse_tuple_fields(input)));
     }
     if (input.peek_punct("=")) {
         NodeBox discriminant = make_node(NodeKind::Discriminant);
@@ -331,8 +291,7 @@ Status parse_enum(ParseStream& input, Node& item) {
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
-    VX_TRY(NodeBox variants, parse_comma_group(input, Delimiter::Brace, NodeKind::VariantList, parse_variant));
-    item.add(std::move(variants));
+    VX_CHECK(add(item, parse_comma_group(input, Delimiter::Brace, NodeKind::VariantList, parse_variant)));
     return success();
 }
 
@@ -351,15 +310,13 @@ Status parse_trait(ParseStream& input, Node& item) {
         item.kind = NodeKind::TraitAlias;
         item.add(input.bump());
         if (!input.peek_keyword("where") && !input.peek_punct(";")) {
-            VX_TRY(NodeBox bounds, parse_type_bounds(input));
-            item.add(std::move(bounds));
+            VX_CHECK(add(item, parse_type_bounds(input)));
         }
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
     }
     VX_CHECK(add_opt_where(input, item));
-    VX_TRY(NodeBox items, parse_item_group(input, NodeKind::AssocItemList, ItemContext::Trait));
-    item.add(std::move(items));
+    VX_CHECK(add(item, parse_item_group(input, NodeKind::AssocItemList, ItemContext::Trait)));
     return success();
 }
 
@@ -397,8 +354,7 @@ Status parse_impl(ParseStream& input, Node& item) {
         item.add(std::move(first));
     }
     VX_CHECK(add_opt_where(input, item));
-    VX_TRY(NodeBox items, parse_item_group(input, NodeKind::AssocItemList, ItemContext::Impl));
-    item.add(std::move(items));
+    VX_CHECK(add(item, parse_item_group(input, NodeKind::AssocItemList, ItemContext::Impl)));
     return success();
 }
 
@@ -414,8 +370,7 @@ Status parse_mod(ParseStream& input, Node& item) {
         return success();
     }
     if (!input.peek_group(Delimiter::Brace)) return input.error("expected `;` or `{`");
-    VX_TRY(NodeBox items, parse_item_group(input, NodeKind::ItemList, ItemContext::Module));
-    item.add(std::move(items));
+    VX_CHECK(add(item, parse_item_group(input, NodeKind::ItemList, ItemContext::Module)));
     return success();
 }
 
@@ -427,8 +382,7 @@ Result<NodeBox> parse_rename(ParseStream& input) {
         rename->add(input.bump());
         return rename;
     }
-    VX_TRY(TokenTree name, parse_ident(input));
-    rename->add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(*rename, parse_ident(input), TokenRole::Name));
     return rename;
 }
 
@@ -462,8 +416,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         tree->add(std::move(path));
         if (!input.peek_punct("::")) {
             if (input.peek_keyword("as")) {
-                VX_TRY(NodeBox rename, parse_rename(input));
-                tree->add(std::move(rename));
+                VX_CHECK(add(*tree, parse_rename(input)));
             }
             return tree;
         }
@@ -474,8 +427,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         return tree;
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(NodeBox list, parse_comma_group(input, Delimiter::Brace, NodeKind::UseTreeList, parse_use_tree));
-        tree->add(std::move(list));
+        VX_CHECK(add(*tree, parse_comma_group(input, Delimiter::Brace, NodeKind::UseTreeList, parse_use_tree)));
         return tree;
     }
     Lookahead look(input);
@@ -488,8 +440,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
 // use := `use` use-tree `;`
 Status parse_use(ParseStream& input, Node& item) {
     item.add(input.bump());
-    VX_TRY(NodeBox tree, parse_use_tree(input));
-    item.add(std::move(tree));
+    VX_CHECK(add(item, parse_use_tree(input)));
     return expect_semi(input, item);
 }
 
@@ -503,8 +454,7 @@ Status parse_extern_crate(ParseStream& input, Node& item) {
         VX_CHECK(add_name(input, item));
     }
     if (input.peek_keyword("as")) {
-        VX_TRY(NodeBox rename, parse_rename(input));
-        item.add(std::move(rename));
+        VX_CHECK(add(item, parse_rename(input)));
     }
     return expect_semi(input, item);
 }
@@ -516,8 +466,7 @@ Status parse_extern_block(ParseStream& input, Node& item) {
     abi->add(input.bump());
     if (input.peek_string_literal()) abi->add(input.bump());
     item.add(std::move(abi));
-    VX_TRY(NodeBox items, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern));
-    item.add(std::move(items));
+    VX_CHECK(add(item, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern)));
     return success();
 }
 
@@ -572,8 +521,7 @@ Status parse_type_alias(ParseStream& input, Node& item) {
 
 // fn := signature (block | `;`)
 Status parse_fn_rest(ParseStream& input, Node& item) {
-    VX_TRY(NodeBox sig, parse_signature(input));
-    item.add(std::move(sig));
+    VX_CHECK(add(item, parse_signature(input)));
     if (input.peek_punct(";")) {
         item.add(input.bump());
         return success();
@@ -582,8 +530,7 @@ Status parse_fn_rest(ParseStream& input, Node& item) {
     bool block = input.peek_group(Delimiter::Brace) ||
                  (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace));
     if (!block) return input.error("expected `;` or `{`");
-    VX_TRY(NodeBox body, parse_block(input));
-    item.add(std::move(body));
+    VX_CHECK(add(item, parse_block(input)));
     return success();
 }
 
@@ -611,8 +558,7 @@ Status parse_macro_rules(ParseStream& input, Node& item) {
 
 // macro-call := path `!` group `;`?
 Status parse_macro_call(ParseStream& input, Node& item) {
-    VX_TRY(NodeBox path, parse_path(input, PathStyle::Mod));
-    item.add(std::move(path));
+    VX_CHECK(add(item, parse_path(input, PathStyle::Mod)));
     if (!input.peek_punct("!")) return input.error("expected `!` or `::`");
     item.add(input.bump());
     return add_macro_group(input, item);
@@ -691,17 +637,6 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     }
     if (!status.ok()) return std::move(status).error();
     return item;
-}
-
-// A fork past the outer attributes `#[...]` that start `input`. Peeking past them
-// by offset instead costs a walk over them at every peek.
-ParseStream skip_outer_attrs(const ParseStream& input) {
-    ParseStream ahead = input.fork();
-    while (ahead.peek_punct("#") && ahead.peek_group(Delimiter::Bracket, 1)) {
-        ahead.bump();
-        ahead.bump();
-    }
-    return ahead;
 }
 
 }  // namespace

@@ -35,16 +35,14 @@ Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
     if (reference) {
         param->add(input.bump());
         if (input.peek_lifetime()) {
-            VX_TRY(NodeBox lifetime, parse_lifetime(input));
-            param->add(std::move(lifetime));
+            VX_CHECK(add(*param, parse_lifetime(input)));
         }
     }
     if (input.peek_keyword("mut")) param->add(input.bump());
     param->add(input.bump(), TokenRole::Name);  // `self`
     if (!reference && input.peek_punct(":")) {
         param->add(input.bump());
-        VX_TRY(NodeBox type, parse_type(input));
-        param->add(std::move(type));
+        VX_CHECK(add(*param, parse_type(input)));
     }
     return param;
 }
@@ -96,8 +94,7 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
     ParseStream& in = group.contents;
     bool first = true;
     while (!in.is_empty()) {
-        VX_TRY(NodeBox param, parse_param(in, first));
-        list->add(std::move(param));
+        VX_CHECK(add(*list, parse_param(in, first)));
         first = false;
         if (in.is_empty()) break;
         if (!in.peek_punct(",")) return in.error("expected `,`");
@@ -123,16 +120,11 @@ Result<NodeBox> parse_signature(ParseStream& input) {
         sig->add(std::move(abi));
     }
     VX_CHECK(expect_keyword(input, *sig, "fn"));
-    VX_TRY(TokenTree name, parse_ident(input));
-    sig->add(std::move(name), TokenRole::Name);
-    VX_TRY(NodeBox generics, parse_opt_generic_params(input));
-    if (generics) sig->add(std::move(generics));
-    VX_TRY(NodeBox params, parse_param_list(input));
-    sig->add(std::move(params));
-    VX_TRY(NodeBox ret, parse_opt_ret_type(input));
-    if (ret) sig->add(std::move(ret));
-    VX_TRY(NodeBox where, parse_opt_where_clause(input));
-    if (where) sig->add(std::move(where));
+    VX_CHECK(add(*sig, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add_opt(*sig, parse_opt_generic_params(input)));
+    VX_CHECK(add(*sig, parse_param_list(input)));
+    VX_CHECK(add_opt(*sig, parse_opt_ret_type(input)));
+    VX_CHECK(add_opt(*sig, parse_opt_where_clause(input)));
     return sig;
 }
 
@@ -140,12 +132,9 @@ Result<NodeBox> parse_signature(ParseStream& input) {
 Result<NodeBox> parse_fn_item(ParseStream& input) {
     NodeBox fn = make_node(NodeKind::Fn);
     VX_CHECK(parse_outer_attrs(input, *fn));
-    VX_TRY(NodeBox vis, parse_visibility(input));
-    fn->add(std::move(vis));
-    VX_TRY(NodeBox sig, parse_signature(input));
-    fn->add(std::move(sig));
-    VX_TRY(NodeBox body, parse_block(input));
-    fn->add(std::move(body));
+    VX_CHECK(add(*fn, parse_visibility(input)));
+    VX_CHECK(add(*fn, parse_signature(input)));
+    VX_CHECK(add(*fn, parse_block(input)));
     return fn;
 }
 

@@ -171,6 +171,30 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     return true;
 }
 
+std::string_view ParseStream::peek_operator(size_t n) const {
+    static constexpr std::string_view operators[] = {
+        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+        "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
+    };
+    uint32_t i = index_ahead(n);
+    if (i >= end_ || buffer_->entries[i].kind != TokenKind::Punct) return {};
+    const TokenEntry& head = buffer_->entries[i];
+    const char& first = head.ch;
+    if (head.spacing == Spacing::Alone) return std::string_view(&first, 1);
+    for (std::string_view op : operators) {
+        if (op[0] != first) continue;
+        size_t k = 1;
+        for (; k < op.size(); ++k) {
+            const TokenEntry& prev = buffer_->entries[i + k - 1];
+            if (prev.spacing != Spacing::Joint || i + k >= end_) break;
+            const TokenEntry& e = buffer_->entries[i + k];
+            if (e.kind != TokenKind::Punct || e.ch != op[k]) break;
+        }
+        if (k == op.size()) return op;
+    }
+    return std::string_view(&first, 1);
+}
+
 bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
@@ -351,9 +375,7 @@ Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
 
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
-    std::string_view text = input.peek_text();
-    if (text == "_") return input.error("expected identifier, found reserved identifier `_`");
-    if (is_reserved_word(text)) return input.error("expected identifier, found keyword `" + std::string(text) + "`");
+    if (is_reserved_word(input.peek_text())) return expected_found(input, "identifier");
     return input.bump();
 }
 
@@ -384,70 +406,57 @@ Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     return success();
 }
 
-namespace {
-
-// The longest Rust operator that the joint punctuation ahead spells (`>` of `>::`).
-std::string longest_operator(const ParseStream& input) {
-    static constexpr std::string_view operators[] = {
-        "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
-        "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
-    };
-    for (std::string_view op : operators)
-        if (input.peek_punct(op)) return std::string(op);
-    return std::string(1, input.peek_entry()->ch);
+SyntaxError unexpected_before_close(Span at, Delimiter delimiter) {
+    switch (delimiter) {
+        case Delimiter::Parenthesis: return SyntaxError(at, "unexpected token, expected `)`");
+        case Delimiter::Brace: return SyntaxError(at, "unexpected token, expected `}`");
+        case Delimiter::Bracket: return SyntaxError(at, "unexpected token, expected `]`");
+        case Delimiter::None: break;
+    }
+    return SyntaxError(at, "unexpected token");
 }
-
-}  // namespace
 
 Status expect_end(const ParseStream& input) {
     if (input.is_empty()) return success();
-    switch (input.delimiter()) {
-        case Delimiter::Parenthesis: return SyntaxError(input.current_span(), "unexpected token, expected `)`");
-        case Delimiter::Brace: return SyntaxError(input.current_span(), "unexpected token, expected `}`");
-        case Delimiter::Bracket: return SyntaxError(input.current_span(), "unexpected token, expected `]`");
-        case Delimiter::None: break;
-    }
-    return SyntaxError(input.current_span(), "unexpected token");
+    return unexpected_before_close(input.current_span(), input.delimiter());
 }
 
-SyntaxError expected_found(const ParseStream& input, std::string_view what) {
-    std::string message = "expected " + std::string(what);
+std::string describe_next_token(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
-    if (!e) return input.error(message);
-    message += ", found ";
+    if (!e) return {};
     // A group holding one token is described by that token, as if it were not there.
-    if (const TokenEntry* inner = input.peek_terminal()) e = inner;
+    const TokenEntry* inner = input.peek_terminal();
+    if (inner && inner != e) {
+        e = inner;
+        if (e->kind == TokenKind::Punct) return "`" + std::string(1, e->ch) + "`";
+    }
     switch (e->kind) {
         case TokenKind::Group:
             switch (e->delimiter) {
-                case Delimiter::Parenthesis: message += "`(`"; break;
-                case Delimiter::Brace: message += "`{`"; break;
-                case Delimiter::Bracket: message += "`[`"; break;
-                case Delimiter::None: message += "invisible group"; break;
+                case Delimiter::Parenthesis: return "`(`";
+                case Delimiter::Brace: return "`{`";
+                case Delimiter::Bracket: return "`[`";
+                case Delimiter::None: return "invisible group";
             }
             break;
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
-            if (text == "_") message += "reserved identifier ";
-            else if (is_reserved_word(text)) message += "keyword ";
-            message += "`" + std::string(text) + "`";
-            break;
+            std::string kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
+            return kind + "`" + std::string(text) + "`";
         }
-        case TokenKind::Literal: message += "`" + std::string(input.peek_text()) + "`"; break;
-        case TokenKind::Punct: {
+        case TokenKind::Literal: return "`" + std::string(input.peek_text()) + "`";
+        case TokenKind::Punct:
             // A lifetime reads `'a`; an operator reads as its joint characters (`->`).
-            message += '`';
-            if (input.peek_lifetime()) {
-                message += '\'';
-                message += input.peek_text(1);
-            } else {
-                message += longest_operator(input);
-            }
-            message += '`';
-            break;
-        }
+            if (input.peek_lifetime()) return "`'" + std::string(input.peek_text(1)) + "`";
+            return "`" + std::string(input.peek_operator()) + "`";
     }
-    return SyntaxError(input.current_span(), std::move(message));
+    return {};
+}
+
+SyntaxError expected_found(const ParseStream& input, std::string_view what) {
+    std::string message = "expected " + std::string(what);
+    if (input.is_empty()) return input.error(message);
+    return SyntaxError(input.current_span(), message + ", found " + describe_next_token(input));
 }
 
 }  // namespace vexil

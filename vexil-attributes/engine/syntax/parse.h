@@ -50,6 +50,12 @@ public:
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
     bool peek_punct(std::string_view op, size_t n = 0) const;
+    // The operator that the joint punctuation run at the n-th tree starts with: the
+    // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
+    // first character; empty when that tree is not punctuation.
+    std::string_view peek_operator(size_t n = 0) const;
+    // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
+    bool peek_op(std::string_view op, size_t n = 0) const { return peek_operator(n) == op; }
     bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
     bool peek_ident(size_t n = 0) const;                           // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
@@ -158,19 +164,16 @@ private:
 // The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
 // a group ("unexpected token, expected `)`"), then on tokens left at the top level
 // ("unexpected token").
+// "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
+// was left in; "unexpected token" in an invisible group or at the top level) at `at`.
+SyntaxError unexpected_before_close(Span at, Delimiter delimiter);
+
 template <class T, class F>
 Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     ParseStream input(tokens, scope);
     Result<T> result = parse(input);
     if (!result.ok()) return result;
-    if (auto left = input.take_unexpected()) {
-        switch (left->delimiter) {
-            case Delimiter::Parenthesis: return SyntaxError(left->span, "unexpected token, expected `)`");
-            case Delimiter::Brace: return SyntaxError(left->span, "unexpected token, expected `}`");
-            case Delimiter::Bracket: return SyntaxError(left->span, "unexpected token, expected `]`");
-            case Delimiter::None: return SyntaxError(left->span, "unexpected token");
-        }
-    }
+    if (auto left = input.take_unexpected()) return unexpected_before_close(left->span, left->delimiter);
     if (!input.is_empty()) return SyntaxError(input.current_span(), "unexpected token");
     return result;
 }
@@ -185,6 +188,26 @@ Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expecte
 // Appends the tokens of a multi-character operator to `node` ("expected `::`").
 Status expect_punct(ParseStream& input, Node& node, std::string_view op);
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+
+// The step "parse, then add to the node": appends what a parse gave to `node`, or
+// passes its error on.
+//   VX_CHECK(add(*param, parse_type(input)));
+inline Status add(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value());
+    return success();
+}
+inline Status add(Node& node, Result<TokenTree> parsed, TokenRole role = TokenRole::Token) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    node.add(std::move(parsed).value(), role);
+    return success();
+}
+// The same for an `opt_` rule: nothing is added when it produced no node.
+inline Status add_opt(Node& node, Result<NodeBox> parsed) {
+    if (!parsed.ok()) return std::move(parsed).error();
+    if (NodeBox child = std::move(parsed).value()) node.add(std::move(child));
+    return success();
+}
 // Fails unless every token of the stream was read: "unexpected token, expected `)`"
 // (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
 // token left. Grammar rules that read a group's contents call it when they are done.
@@ -192,6 +215,9 @@ Status expect_end(const ParseStream& input);
 // "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
 // form "unexpected end of input, expected <what>".
 SyntaxError expected_found(const ParseStream& input, std::string_view what);
+// The next token for such messages: "`x`", "keyword `fn`", "reserved identifier `_`",
+// "`->`" (the longest operator), "`'a`", "`(`", "invisible group"; empty at the end.
+std::string describe_next_token(const ParseStream& input);
 
 // group := delim ( item (`,` item)* `,`? )? delim
 // A node of `kind` standing for the group, holding the items and their commas; a
@@ -203,8 +229,7 @@ Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, N
     node->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox item, parse_item(contents));
-        node->add(std::move(item));
+        VX_CHECK(add(*node, parse_item(contents)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         node->add(contents.bump());

@@ -13,11 +13,11 @@ bool is_segment_keyword(std::string_view text) {
 }
 
 bool peek_assign(const ParseStream& input, size_t n) {  // `=` that is not `==` or `=>`
-    return input.peek_punct("=", n) && !input.peek_punct("==", n) && !input.peek_punct("=>", n);
+    return input.peek_op("=", n);
 }
 
 bool peek_single_colon(const ParseStream& input, size_t n) {  // `:` that is not `::`
-    return input.peek_punct(":", n) && !input.peek_punct("::", n);
+    return input.peek_op(":", n);
 }
 
 // parenthesized-args := `(` (type (`,` type)* `,`?)? `)`     -> ParenthesizedArgs
@@ -36,23 +36,20 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
         case PathStyle::Mod: break;
         case PathStyle::Expr:
             if (input.peek_punct("::") && input.peek_punct("<", 2)) {
-                VX_TRY(NodeBox args, parse_generic_args(input));
-                segment->add(std::move(args));
+                VX_CHECK(add(*segment, parse_generic_args(input)));
             }
             break;
         case PathStyle::Type: {
             bool colons = input.peek_punct("::");
             size_t at = colons ? 2 : 0;
-            // `<=` after a type is a comparison: `x as u64 <= y`.
+            // `<=` after a type is a comparison: `x as u64 <= y`. Not an exact-operator
+            // peek: generic arguments may open with `<<` or `<-` (`A<<T as B>::C>`, `N<-1>`).
             if (input.peek_punct("<", at) && !input.peek_punct("<=", at)) {
-                VX_TRY(NodeBox args, parse_generic_args(input));
-                segment->add(std::move(args));
+                VX_CHECK(add(*segment, parse_generic_args(input)));
             } else if (input.peek_group(Delimiter::Parenthesis, at)) {
                 if (colons) VX_CHECK(expect_punct(input, *segment, "::"));
-                VX_TRY(NodeBox args, parse_parenthesized_args(input));
-                segment->add(std::move(args));
-                VX_TRY(NodeBox ret, parse_opt_ret_type_no_bounds(input));
-                if (ret) segment->add(std::move(ret));
+                VX_CHECK(add(*segment, parse_parenthesized_args(input)));
+                VX_CHECK(add_opt(*segment, parse_opt_ret_type_no_bounds(input)));
             }
             break;
         }
@@ -65,8 +62,7 @@ Status parse_path_rest(ParseStream& input, PathStyle style, Node& path) {
     while (input.peek_punct("::")) {
         if (style == PathStyle::Mod && !peek_path_segment_ident(input, 2)) break;
         VX_CHECK(expect_punct(input, path, "::"));
-        VX_TRY(NodeBox segment, parse_path_segment(input, style));
-        path.add(std::move(segment));
+        VX_CHECK(add(path, parse_path_segment(input, style)));
     }
     return success();
 }
@@ -96,8 +92,7 @@ Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
     }
     if (peek_path_segment_ident(input)) {
         NodeBox expr = make_node(NodeKind::PathExpr);
-        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
-        expr->add(std::move(path));
+        VX_CHECK(add(*expr, parse_path(input, PathStyle::Expr)));
         return expr;
     }
     return expected_found(input, "const argument");
@@ -114,12 +109,10 @@ Result<NodeBox> parse_group_expr(ParseStream& input) {
 Status finish_assoc_arg(ParseStream& input, Node& arg) {
     if (peek_assign(input, 0)) {
         arg.add(input.bump());
-        VX_TRY(NodeBox ty, parse_type(input));
-        arg.add(std::move(ty));
+        VX_CHECK(add(arg, parse_type(input)));
     } else {
         VX_CHECK(expect_punct(input, arg, ":"));
-        VX_TRY(NodeBox bounds, parse_type_bounds(input));
-        arg.add(std::move(bounds));
+        VX_CHECK(add(arg, parse_type_bounds(input)));
     }
     return success();
 }
@@ -138,8 +131,7 @@ Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
     path->add(std::move(segment));
     VX_CHECK(parse_path_rest(input, PathStyle::Type, *path));
     NodeBox arg = make_node(NodeKind::TypeArg);
-    VX_TRY(NodeBox ty, parse_type_after_path(input, std::move(path)));
-    arg->add(std::move(ty));
+    VX_CHECK(add(*arg, parse_type_after_path(input, std::move(path))));
     return arg;
 }
 
@@ -147,15 +139,13 @@ Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
 Result<NodeBox> parse_generic_arg(ParseStream& input) {
     if (input.peek_lifetime() && !input.peek_punct("+", input.lifetime_width())) {
         NodeBox arg = make_node(NodeKind::LifetimeArg);
-        VX_TRY(NodeBox lifetime, parse_lifetime(input));
-        arg->add(std::move(lifetime));
+        VX_CHECK(add(*arg, parse_lifetime(input)));
         return arg;
     }
     if (input.peek_literal() || (input.peek_punct("-") && input.peek_literal(1)) ||
         input.peek_group(Delimiter::Brace) || input.peek_keyword("true") || input.peek_keyword("false")) {
         NodeBox arg = make_node(NodeKind::ConstArg);
-        VX_TRY(NodeBox expr, parse_const_arg_expr_impl(input));
-        arg->add(std::move(expr));
+        VX_CHECK(add(*arg, parse_const_arg_expr_impl(input)));
         return arg;
     }
     if (input.peek_non_reserved_ident()) {
@@ -176,14 +166,12 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
             input.advance_to(fork);
             arg->add(std::move(ty).value());
         } else {
-            VX_TRY(NodeBox expr, parse_group_expr(input));
-            arg->add(std::move(expr));
+            VX_CHECK(add(*arg, parse_group_expr(input)));
         }
         return arg;
     }
     NodeBox arg = make_node(NodeKind::TypeArg);
-    VX_TRY(NodeBox ty, parse_type(input));
-    arg->add(std::move(ty));
+    VX_CHECK(add(*arg, parse_type(input)));
     return arg;
 }
 
@@ -210,8 +198,7 @@ Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
     }
     NodeBox path = make_node(NodeKind::Path);
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *path, "::"));
-    VX_TRY(NodeBox segment, parse_path_segment(input, style));
-    path->add(std::move(segment));
+    VX_CHECK(add(*path, parse_path_segment(input, style)));
     VX_CHECK(parse_path_rest(input, style, *path));
     return path;
 }
@@ -221,13 +208,11 @@ Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
 Result<NodeBox> parse_qualified_self(ParseStream& input) {
     NodeBox qself = make_node(NodeKind::QualifiedSelf);
     VX_CHECK(expect_punct(input, *qself, "<"));
-    VX_TRY(NodeBox ty, parse_type(input));
-    qself->add(std::move(ty));
+    VX_CHECK(add(*qself, parse_type(input)));
     bool has_as = input.peek_keyword("as");
     if (has_as) {
         qself->add(input.bump());
-        VX_TRY(NodeBox trait, parse_path(input, PathStyle::Type));
-        qself->add(std::move(trait));
+        VX_CHECK(add(*qself, parse_path(input, PathStyle::Type)));
     }
     if (!input.peek_punct(">")) return input.error(has_as ? "expected `>`" : "expected `as` or `>`");
     qself->add(input.bump());
@@ -237,12 +222,10 @@ Result<NodeBox> parse_qualified_self(ParseStream& input) {
 // qpath := qualified-self `::` path | path
 Status parse_qualified_path(ParseStream& input, PathStyle style, Node& into) {
     if (input.peek_punct("<")) {
-        VX_TRY(NodeBox qself, parse_qualified_self(input));
-        into.add(std::move(qself));
+        VX_CHECK(add(into, parse_qualified_self(input)));
         if (!input.peek_punct("::")) return input.error("expected `::`");
     }
-    VX_TRY(NodeBox path, parse_path(input, style));
-    into.add(std::move(path));
+    VX_CHECK(add(into, parse_path(input, style)));
     return success();
 }
 
@@ -255,8 +238,7 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *list, "::"));
     VX_CHECK(expect_punct(input, *list, "<"));
     while (!input.peek_punct(">")) {
-        VX_TRY(NodeBox arg, parse_generic_arg(input));
-        list->add(std::move(arg));
+        VX_CHECK(add(*list, parse_generic_arg(input)));
         if (!input.peek_punct(",")) break;
         list->add(input.bump());
     }

@@ -11,10 +11,10 @@ namespace {
 
 Result<NodeBox> parse_pat(ParseStream& input, bool allow_range);
 
-bool peek_alt_bar(const ParseStream& input) { return input.peek_punct("|") && !input.peek_punct("||"); }
+bool peek_alt_bar(const ParseStream& input) { return input.peek_op("|"); }
 
 bool peek_rest(const ParseStream& input) {
-    return input.peek_punct("..") && !input.peek_punct("..=") && !input.peek_punct("...");
+    return input.peek_op("..");
 }
 
 // `..=` or `..` after a range bound, or `...`, the older editions' spelling of `..=`.
@@ -69,8 +69,7 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
     Span op_span = input.current_span();
     for (int k = 0; k < width; ++k) range->add(input.bump());
     if (peek_bound_start(input, 0)) {
-        VX_TRY(NodeBox high, parse_range_bound(input));
-        range->add(std::move(high));
+        VX_CHECK(add(*range, parse_range_bound(input)));
     } else if (width == 3) {
         return SyntaxError(op_span, "inclusive range with no end");
     }
@@ -80,8 +79,7 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
 // Patterns separated by commas, an optional trailing comma, into `node` (a group node).
 Status parse_pattern_list(ParseStream& contents, Node& node) {
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox element, parse_pattern(contents));
-        node.add(std::move(element));
+        VX_CHECK(add(node, parse_pattern(contents)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents);
         node.add(contents.bump());
@@ -114,12 +112,10 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
     NodeBox node = make_node(NodeKind::IdentPat);
     if (input.peek_keyword("ref")) node->add(input.bump());
     if (input.peek_keyword("mut")) node->add(input.bump());
-    VX_TRY(TokenTree name, parse_ident(input));
-    node->add(std::move(name), TokenRole::Name);
+    VX_CHECK(add(*node, parse_ident(input), TokenRole::Name));
     if (allow_subpattern && input.peek_punct("@")) {
         node->add(input.bump());
-        VX_TRY(NodeBox sub, parse_pattern_no_top_alt(input));
-        node->add(std::move(sub));
+        VX_CHECK(add(*node, parse_pattern_no_top_alt(input)));
     }
     return node;
 }
@@ -143,16 +139,14 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
             VX_CHECK(expect_end(contents));
             break;
         }
-        bool colon = contents.peek_punct(":", 1) && !contents.peek_punct("::", 1);
+        bool colon = contents.peek_op(":", 1);
         if (colon && (contents.peek_non_reserved_ident() || contents.peek_integer_literal())) {
             bool named = contents.peek_ident();
             field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
             field->add(contents.bump());
-            VX_TRY(NodeBox pattern, parse_pattern(contents));
-            field->add(std::move(pattern));
+            VX_CHECK(add(*field, parse_pattern(contents)));
         } else if (contents.peek_keyword("ref") || contents.peek_keyword("mut") || contents.peek_non_reserved_ident()) {
-            VX_TRY(NodeBox binding, parse_ident_pat(contents, false));
-            field->add(std::move(binding));
+            VX_CHECK(add(*field, parse_ident_pat(contents, false)));
         } else {
             return expected_found(contents, "identifier");
         }
@@ -169,7 +163,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     NodeBox node = make_node(NodeKind::PathPat);
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=")) {
+    if (!qualified && input.peek_op("!")) {
         TokenTree args = input.peek_tree(1);
         if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
             node->kind = NodeKind::MacroPat;
@@ -189,8 +183,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     }
     if (input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructPat;
-        VX_TRY(NodeBox fields, parse_struct_pat_fields(input));
-        node->add(std::move(fields));
+        VX_CHECK(add(*node, parse_struct_pat_fields(input)));
         return node;
     }
     return finish_range(input, std::move(node), allow_range);
@@ -230,8 +223,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
                 NodeBox node = make_node(NodeKind::RefPat);
                 node->add(input.bump());
                 if (input.peek_keyword("mut")) node->add(input.bump());
-                VX_TRY(NodeBox inner, parse_pat(input, false));
-                node->add(std::move(inner));
+                VX_CHECK(add(*node, parse_pat(input, false)));
                 return node;
             }
             if (e->ch == '.') {
@@ -258,8 +250,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
                 NodeBox node = make_node(NodeKind::ConstBlockPat);
                 node->add(input.bump());
-                VX_TRY(NodeBox block, parse_block(input));
-                node->add(std::move(block));
+                VX_CHECK(add(*node, parse_block(input)));
                 return node;
             }
             if (peek_binding(input)) return parse_ident_pat(input, true);
@@ -286,8 +277,7 @@ Result<NodeBox> parse_pattern(ParseStream& input) {
     alternatives->add(std::move(first));
     while (peek_alt_bar(input)) {
         alternatives->add(input.bump());
-        VX_TRY(NodeBox next, parse_pat(input, true));
-        alternatives->add(std::move(next));
+        VX_CHECK(add(*alternatives, parse_pat(input, true)));
     }
     return alternatives;
 }

@@ -18,21 +18,8 @@ using namespace expr_detail;
 
 namespace {
 
-// A fork past the outer attributes that start the stream, and whether there were any.
-// Peeking past them by offset instead costs a walk over them at every peek.
-ParseStream skip_outer_attrs(const ParseStream& input, bool& any) {
-    ParseStream after = input.fork();
-    any = false;
-    while (after.peek_punct("#") && after.peek_group(Delimiter::Bracket, 1)) {
-        after.bump();
-        after.bump();
-        any = true;
-    }
-    return after;
-}
-
 bool peek_assign(const ParseStream& input) {
-    return input.peek_punct("=") && !input.peek_punct("==") && !input.peek_punct("=>");
+    return input.peek_op("=");
 }
 
 // A macro invocation next: a plain path, `!`, a delimited group. `macro_rules! name`
@@ -55,7 +42,7 @@ bool peek_macro_stmt(const ParseStream& input) {
         ahead.bump();
         ahead.bump();
     }
-    if (!ahead.peek_punct("!") || ahead.peek_punct("!=")) return false;
+    if (!ahead.peek_op("!")) return false;
     TokenTree args = ahead.peek_tree(1);
     if (!args.valid() || !args.is_group() || args.delimiter() == Delimiter::None) return false;
     bool macro_rules = segments == 1 && first_is_macro_rules && ahead.peek_ident(1);
@@ -94,14 +81,12 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
     let->add(input.bump());
-    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
-    let->add(std::move(pattern));
-    if (input.peek_punct("|") && !input.peek_punct("||"))
+    VX_CHECK(add(*let, parse_pattern_no_top_alt(input)));
+    if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
-    if (input.peek_punct(":") && !input.peek_punct("::")) {
+    if (input.peek_op(":")) {
         let->add(input.bump());
-        VX_TRY(NodeBox type, parse_type(input));
-        let->add(std::move(type));
+        VX_CHECK(add(*let, parse_type(input)));
     }
     if (peek_assign(input)) {
         let->add(input.bump());
@@ -111,8 +96,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
             let->add(std::move(init));
             NodeBox otherwise = make_node(NodeKind::LetElse);
             otherwise->add(input.bump());
-            VX_TRY(NodeBox block, parse_block(input));
-            otherwise->add(std::move(block));
+            VX_CHECK(add(*otherwise, parse_block(input)));
             let->add(std::move(otherwise));
         } else {
             let->add(std::move(init));
@@ -145,14 +129,13 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     if (peek_legacy_try_macro(input)) {
         mac->add(parse_legacy_try_path(input));
     } else {
-        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
-        mac->add(std::move(path));
+        VX_CHECK(add(*mac, parse_path(input, PathStyle::Expr)));
     }
     mac->add(input.bump());
     TokenTree args = input.bump();
     bool braces = args.is_group(Delimiter::Brace);
     mac->add(std::move(args));
-    bool continues = input.peek_punct("?") || (input.peek_punct(".") && !input.peek_punct(".."));
+    bool continues = input.peek_punct("?") || (input.peek_op("."));
     if (input.peek_punct(";") || (braces && !continues)) {
         mac->kind = NodeKind::MacroStmt;
         NodeBox stmt = attach_attrs(std::move(mac), std::move(attrs));
@@ -168,8 +151,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
 
 // The statement of a `$s:stmt` or `$i:item` fragment.
 Result<NodeBox> parse_fragment_stmt(ParseStream& input) {
-    bool attrs = false;
-    if (skip_outer_attrs(input, attrs).peek_keyword("let")) return parse_let_stmt(input, LetSemi::MayEndWithout);
+    if (skip_outer_attrs(input).peek_keyword("let")) return parse_let_stmt(input, LetSemi::MayEndWithout);
     return parse_stmt(input);
 }
 
@@ -185,8 +167,8 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
         return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
     }
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
-    bool attrs = false;
-    ParseStream after = skip_outer_attrs(input, attrs);
+    ParseStream after = skip_outer_attrs(input);
+    bool attrs = after.position() != input.position();
     if (after.peek_punct(";") || (attrs && after.is_empty())) {
         if (attrs) return after.error("expected statement after outer attribute");
         NodeBox empty = make_node(NodeKind::EmptyStmt);
@@ -211,8 +193,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
 Status parse_block_contents(ParseStream& input, Node& block) {
     VX_CHECK(parse_inner_attrs(input, block));
     while (!input.is_empty()) {
-        VX_TRY(NodeBox stmt, parse_stmt(input));
-        block.add(std::move(stmt));
+        VX_CHECK(add(block, parse_stmt(input)));
     }
     return success();
 }

@@ -29,8 +29,7 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
         }
         bound.add(std::move(binder));
     }
-    VX_TRY(NodeBox path, parse_path(input, PathStyle::Type));
-    bound.add(std::move(path));
+    VX_CHECK(add(bound, parse_path(input, PathStyle::Type)));
     return success();
 }
 
@@ -42,8 +41,7 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
-            VX_TRY(NodeBox lifetime, parse_lifetime(input));
-            args->add(std::move(lifetime));
+            VX_CHECK(add(*args, parse_lifetime(input)));
         } else if (input.peek_non_reserved_ident() || input.peek_keyword("Self")) {
             args->add(input.bump(), TokenRole::Name);
         } else {
@@ -65,13 +63,11 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
 Result<NodeBox> parse_type_bound(ParseStream& input) {
     NodeBox bound = make_node(NodeKind::TypeBound);
     if (input.peek_lifetime()) {
-        VX_TRY(NodeBox lifetime, parse_lifetime(input));
-        bound->add(std::move(lifetime));
+        VX_CHECK(add(*bound, parse_lifetime(input)));
         return bound;
     }
     if (input.peek_keyword("use")) {
-        VX_TRY(NodeBox args, parse_use_bound_args(input));
-        bound->add(std::move(args));
+        VX_CHECK(add(*bound, parse_use_bound_args(input)));
         return bound;
     }
     if (input.peek_group(Delimiter::None)) {
@@ -101,8 +97,7 @@ Status parse_more_bounds(ParseStream& input, Node& list) {
     while (input.peek_punct("+")) {
         list.add(input.bump());
         if (!peek_type_bound_start(input)) break;
-        VX_TRY(NodeBox bound, parse_type_bound(input));
-        list.add(std::move(bound));
+        VX_CHECK(add(list, parse_type_bound(input)));
     }
     return success();
 }
@@ -110,8 +105,7 @@ Status parse_more_bounds(ParseStream& input, Node& list) {
 // One bound (no `+`) or a whole list, as the context allows.
 Result<NodeBox> parse_bounds(ParseStream& input, bool allow_plus) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
-    VX_TRY(NodeBox first, parse_type_bound(input));
-    list->add(std::move(first));
+    VX_CHECK(add(*list, parse_type_bound(input)));
     if (allow_plus) VX_CHECK(parse_more_bounds(input, *list));
     return list;
 }
@@ -130,8 +124,7 @@ Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
     if (!input.peek_punct("->")) return NodeBox();
     NodeBox ret = make_node(NodeKind::RetType);
     VX_CHECK(expect_punct(input, *ret, "->"));
-    VX_TRY(NodeBox ty, parse_type_impl(input, allow_plus));
-    ret->add(std::move(ty));
+    VX_CHECK(add(*ret, parse_type_impl(input, allow_plus)));
     return ret;
 }
 
@@ -140,12 +133,10 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::RefType);
     ty->add(input.bump());
     if (input.peek_lifetime()) {
-        VX_TRY(NodeBox lifetime, parse_lifetime(input));
-        ty->add(std::move(lifetime));
+        VX_CHECK(add(*ty, parse_lifetime(input)));
     }
     if (input.peek_keyword("mut")) ty->add(input.bump());
-    VX_TRY(NodeBox inner, parse_type_impl(input, false));
-    ty->add(std::move(inner));
+    VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
 
@@ -156,13 +147,12 @@ Result<NodeBox> parse_ptr_type(ParseStream& input) {
     if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
         return input.error("expected `mut` or `const` keyword in raw pointer type");
     ty->add(input.bump());
-    VX_TRY(NodeBox inner, parse_type_impl(input, false));
-    ty->add(std::move(inner));
+    VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
 
 // paren-type := `(` type `)`;  tuple-type := `(` `)` | `(` (type `,`)+ type? `)`
-Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
+Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
     if (contents.is_empty()) {
@@ -183,8 +173,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     if (!contents.peek_punct(",")) return expect_end(contents).error();
     tuple->add(contents.bump());
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox ty, parse_type_impl(contents, true));
-        tuple->add(std::move(ty));
+        VX_CHECK(add(*tuple, parse_type_impl(contents, true)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         tuple->add(contents.bump());
@@ -208,8 +197,7 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     array->set_group(tree);
     array->add(std::move(element));
     array->add(contents.bump());
-    VX_TRY(NodeBox length, parse_expr(contents));
-    array->add(std::move(length));
+    VX_CHECK(add(*array, parse_expr(contents)));
     VX_CHECK(expect_end(contents));
     return array;
 }
@@ -234,8 +222,7 @@ Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
         VX_CHECK(expect_punct(input, *param, "..."));
         return param;
     }
-    VX_TRY(NodeBox ty, parse_type_impl(input, true));
-    param->add(std::move(ty));
+    VX_CHECK(add(*param, parse_type_impl(input, true)));
     return param;
 }
 
@@ -246,8 +233,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     if (binder) ty->add(std::move(binder));
     if (input.peek_keyword("unsafe")) ty->add(input.bump());
     if (input.peek_keyword("extern")) {
-        VX_TRY(NodeBox abi, parse_abi(input));
-        ty->add(std::move(abi));
+        VX_CHECK(add(*ty, parse_abi(input)));
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
@@ -264,8 +250,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     }
     VX_CHECK(expect_end(contents));
     ty->add(std::move(params));
-    VX_TRY(NodeBox ret, parse_ret_type(input, false));
-    if (ret) ty->add(std::move(ret));
+    VX_CHECK(add_opt(*ty, parse_ret_type(input, false)));
     return ty;
 }
 
@@ -274,7 +259,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
 Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus) {
     const Node& path = *ty->child(NodeKind::Path);
     bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_punct("!") && !input.peek_punct("!=") && input.peek_tree(1).valid() &&
+    if (!qualified && input.peek_op("!") && input.peek_tree(1).valid() &&
         input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
         !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
@@ -309,11 +294,10 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                     // `(Trait) + Send` is a trait object whose first bound is parenthesised.
                     if (allow_plus && input.peek_punct("+", 1)) {
                         NodeBox object = make_node(NodeKind::DynTraitType);
-                        VX_TRY(NodeBox bounds, parse_bounds(input, true));
-                        object->add(std::move(bounds));
+                        VX_CHECK(add(*object, parse_bounds(input, true)));
                         return object;
                     }
-                    return parse_paren_or_tuple(input);
+                    return parse_paren_or_tuple_type(input);
                 case Delimiter::Bracket: return parse_slice_or_array(input);
                 case Delimiter::None: return parse_group_type(input);
                 case Delimiter::Brace: break;
@@ -336,8 +320,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                     // A trait object that begins with a lifetime: `'a + Trait`.
                     if (input.peek_lifetime() && input.peek_punct("+", input.lifetime_width())) {
                         NodeBox object = make_node(NodeKind::DynTraitType);
-                        VX_TRY(NodeBox bounds, parse_bounds(input, allow_plus));
-                        object->add(std::move(bounds));
+                        VX_CHECK(add(*object, parse_bounds(input, allow_plus)));
                         return object;
                     }
                     break;
@@ -354,8 +337,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             if (text == "impl" || text == "dyn") {
                 NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
                 ty->add(input.bump());
-                VX_TRY(NodeBox bounds, parse_bounds(input, allow_plus));
-                ty->add(std::move(bounds));
+                VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;
             }
             if (text == "fn" || text == "unsafe" || text == "extern") return parse_fn_ptr_type(input, NodeBox());
@@ -369,8 +351,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 // `for<'a> Trait<'a>`: a bare trait object with a higher-ranked bound.
                 NodeBox bound = make_node(NodeKind::TypeBound);
                 bound->add(std::move(binder));
-                VX_TRY(NodeBox path, parse_path(input, PathStyle::Type));
-                bound->add(std::move(path));
+                VX_CHECK(add(*bound, parse_path(input, PathStyle::Type)));
                 return finish_bare_trait_object(input, std::move(bound), allow_plus);
             }
             if (peek_path_segment_ident(input)) return parse_path_start_type(input, allow_plus);

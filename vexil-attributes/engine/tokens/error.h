@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cassert>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tokens/span.h"
@@ -30,29 +31,59 @@ public:
     std::vector<ErrorMessage> messages;
 };
 
-// Either a value or a syntax error. Never throws.
+// Either a value or a syntax error. Never throws. A tagged union rather than a
+// std::variant: every parser returns one, and a variant's machinery instantiated for
+// each value type was a large share of the engine's compile time.
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(SyntaxError error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }
+    Result(SyntaxError error) : ok_(false) { ::new (&error_) SyntaxError(std::move(error)); }
+    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
+        if (ok_) ::new (&value_) T(std::move(other.value_));
+        else ::new (&error_) SyntaxError(std::move(other.error_));
+    }
+    Result(const Result& other)
+        requires std::is_copy_constructible_v<T>
+        : ok_(other.ok_) {
+        if (ok_) ::new (&value_) T(other.value_);
+        else ::new (&error_) SyntaxError(other.error_);
+    }
+    // Takes its argument by value, so it never aliases this.
+    Result& operator=(Result other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+        destroy();
+        ok_ = other.ok_;
+        if (ok_) ::new (&value_) T(std::move(other.value_));
+        else ::new (&error_) SyntaxError(std::move(other.error_));
+        return *this;
+    }
+    ~Result() { destroy(); }
 
-    bool ok() const { return state_.index() == 0; }
+    bool ok() const { return ok_; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state_); }
-    const T& value() const& { assert(ok()); return std::get<0>(state_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    T& value() & { assert(ok()); return value_; }
+    const T& value() const& { assert(ok()); return value_; }
+    T&& value() && { assert(ok()); return std::move(value_); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
 
-    SyntaxError& error() & { assert(!ok()); return std::get<1>(state_); }
-    const SyntaxError& error() const& { assert(!ok()); return std::get<1>(state_); }
-    SyntaxError&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
+    SyntaxError& error() & { assert(!ok()); return error_; }
+    const SyntaxError& error() const& { assert(!ok()); return error_; }
+    SyntaxError&& error() && { assert(!ok()); return std::move(error_); }
 
 private:
-    std::variant<T, SyntaxError> state_;
+    void destroy() {
+        if (ok_) value_.~T();
+        else error_.~SyntaxError();
+    }
+
+    union {
+        T value_;
+        SyntaxError error_;
+    };
+    bool ok_;
 };
 
 struct Unit {};

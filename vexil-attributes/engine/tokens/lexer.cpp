@@ -19,17 +19,6 @@ bool is_ascii_whitespace(char c) {
 }
 bool is_unicode_whitespace(char32_t c) { return c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029; }
 
-bool is_punct_char(char c) {
-    switch (c) {
-        case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/':
-        case '%': case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':':
-        case '#': case '$': case '?':
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A character for a message: printable ASCII as it is, anything else escaped.
 std::string shown_char(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
@@ -165,15 +154,8 @@ Span Lexer::add_span(size_t lo, size_t hi) {
 }
 
 Status Lexer::check_utf8() {
-    for (size_t i = 0; i < source_.size();) {
-        if (uint8_t(source_[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        CodePoint cp = decode_utf8(source_, i);
-        if (cp.length == 0) return error_at(i, i + 1, "source is not valid UTF-8");
-        i += cp.length;
-    }
+    size_t bad = invalid_utf8_at(source_);
+    if (bad != std::string_view::npos) return error_at(bad, bad + 1, "source is not valid UTF-8");
     return success();
 }
 
@@ -280,11 +262,12 @@ void Lexer::push_close(Span whole, Span close) {
 }
 
 // A punctuation character is joint when punctuation follows it at once; a following
-// comment, delimiter, literal or lifetime leaves it alone.
+// comment, delimiter, literal or lifetime leaves it alone (rustc lexes a lifetime or a
+// character literal as one token, so its `'` does not join).
 void Lexer::push_punct_at(size_t i) {
     char next = at(i + 1);
     bool comment = next == '/' && (at(i + 2) == '/' || at(i + 2) == '*');
-    Spacing spacing = is_punct_char(next) && !comment ? Spacing::Joint : Spacing::Alone;
+    Spacing spacing = is_punct_char(next) && next != '\'' && !comment ? Spacing::Joint : Spacing::Alone;
     push_punct(source_[i], spacing, add_span(i, i + 1));
 }
 

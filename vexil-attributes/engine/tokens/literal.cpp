@@ -345,6 +345,19 @@ CodePoint decode_utf8(std::string_view text, size_t at) {
     return {value, uint8_t(length)};
 }
 
+size_t invalid_utf8_at(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (uint8_t(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        CodePoint cp = decode_utf8(text, i);
+        if (cp.length == 0) return i;
+        i += cp.length;
+    }
+    return std::string_view::npos;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(char(c));

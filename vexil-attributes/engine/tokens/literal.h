@@ -67,6 +67,9 @@ struct CodePoint {
 };
 CodePoint decode_utf8(std::string_view text, size_t at);
 void append_utf8(std::string& out, char32_t c);
+// Where the first byte that does not start a well-formed character is; npos when the
+// whole text is UTF-8.
+size_t invalid_utf8_at(std::string_view text);
 
 // A number as the lexer reads it from `at` (a decimal digit): digits, then a fraction
 // or an exponent where they belong; not the suffix. `problem` is empty or says why

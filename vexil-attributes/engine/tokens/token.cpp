@@ -41,6 +41,17 @@ TokenStream TokenTree::contents() const {
     return TokenStream(buffer_, index_ + 1, index_ + 1 + entry().extent);
 }
 
+bool is_punct_char(char c) {
+    switch (c) {
+        case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%':
+        case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$':
+        case '?': case '\'':
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TokenTree::is_raw_ident() const {
     std::string_view t = text();
     return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';

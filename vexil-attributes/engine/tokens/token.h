@@ -200,6 +200,10 @@ private:
     std::vector<uint32_t> open_;
 };
 
+// The characters a punctuation token holds: Rust's operator characters, and `'`, the
+// quote of a lifetime.
+bool is_punct_char(char c);
+
 // Canonical text of a stream: tokens separated by single spaces, a joint punctuation
 // glued to the punctuation after it, groups as `( ... )`, `{ ... }`, `[ ... ]`, and
 // none-delimited groups as their contents. `::vexil::span!(target: x,)` reads

@@ -1,14 +1,18 @@
-#include "entry/compile_error.h"
+#include "quote/compile_error.h"
 
-#include "quote/quote.h"
 #include "tokens/literal.h"
 
 namespace vexil {
 
+// Written token by token rather than as a template: a template that failed would
+// report through this very function.
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error) {
-    static const Template invocation = Template::parse("::core::compile_error!");
     for (const ErrorMessage& message : error.messages) {
-        (void)invocation.expand_into(out, message.start, {});
+        out.puncts("::", message.start);
+        out.ident("core", message.start);
+        out.puncts("::", message.start);
+        out.ident("compile_error", message.start);
+        out.punct('!', Spacing::Alone, message.start);
         out.open_group(Delimiter::Brace, message.end);
         out.literal(make_string_literal(message.text), message.end);
         out.close_group();
