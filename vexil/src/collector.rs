@@ -3,7 +3,7 @@
 use std::cell::{Cell, RefCell};
 use std::collections::HashMap;
 use std::fmt;
-use std::sync::atomic::{AtomicU32, AtomicU64, AtomicU8, AtomicUsize, Ordering};
+use std::sync::atomic::{AtomicU64, AtomicU8, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, OnceLock, PoisonError, Weak};
 
 use crate::field::FieldSet;
@@ -215,12 +215,12 @@ static MAX_LEVELS: MaxLevels = MaxLevels { span: AtomicU8::new(0), log: AtomicU8
 // Counts the changes of installations and levels anywhere; a thread's copy of its own
 // collector's level (below) is good while this has not moved. It starts above the copies'
 // initial epoch, so that each thread reads its level once.
-static EPOCH: AtomicU32 = AtomicU32::new(1);
+static EPOCH: AtomicU64 = AtomicU64::new(1);
 
 thread_local! {
     // The most verbose level (as a code) of the collector in force on this thread, and the
     // epoch it was read at. Without a destructor, so that reading it is one load.
-    static CURRENT_LEVEL: Cell<(u32, u8)> = const { Cell::new((0, 0)) };
+    static CURRENT_LEVEL: Cell<(u64, u8)> = const { Cell::new((0, 0)) };
 }
 
 /// Whether the collector in force on this thread records `level`; inlined, one thread-local
