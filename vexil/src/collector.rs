@@ -1,6 +1,6 @@
 //! Collectors receive spans and events; the program chooses one per thread or per process.
 
-use std::cell::RefCell;
+use std::cell::{Cell, RefCell};
 use std::collections::HashMap;
 use std::fmt;
 use std::sync::atomic::{AtomicU64, AtomicU8, AtomicUsize, Ordering};
@@ -40,7 +40,8 @@ pub struct EventAttrs<'a> {
 /// Receives the spans and events of the threads it is installed on.
 ///
 /// Only spans and events at or below [`max_level`](Collector::max_level) reach it; when that
-/// level changes after installation, the collector calls [`refresh_max_levels`]. A span is
+/// level changes after installation, the collector calls [`refresh_max_levels`], and the new
+/// level (raised or lowered) holds from then on. A span is
 /// closed once, when its last [`Span`](crate::Span) handle is dropped. The ids of the spans
 /// that are open at one time must differ.
 pub trait Collector: Send + Sync + 'static {
@@ -203,8 +204,44 @@ thread_local! {
 
 // The most verbose levels of all installed collectors, as `Level::code` (0: none). A level
 // above them is off everywhere, which the macros find out with one load.
-static MAX_SPAN_LEVEL: AtomicU8 = AtomicU8::new(0);
-static MAX_LOG_LEVEL: AtomicU8 = AtomicU8::new(0);
+// One static for both, so that code checking both reaches them through one address.
+struct MaxLevels {
+    span: AtomicU8,
+    log: AtomicU8,
+}
+
+static MAX_LEVELS: MaxLevels = MaxLevels { span: AtomicU8::new(0), log: AtomicU8::new(0) };
+
+// Counts the changes of installations and levels anywhere; a thread's copy of its own
+// collector's level (below) is good while this has not moved. It starts above the copies'
+// initial epoch, so that each thread reads its level once.
+static EPOCH: AtomicU64 = AtomicU64::new(1);
+
+thread_local! {
+    // The most verbose level (as a code) of the collector in force on this thread, and the
+    // epoch it was read at. Without a destructor, so that reading it is one load.
+    static CURRENT_LEVEL: Cell<(u64, u8)> = const { Cell::new((0, 0)) };
+}
+
+/// Whether the collector in force on this thread records `level`; inlined, one thread-local
+/// load and one compare while no installation or level has changed since the last call.
+#[inline(always)]
+pub(crate) fn current_records(level: Level) -> bool {
+    let (epoch, code) = CURRENT_LEVEL.with(Cell::get);
+    let code = if epoch == EPOCH.load(Ordering::Relaxed) { code } else { read_current_level() };
+    level.code() <= code
+}
+
+#[cold]
+#[inline(never)]
+fn read_current_level() -> u8 {
+    // The epoch is read first: a change after it moves the epoch again, so the copy is
+    // read anew next time.
+    let epoch = EPOCH.load(Ordering::Acquire);
+    let code = with_current(|dispatch| max_level_code(dispatch.and_then(|dispatch| dispatch.collector().max_level())));
+    CURRENT_LEVEL.with(|current| current.set((epoch, code)));
+    code
+}
 
 // The collectors installed per thread, on every thread, for recomputing the levels above.
 static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
@@ -212,17 +249,18 @@ static SCOPED: Mutex<Vec<(u64, Weak<Registered>)>> = Mutex::new(Vec::new());
 /// Whether some installed collector may record `level`; `false` means none does.
 #[inline(always)]
 pub(crate) fn any_records(level: Level) -> bool {
-    level.code() <= MAX_SPAN_LEVEL.load(Ordering::Relaxed)
+    level.code() <= MAX_LEVELS.span.load(Ordering::Relaxed)
 }
 
 /// Whether some installed collector may have log output on for `level`.
 #[inline(always)]
 pub(crate) fn any_logs(level: Level) -> bool {
-    level.code() <= MAX_LOG_LEVEL.load(Ordering::Relaxed)
+    level.code() <= MAX_LEVELS.log.load(Ordering::Relaxed)
 }
 
 /// Recomputes the most verbose levels over all installed collectors, which spare the
-/// collectors any question about a level that none of them records. Installing and
+/// collectors any question about a level that none of them records, and has every thread
+/// read its own collector's level anew. Installing and
 /// uninstalling do this; a collector whose [`max_level`](Collector::max_level) or
 /// [`max_log_level`](Collector::max_log_level) changes later calls it.
 pub fn refresh_max_levels() {
@@ -242,8 +280,9 @@ pub fn refresh_max_levels() {
             include(&*registered.collector);
         }
     }
-    MAX_SPAN_LEVEL.store(span_level, Ordering::Relaxed);
-    MAX_LOG_LEVEL.store(log_level, Ordering::Relaxed);
+    MAX_LEVELS.span.store(span_level, Ordering::Relaxed);
+    MAX_LEVELS.log.store(log_level, Ordering::Relaxed);
+    EPOCH.fetch_add(1, Ordering::Release);
 }
 
 /// The error of a second [`set_global`].

@@ -31,6 +31,7 @@
 
 pub mod collector;
 pub mod console;
+mod entered;
 pub mod field;
 pub mod filter;
 mod instrumented;
@@ -219,7 +220,7 @@ pub use vexil_attributes::instrument;
 #[doc(hidden)]
 pub mod __private {
     pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, new_span, Parent};
-    pub use crate::span::accepts;
+    pub use crate::span::{accepts, any_records, finish_span, start_span};
 
     use crate::field::Value;
 

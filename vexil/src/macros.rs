@@ -161,22 +161,19 @@ macro_rules! if_log_enabled {
 macro_rules! __vexil_span {
     ([$target:expr] [$parent:expr] [$level:expr] [$name:expr] [$($fields:tt)*]) => {{
         let __vexil_level: $crate::Level = $level;
-        match $crate::__private::dispatch_for(__vexil_level) {
-            ::core::option::Option::Some(__vexil_dispatch) => {
-                let __vexil_target: &str = $target;
-                if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
-                    $crate::__private::new_span(
-                        __vexil_dispatch,
-                        __vexil_target,
-                        __vexil_level,
-                        $name,
-                        $parent,
-                        &$crate::__vexil_fields!(@munch [] $($fields)*),
-                    )
-                } else {
-                    $crate::Span::none()
-                }
-            }
+        // The target and the parent are evaluated once some collector records the level, the
+        // fields once the collector in force takes the span.
+        let __vexil_started = if $crate::__private::any_records(__vexil_level) {
+            $crate::__private::start_span($target, __vexil_level, $parent)
+        } else {
+            ::core::option::Option::None
+        };
+        match __vexil_started {
+            ::core::option::Option::Some(__vexil_started) => $crate::__private::finish_span(
+                __vexil_started,
+                $name,
+                &$crate::__vexil_fields!(@munch [] $($fields)*),
+            ),
             ::core::option::Option::None => $crate::Span::none(),
         }
     }};

@@ -1,11 +1,11 @@
 //! Spans: named periods of work, entered while their work runs.
 
-use std::cell::RefCell;
 use std::fmt;
 use std::marker::PhantomData;
 use std::num::NonZeroU64;
 
 use crate::collector::{self, Dispatch, EventAttrs, SpanAttrs};
+use crate::entered;
 use crate::field::FieldSet;
 use crate::level::admits;
 use crate::Level;
@@ -48,11 +48,6 @@ struct Inner {
     dispatch: Dispatch,
 }
 
-thread_local! {
-    // The spans entered on this thread, innermost last, with the key of their collector.
-    static ENTERED: RefCell<Vec<(Id, u64)>> = const { RefCell::new(Vec::new()) };
-}
-
 impl Span {
     /// A disabled span.
     pub const fn none() -> Span {
@@ -64,7 +59,7 @@ impl Span {
     pub fn current() -> Span {
         collector::with_current(|dispatch| {
             let dispatch = dispatch?;
-            let id = innermost_entered(dispatch)?;
+            let id = entered::innermost(dispatch.key())?;
             // An entered span is alive: its `Entered` guard borrows a handle.
             dispatch.handles().add(id);
             Some(Inner { id, dispatch: dispatch.clone() })
@@ -84,10 +79,10 @@ impl Span {
 
     /// Enters the span on this thread until the guard is dropped.
     #[must_use = "the span is left as soon as the guard is dropped"]
+    #[inline]
     pub fn enter(&self) -> Entered<'_> {
         if let Some(inner) = &self.inner {
-            let _ = ENTERED.try_with(|entered| entered.borrow_mut().push((inner.id, inner.dispatch.key())));
-            inner.dispatch.collector().enter(inner.id);
+            inner.enter();
         }
         Entered { span: self, _not_send: PhantomData }
     }
@@ -115,19 +110,35 @@ impl Span {
         self
     }
 
+}
+
+impl Inner {
+    #[inline(never)]
+    fn enter(&self) {
+        entered::push(self.id, self.dispatch.key());
+        self.dispatch.collector().enter(self.id);
+    }
+
+    #[inline(never)]
     fn exit(&self) {
-        let Some(inner) = &self.inner else { return };
-        inner.dispatch.collector().exit(inner.id);
-        let key = (inner.id, inner.dispatch.key());
-        // Guards usually drop in order; search from the top in case one did not.
-        let _ = ENTERED.try_with(|entered| {
-            let mut entered = entered.borrow_mut();
-            if entered.last() == Some(&key) {
-                entered.pop();
-            } else if let Some(at) = entered.iter().rposition(|other| *other == key) {
-                entered.remove(at);
-            }
-        });
+        self.dispatch.collector().exit(self.id);
+        entered::pop(self.id, self.dispatch.key());
+    }
+
+    // The last handle is gone. A guard that was forgotten (`mem::forget`) on this thread
+    // left the span on the entered stack: it is taken off and exited first, so that the
+    // closed span is never handed out again as the current one or as a parent.
+    #[inline(never)]
+    fn release(&self) {
+        if !self.dispatch.handles().release(self.id) {
+            return;
+        }
+        let forgotten = entered::remove_all(self.id, self.dispatch.key());
+        let collector = self.dispatch.collector();
+        for _ in 0..forgotten {
+            collector.exit(self.id);
+        }
+        collector.close(self.id);
     }
 }
 
@@ -142,11 +153,10 @@ impl Clone for Span {
 }
 
 impl Drop for Span {
+    #[inline]
     fn drop(&mut self) {
         if let Some(inner) = &self.inner {
-            if inner.dispatch.handles().release(inner.id) {
-                inner.dispatch.collector().close(inner.id);
-            }
+            inner.release();
         }
     }
 }
@@ -160,14 +170,6 @@ impl fmt::Debug for Span {
     }
 }
 
-fn innermost_entered(dispatch: &Dispatch) -> Option<Id> {
-    let key = dispatch.key();
-    ENTERED
-        .try_with(|entered| entered.borrow().iter().rev().find(|(_, other)| *other == key).map(|(id, _)| *id))
-        .ok()
-        .flatten()
-}
-
 /// Keeps a span entered; made by [`Span::enter`].
 pub struct Entered<'a> {
     span: &'a Span,
@@ -176,8 +178,11 @@ pub struct Entered<'a> {
 }
 
 impl Drop for Entered<'_> {
+    #[inline]
     fn drop(&mut self) {
-        self.span.exit();
+        if let Some(inner) = &self.span.inner {
+            inner.exit();
+        }
     }
 }
 
@@ -238,7 +243,7 @@ impl Parent {
 
     fn resolve(self, dispatch: &Dispatch) -> Option<Id> {
         match self {
-            Parent::Contextual => innermost_entered(dispatch),
+            Parent::Contextual => entered::innermost(dispatch.key()),
             Parent::Explicit(id) => id,
         }
     }
@@ -276,12 +281,7 @@ pub fn accepts(dispatch: &Dispatch, target: &str, level: Level) -> bool {
 #[doc(hidden)]
 #[inline(always)]
 pub fn level_enabled(level: Level) -> bool {
-    collector::any_records(level) && current_records(level)
-}
-
-#[inline(never)]
-fn current_records(level: Level) -> bool {
-    collector::with_current(|dispatch| dispatch.is_some_and(|dispatch| admits(dispatch.collector().max_level(), level)))
+    collector::any_records(level) && collector::current_records(level)
 }
 
 #[doc(hidden)]
@@ -295,7 +295,54 @@ fn current_logs(level: Level) -> bool {
     collector::with_current(|dispatch| dispatch.is_some_and(|dispatch| dispatch.collector().log_enabled(level)))
 }
 
-/// Makes a span through `dispatch`; the body of `span!`.
+/// A span that the collector in force takes, ready to be made once its fields are evaluated.
+#[doc(hidden)]
+pub struct Started<'a> {
+    dispatch: Dispatch,
+    target: &'a str,
+    level: Level,
+    parent: Option<Id>,
+}
+
+/// The first half of `span!`, once some collector records `level` ([`any_records`]): finds
+/// the collector in force, asks it about the level and the target and resolves the parent,
+/// in one look at the thread's state.
+#[doc(hidden)]
+pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<Started<'a>> {
+    if !collector::current_records(level) {
+        return None;
+    }
+    let dispatch = collector::with_current(|dispatch| dispatch.cloned())?;
+    let parent = match parent {
+        Parent::Contextual => entered::innermost(dispatch.key()),
+        Parent::Explicit(id) => id,
+    };
+    // Asked with the thread's state released: the collector's code may use it.
+    if dispatch.collector().enabled(target, level) {
+        Some(Started { dispatch, target, level, parent })
+    } else {
+        None
+    }
+}
+
+/// The second half of `span!`: makes the span with its fields. Inlined: it is one call to
+/// the collector.
+#[doc(hidden)]
+#[inline]
+pub fn finish_span(started: Started<'_>, name: &str, fields: &FieldSet<'_>) -> Span {
+    let Started { dispatch, target, level, parent } = started;
+    let id = dispatch.collector().new_span(&SpanAttrs { name, target, level, parent, fields });
+    Span { inner: Some(Inner { id, dispatch }) }
+}
+
+/// Whether some installed collector may record `level`: one load, inlined.
+#[doc(hidden)]
+#[inline(always)]
+pub fn any_records(level: Level) -> bool {
+    collector::any_records(level)
+}
+
+/// Makes a span through `dispatch`.
 #[doc(hidden)]
 pub fn new_span(
     dispatch: Dispatch,

@@ -174,6 +174,62 @@ fn guards_dropped_out_of_order_leave_the_right_span() {
 }
 
 #[test]
+fn deep_nesting_keeps_parents_and_the_current_span_at_every_depth() {
+    const DEPTH: usize = 80;
+    let recording = record(|| {
+        let spans: Vec<Span> = (0..DEPTH).map(|_| span!(target: "t", Level::INFO, "level")).collect();
+        // Each guard with the id of its span.
+        let mut guards = Vec::new();
+        for (depth, span) in spans.iter().enumerate() {
+            let _child = span!(target: "t", Level::INFO, "child", depth = depth);
+            guards.push((span.id(), span.enter()));
+            assert_eq!(Span::current().id(), span.id(), "depth {depth}");
+        }
+        // Guards left out of order, shallow and deep, leave exactly their own span; then the
+        // rest in order.
+        for at in [70, 5, 40, 31, 32].into_iter().chain((0..DEPTH - 5).rev()) {
+            drop(guards.remove(at));
+            assert_eq!(Span::current().id(), guards.last().and_then(|(id, _)| *id), "after leaving {at}");
+        }
+    });
+    // Every child's parent is the span entered just before it; the first is a root.
+    let children: Vec<_> = recording.spans.iter().filter(|span| span.name == "child").collect();
+    assert_eq!(children.len(), DEPTH);
+    assert_eq!(children[0].parent, None);
+    for (depth, child) in children.iter().enumerate().skip(1) {
+        assert_eq!(child.parent, Some(recording.spans[depth - 1].id), "depth {depth}");
+    }
+    let enters = recording.lines().iter().filter(|line| line.starts_with("enter")).count();
+    let exits = recording.lines().iter().filter(|line| line.starts_with("exit")).count();
+    assert_eq!((enters, exits), (DEPTH, DEPTH));
+}
+
+#[test]
+fn a_span_whose_guard_was_forgotten_is_left_when_it_closes() {
+    let recording = record(|| {
+        let outer = span!(target: "t", Level::INFO, "outer");
+        let _in_outer = outer.enter();
+        let lost = span!(target: "t", Level::INFO, "lost");
+        std::mem::forget(lost.enter());
+        std::mem::forget(lost.enter());
+        let _child = span!(target: "t", Level::INFO, "child");
+        drop(lost);
+        // The closed span is neither current nor a parent any more.
+        assert_eq!(Span::current().id(), outer.id());
+        let _after = span!(target: "t", Level::INFO, "after");
+        event!(target: "t", Level::INFO, n = 1_u8);
+    });
+    let parents = names_of_parents(&recording);
+    assert_eq!(parents[2], ("child".to_string(), Some("lost".to_string())));
+    assert_eq!(parents[3], ("after".to_string(), Some("outer".to_string())));
+    let lines = recording.lines();
+    let from_close = lines.iter().position(|line| line == "exit lost").expect("left before closing");
+    assert_eq!(lines[from_close..from_close + 4], ["exit lost", "exit lost", "close lost", "new after"]);
+    assert!(lines.contains(&"event in outer: n=1".to_string()), "{lines:?}");
+    assert_eq!(recording.spans.iter().filter(|span| span.closed).count(), 4);
+}
+
+#[test]
 fn events_belong_to_the_entered_span_or_their_parent() {
     let recording = record(|| {
         let a = span!(target: "t", Level::INFO, "a");
