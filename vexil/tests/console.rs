@@ -3,34 +3,13 @@
 
 mod common;
 
-use std::io::{self, Write};
-use std::sync::{Arc, Mutex};
 use std::time::Duration;
 
-use common::{block_on, round_robin, yield_now};
+use common::{block_on, round_robin, yield_now, Buffer};
 use vexil::console::{format_duration, Console};
 use vexil::level::parse_max_level;
 use vexil::{collector, event, field, span, Instrument, Level};
 
-#[derive(Clone, Default)]
-struct Buffer(Arc<Mutex<Vec<u8>>>);
-
-impl Write for Buffer {
-    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
-        self.0.lock().map_err(|_| io::Error::other("poisoned"))?.extend_from_slice(bytes);
-        Ok(bytes.len())
-    }
-
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
-}
-
-impl Buffer {
-    fn text(&self) -> String {
-        String::from_utf8(self.0.lock().expect("buffer").clone()).expect("utf-8 output")
-    }
-}
 
 // Replaces each duration of a closing line (`12.3µs`, `512ns`, `1.20s`) with `<t>`.
 fn mask_durations(text: &str) -> String {

@@ -1,9 +1,9 @@
 //! `VEXIL_LEVEL` directives: a maximum level per target, the most specific target winning.
 #![deny(warnings)]
 
-use std::io::{self, Write};
-use std::sync::{Arc, Mutex};
+mod common;
 
+use common::Buffer;
 use vexil::collector::{self, Collector};
 use vexil::console::Console;
 use vexil::filter::Directives;
@@ -72,19 +72,6 @@ fn a_bad_directive_is_named_and_the_others_apply() {
     }
 }
 
-#[derive(Clone, Default)]
-struct Buffer(Arc<Mutex<Vec<u8>>>);
-
-impl Write for Buffer {
-    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
-        self.0.lock().map_err(|_| io::Error::other("poisoned"))?.extend_from_slice(bytes);
-        Ok(bytes.len())
-    }
-
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
-}
 
 #[test]
 fn the_console_filters_spans_and_events_by_target() {
@@ -102,7 +89,7 @@ fn the_console_filters_spans_and_events_by_target() {
         assert!(span!(target: "apple", Level::INFO, "other").is_disabled());
         assert!(vexil::level_enabled!(Level::TRACE), "the check follows the most verbose directive");
     });
-    let text = String::from_utf8(buffer.0.lock().expect("buffer").clone()).expect("utf-8");
+    let text = buffer.text();
     let lines: Vec<&str> = text.lines().filter(|line| !line.contains("closed after")).collect();
     assert_eq!(lines, ["┌ DEBUG app: request", "│ • TRACE app::db: rows=3", "│ • WARN  lib: kept=true"]);
 }

@@ -2,34 +2,19 @@
 //! thread, the events as instants and the fields as `args`.
 #![deny(warnings)]
 
-use std::io::{self, Write};
-use std::sync::{Arc, Mutex};
+mod common;
 
+use common::Buffer;
 use serde_json::Value as Json;
 use vexil::timeline::Timeline;
 use vexil::{collector, event, field, span, Level};
 
-#[derive(Clone, Default)]
-struct Buffer(Arc<Mutex<Vec<u8>>>);
-
-impl Write for Buffer {
-    fn write(&mut self, bytes: &[u8]) -> io::Result<usize> {
-        self.0.lock().map_err(|_| io::Error::other("poisoned"))?.extend_from_slice(bytes);
-        Ok(bytes.len())
-    }
-
-    fn flush(&mut self) -> io::Result<()> {
-        Ok(())
-    }
-}
-
-impl Buffer {
-    fn json(&self) -> Vec<Json> {
-        let bytes = self.0.lock().expect("buffer").clone();
-        match serde_json::from_slice(&bytes) {
-            Ok(Json::Array(events)) => events,
-            other => panic!("expected a JSON array, got {other:?} from:\n{}", String::from_utf8_lossy(&bytes)),
-        }
+// The trace written into `buffer`, as its array of events.
+fn json(buffer: &Buffer) -> Vec<Json> {
+    let bytes = buffer.bytes();
+    match serde_json::from_slice(&bytes) {
+        Ok(Json::Array(events)) => events,
+        other => panic!("expected a JSON array, got {other:?} from:\n{}", String::from_utf8_lossy(&bytes)),
     }
 }
 
@@ -115,7 +100,7 @@ fn spans_nest_per_thread_and_events_are_instants_with_their_fields() {
     // Finished: nothing more is written, and the file stays valid.
     collector::with_default(timeline.clone(), || span!(target: "app", Level::INFO, "late").in_scope(|| {}));
 
-    let events = buffer.json();
+    let events = json(&buffer);
     let threads = per_thread(&events);
     let main = threads.iter().find(|(name, _)| name != "worker").expect("the test's thread");
     assert_eq!(
@@ -146,7 +131,7 @@ fn the_last_handle_finishes_the_file_and_numbers_stay_exact() {
     collector::with_default(Timeline::with_writer(buffer.clone()), || {
         span!(target: "t", Level::INFO, "s", big = u64::MAX, small = 9_007_199_254_740_992_u64, nan = f64::NAN).in_scope(|| {});
     });
-    let events = buffer.json();
+    let events = json(&buffer);
     let begin = events.iter().find(|e| e["ph"] == "B").expect("a begin");
     assert_eq!(begin["args"], serde_json::json!({"big": "18446744073709551615", "small": 9_007_199_254_740_992_u64, "nan": "NaN"}));
 }
