@@ -1,6 +1,6 @@
 //! A small program instrumented with `vexil`, printing the console tree of its spans and
 //! events. `VEXIL_LEVEL=debug` shows the debug-level span as well; `--trace FILE` writes a
-//! timeline of every span and event to `FILE` instead, for Perfetto or `chrome://tracing`.
+//! timeline of every span and event to `FILE` instead, for Perfetto or Chromium's trace viewer.
 //!
 //! Every function carries `#[vexil::instrument]`: its span takes the function's name and
 //! records its parameters; `ret` and `err` add events for the value returned and the error.

@@ -1,5 +1,5 @@
 //! A collector that writes a timeline of the run in the trace-event JSON format, which
-//! Perfetto (<https://ui.perfetto.dev>) and `chrome://tracing` open.
+//! Perfetto (<https://ui.perfetto.dev>) and Chromium's trace viewer open.
 //!
 //! Each time a span is entered and left on a thread becomes a begin (`"ph":"B"`) and an end
 //! (`"ph":"E"`) event on that thread, with the span's fields as `args`; an event becomes an
