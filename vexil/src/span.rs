@@ -313,10 +313,7 @@ pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<S
         return None;
     }
     let dispatch = collector::with_current(|dispatch| dispatch.cloned())?;
-    let parent = match parent {
-        Parent::Contextual => entered::innermost(dispatch.key()),
-        Parent::Explicit(id) => id,
-    };
+    let parent = parent.resolve(&dispatch);
     // Asked with the thread's state released: the collector's code may use it.
     if dispatch.collector().enabled(target, level) {
         Some(Started { dispatch, target, level, parent })
