@@ -219,7 +219,7 @@ pub use vexil_attributes::instrument;
 // What the macros expand to; not part of the API.
 #[doc(hidden)]
 pub mod __private {
-    pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, new_span, Parent};
+    pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, Parent};
     pub use crate::span::{accepts, any_records, finish_span, start_span};
 
     use crate::field::Value;

@@ -339,22 +339,6 @@ pub fn any_records(level: Level) -> bool {
     collector::any_records(level)
 }
 
-/// Makes a span through `dispatch`.
-#[doc(hidden)]
-pub fn new_span(
-    dispatch: Dispatch,
-    target: &str,
-    level: Level,
-    name: &str,
-    parent: Parent,
-    fields: &FieldSet<'_>,
-) -> Span {
-    let parent = parent.resolve(&dispatch);
-    let attrs = SpanAttrs { name, target, level, parent, fields };
-    let id = dispatch.collector().new_span(&attrs);
-    Span { inner: Some(Inner { id, dispatch }) }
-}
-
 /// Records an event through `dispatch`; the body of `event!`.
 #[doc(hidden)]
 pub fn new_event(dispatch: Dispatch, target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
