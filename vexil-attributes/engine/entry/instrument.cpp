@@ -47,6 +47,12 @@ Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& arg
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
+// The lenient path on a read head: the body stays as raw tokens.
+TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+    std::string function_name = name_of(ast::Signature::cast(fn.signature.get()));
+    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+}
+
 // Whether reading `fn` strictly could give another expansion than its lenient read:
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it
 // and instruments an asynchronous-trait desugaring through its future, an `async`
@@ -87,8 +93,7 @@ Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStr
 TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
     Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
     if (!fn.ok()) return unreadable(fn.error(), item);
-    std::string function_name = name_of(ast::Signature::cast(fn->signature.get()));
-    return gen_function(fn->as_ref(), std::move(args), function_name, ast::PathType());
+    return instrument_lenient(*fn, std::move(args));
 }
 
 TokenStream instrument(const TokenStream& args, const TokenStream& item) {
@@ -96,10 +101,7 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
     if (!parsed.ok()) return to_compile_error(parsed.error());
     attr::InstrumentArgs& arguments = parsed.value();
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
-    if (lenient.ok() && !strict_read_matters(*lenient)) {
-        std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
-        return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
-    }
+    if (lenient.ok() && !strict_read_matters(*lenient)) return instrument_lenient(*lenient, std::move(arguments));
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
     if (fn_item.ok()) {
@@ -107,8 +109,7 @@ TokenStream instrument(const TokenStream& args, const TokenStream& item) {
         if (precise.ok()) return std::move(precise).value();
     }
     if (!lenient.ok()) return unreadable(lenient.error(), item);
-    std::string function_name = name_of(ast::Signature::cast(lenient->signature.get()));
-    return gen_function(lenient->as_ref(), std::move(arguments), function_name, ast::PathType());
+    return instrument_lenient(*lenient, std::move(arguments));
 }
 
 }  // namespace vexil

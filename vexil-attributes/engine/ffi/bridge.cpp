@@ -64,16 +64,6 @@ Delimiter delimiter_of(uint8_t d) {
     }
 }
 
-uint8_t delimiter_code(Delimiter d) {
-    switch (d) {
-        case Delimiter::Parenthesis: return VEXIL_DELIMITER_PARENTHESIS;
-        case Delimiter::Brace: return VEXIL_DELIMITER_BRACE;
-        case Delimiter::Bracket: return VEXIL_DELIMITER_BRACKET;
-        case Delimiter::None: return VEXIL_DELIMITER_NONE;
-    }
-    return VEXIL_DELIMITER_NONE;
-}
-
 uint8_t kind_code(TokenKind k) {
     switch (k) {
         case TokenKind::Group: return VEXIL_TOKEN_GROUP;

@@ -5,6 +5,16 @@
 
 namespace vexil::ffi {
 
+uint8_t delimiter_code(Delimiter d) {
+    switch (d) {
+        case Delimiter::Parenthesis: return VEXIL_DELIMITER_PARENTHESIS;
+        case Delimiter::Brace: return VEXIL_DELIMITER_BRACE;
+        case Delimiter::Bracket: return VEXIL_DELIMITER_BRACKET;
+        case Delimiter::None: return VEXIL_DELIMITER_NONE;
+    }
+    return VEXIL_DELIMITER_NONE;
+}
+
 InputIndex::InputIndex(uint32_t span_count) : owners_(span_count) {}
 
 void InputIndex::add(const TokenStream& stream) {
@@ -267,10 +277,7 @@ private:
         switch (e.kind) {
             case TokenKind::Group:
                 r.kind = VEXIL_TOKEN_GROUP;
-                r.delimiter = uint8_t(e.delimiter == Delimiter::Parenthesis ? VEXIL_DELIMITER_PARENTHESIS
-                                      : e.delimiter == Delimiter::Brace     ? VEXIL_DELIMITER_BRACE
-                                      : e.delimiter == Delimiter::Bracket   ? VEXIL_DELIMITER_BRACKET
-                                                                            : VEXIL_DELIMITER_NONE);
+                r.delimiter = delimiter_code(e.delimiter);
                 r.span_open = e.a;
                 r.span_close = e.b;
                 break;

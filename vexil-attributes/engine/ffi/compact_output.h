@@ -13,6 +13,9 @@
 
 namespace vexil::ffi {
 
+// The record code (VEXIL_DELIMITER_*) of delimiter `d`.
+uint8_t delimiter_code(Delimiter d);
+
 // For each span id of the input, the input token or group that carries it (as its
 // token span or its whole span).
 class InputIndex {
