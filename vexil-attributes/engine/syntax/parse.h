@@ -219,13 +219,13 @@ private:
     std::vector<std::string> tried_;
 };
 
-// The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
-// a group ("unexpected token, expected `)`"), then on tokens left at the top level
-// ("unexpected token").
 // "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
 // was left in; "unexpected token" in an invisible group or at the top level) at `at`.
 SyntaxError unexpected_before_close(Span at, Delimiter delimiter);
 
+// The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
+// a group ("unexpected token, expected `)`"), then on tokens left at the top level
+// ("unexpected token").
 template <class T, class F>
 Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     ParseStream input(tokens, scope);
