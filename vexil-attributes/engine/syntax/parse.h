@@ -75,6 +75,8 @@ public:
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
     bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    // A group with visible delimiters (parentheses, brackets or braces): a macro's arguments.
+    bool peek_delimited_group(size_t n = 0) const;
     // Text of the n-th tree ahead when it is an identifier or a literal (looked through
     // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
