@@ -246,8 +246,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
     if (!qualified && input.peek_op("!")) {
-        TokenTree args = input.peek_tree(1);
-        if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
+        if (input.peek_delimited_group(1)) {
             node->kind = NodeKind::MacroExpr;
             node->add(input.bump());
             node->add(input.bump());
@@ -338,8 +337,7 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
 
 bool peek_legacy_try_macro(const ParseStream& input, size_t n) {
     if (!input.peek_keyword("try", n) || !input.peek_op("!", n + 1)) return false;
-    TokenTree args = input.peek_tree(n + 2);
-    return args.valid() && args.is_group() && args.delimiter() != Delimiter::None;
+    return input.peek_delimited_group(n + 2);
 }
 
 NodeBox parse_legacy_try_path(ParseStream& input) {

@@ -125,30 +125,11 @@ bool allowed_in(ItemStart kind, ItemContext context) {
 
 SyntaxError expected_item(const ParseStream& input) { return expected_found(input, "item"); }
 
-Status add_name(ParseStream& input, Node& node) {
-    VX_CHECK(add(node, parse_ident(input), TokenRole::Name));
-    return success();
-}
-
-Status add_opt_generics(ParseStream& input, Node& node) {
-    VX_CHECK(add_opt(node, parse_opt_generic_params(input)));
-    return success();
-}
-
-Status add_opt_where(ParseStream& input, Node& node) {
-    VX_CHECK(add_opt(node, parse_opt_where_clause(input)));
-    return success();
-}
-
-Status add_type(ParseStream& input, Node& node) {
-    VX_CHECK(add(node, parse_type(input)));
-    return success();
-}
-
-Status add_expr(ParseStream& input, Node& node) {
-    VX_CHECK(add(node, parse_expr(input)));
-    return success();
-}
+Status add_name(ParseStream& input, Node& node) { return add(node, parse_ident(input), TokenRole::Name); }
+Status add_opt_generics(ParseStream& input, Node& node) { return add_opt(node, parse_opt_generic_params(input)); }
+Status add_opt_where(ParseStream& input, Node& node) { return add_opt(node, parse_opt_where_clause(input)); }
+Status add_type(ParseStream& input, Node& node) { return add(node, parse_type(input)); }
+Status add_expr(ParseStream& input, Node& node) { return add(node, parse_expr(input)); }
 
 // `:` bounds?, where the bounds may be empty (`trait T: {}`)
 Status add_opt_colon_bounds(ParseStream& input, Node& node) {

@@ -260,6 +260,11 @@ bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
     return e && e->kind == TokenKind::Group && e->delimiter == delimiter;
 }
 
+bool ParseStream::peek_delimited_group(size_t n) const {
+    const TokenEntry* e = peek_entry(n);
+    return e && e->kind == TokenKind::Group && e->delimiter != Delimiter::None;
+}
+
 std::string_view ParseStream::peek_text(size_t n) const {
     const TokenEntry* e = peek_terminal(n);
     if (!e || (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal)) return {};

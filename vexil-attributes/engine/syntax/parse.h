@@ -75,6 +75,8 @@ public:
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
     bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    // A group with visible delimiters (parentheses, brackets or braces): a macro's arguments.
+    bool peek_delimited_group(size_t n = 0) const;
     // Text of the n-th tree ahead when it is an identifier or a literal (looked through
     // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
@@ -219,13 +221,13 @@ private:
     std::vector<std::string> tried_;
 };
 
-// The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
-// a group ("unexpected token, expected `)`"), then on tokens left at the top level
-// ("unexpected token").
 // "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
 // was left in; "unexpected token" in an invisible group or at the top level) at `at`.
 SyntaxError unexpected_before_close(Span at, Delimiter delimiter);
 
+// The whole-stream parse: runs `parse`, then fails on tokens a nested parse left in
+// a group ("unexpected token, expected `)`"), then on tokens left at the top level
+// ("unexpected token").
 template <class T, class F>
 Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     ParseStream input(tokens, scope);

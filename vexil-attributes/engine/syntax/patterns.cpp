@@ -164,8 +164,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     VX_CHECK(parse_qualified_path(input, PathStyle::Expr, *node));
     bool qualified = node->child(NodeKind::QualifiedSelf) != nullptr;
     if (!qualified && input.peek_op("!")) {
-        TokenTree args = input.peek_tree(1);
-        if (args.valid() && args.is_group() && args.delimiter() != Delimiter::None) {
+        if (input.peek_delimited_group(1)) {
             node->kind = NodeKind::MacroPat;
             node->add(input.bump());
             node->add(input.bump());

@@ -43,8 +43,7 @@ bool peek_macro_stmt(const ParseStream& input) {
         ahead.bump();
     }
     if (!ahead.peek_op("!")) return false;
-    TokenTree args = ahead.peek_tree(1);
-    if (!args.valid() || !args.is_group() || args.delimiter() == Delimiter::None) return false;
+    if (!ahead.peek_delimited_group(1)) return false;
     bool macro_rules = segments == 1 && first_is_macro_rules && ahead.peek_ident(1);
     return !macro_rules;
 }

@@ -259,8 +259,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
 Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus) {
     const Node& path = *ty->child(NodeKind::Path);
     bool qualified = ty->child(NodeKind::QualifiedSelf) != nullptr;
-    if (!qualified && input.peek_op("!") && input.peek_tree(1).valid() &&
-        input.peek_tree(1).is_group() && input.peek_tree(1).delimiter() != Delimiter::None &&
+    if (!qualified && input.peek_op("!") && input.peek_delimited_group(1) &&
         !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
         ty->add(input.bump());
