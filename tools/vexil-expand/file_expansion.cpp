@@ -141,10 +141,10 @@ bool is_opaque_group(const std::vector<TokenTree>& trees, size_t i) {
     const TokenTree& before = trees[i - 1];
     if (before.is_punct('#')) return true;
     if (trees[i].is_group(Delimiter::Bracket) && before.is_punct('!') && i >= 2 && trees[i - 2].is_punct('#')) return true;
-    size_t bang = before.is_punct('!') ? i - 1 : (i >= 2 && !before.is_group() && before.is_ident() && trees[i - 2].is_punct('!')) ? i - 2 : i;
+    size_t bang = before.is_punct('!') ? i - 1 : (i >= 2 && before.is_ident() && trees[i - 2].is_punct('!')) ? i - 2 : i;
     if (bang == i || bang == 0) return false;
     const TokenTree& path_end = trees[bang - 1];
-    if (path_end.is_group() || !path_end.is_ident()) return false;
+    if (!path_end.is_ident()) return false;
     static constexpr std::string_view operators_before[] = {"if", "while", "match", "return", "in", "else", "let", "break", "yield"};
     for (std::string_view k : operators_before)
         if (path_end.text() == k) return false;
@@ -183,9 +183,9 @@ size_t fn_item_start(const std::vector<TokenTree>& trees, size_t at) {
         if (k == 0) return k;
         const TokenTree& t = trees[k - 1];
         bool qualifier = false;
-        if (!t.is_group() && t.is_ident())
+        if (t.is_ident())
             for (std::string_view q : qualifiers) qualifier |= t.text() == q;
-        if (qualifier || (!t.is_group() && t.kind() == TokenKind::Literal)) {  // an ABI string
+        if (qualifier || t.is_literal()) {  // an ABI string
             --k;
         } else if (t.is_group(Delimiter::Parenthesis) && k >= 2 && trees[k - 2].is_ident("pub")) {
             k -= 2;
