@@ -39,11 +39,6 @@ bool mentions_attribute(const TokenStream& s) {
     return false;
 }
 
-
-std::string_view unraw(std::string_view name) { return name.substr(0, 2) == "r#" ? name.substr(2) : name; }
-
-
-
 // A position in one of the expansion's two inputs.
 struct InputAt {
     const TokenStream* stream;
@@ -134,10 +129,8 @@ TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream&
     return out.finish();
 }
 
-bool is_punct(const TokenTree& t, char ch) { return !t.is_group() && t.is_punct(ch); }
-bool is_ident(const TokenTree& t, std::string_view text) { return !t.is_group() && t.is_ident() && t.text() == text; }
 bool is_attribute_at(const std::vector<TokenTree>& trees, size_t i) {
-    return i + 1 < trees.size() && is_punct(trees[i], '#') && trees[i + 1].is_group(Delimiter::Bracket);
+    return i + 1 < trees.size() && trees[i].is_punct('#') && trees[i + 1].is_group(Delimiter::Bracket);
 }
 
 // Whether the group at `i` holds tokens that are not items or statements of this
@@ -146,12 +139,12 @@ bool is_attribute_at(const std::vector<TokenTree>& trees, size_t i) {
 bool is_opaque_group(const std::vector<TokenTree>& trees, size_t i) {
     if (i == 0) return false;
     const TokenTree& before = trees[i - 1];
-    if (is_punct(before, '#')) return true;
-    if (trees[i].is_group(Delimiter::Bracket) && is_punct(before, '!') && i >= 2 && is_punct(trees[i - 2], '#')) return true;
-    size_t bang = is_punct(before, '!') ? i - 1 : (i >= 2 && !before.is_group() && before.is_ident() && is_punct(trees[i - 2], '!')) ? i - 2 : i;
+    if (before.is_punct('#')) return true;
+    if (trees[i].is_group(Delimiter::Bracket) && before.is_punct('!') && i >= 2 && trees[i - 2].is_punct('#')) return true;
+    size_t bang = before.is_punct('!') ? i - 1 : (i >= 2 && before.is_ident() && trees[i - 2].is_punct('!')) ? i - 2 : i;
     if (bang == i || bang == 0) return false;
     const TokenTree& path_end = trees[bang - 1];
-    if (path_end.is_group() || !path_end.is_ident()) return false;
+    if (!path_end.is_ident()) return false;
     static constexpr std::string_view operators_before[] = {"if", "while", "match", "return", "in", "else", "let", "break", "yield"};
     for (std::string_view k : operators_before)
         if (path_end.text() == k) return false;
@@ -174,7 +167,7 @@ size_t item_end(const std::vector<TokenTree>& trees, size_t from) {
         if (t.is_punct(';') && angles == 0) return j + 1;
         if (t.is_punct('=') && angles == 0) seen_equals = true;
         if (t.is_punct('<')) ++angles;
-        bool arrow = j > from && (is_punct(trees[j - 1], '-') || is_punct(trees[j - 1], '=')) &&
+        bool arrow = j > from && (trees[j - 1].is_punct('-') || trees[j - 1].is_punct('=')) &&
                      trees[j - 1].spacing() == Spacing::Joint;
         if (t.is_punct('>') && !arrow && angles > 0) --angles;
     }
@@ -190,14 +183,14 @@ size_t fn_item_start(const std::vector<TokenTree>& trees, size_t at) {
         if (k == 0) return k;
         const TokenTree& t = trees[k - 1];
         bool qualifier = false;
-        if (!t.is_group() && t.is_ident())
+        if (t.is_ident())
             for (std::string_view q : qualifiers) qualifier |= t.text() == q;
-        if (qualifier || (!t.is_group() && t.kind() == TokenKind::Literal)) {  // an ABI string
+        if (qualifier || t.is_literal()) {  // an ABI string
             --k;
-        } else if (t.is_group(Delimiter::Parenthesis) && k >= 2 && is_ident(trees[k - 2], "pub")) {
+        } else if (t.is_group(Delimiter::Parenthesis) && k >= 2 && trees[k - 2].is_ident("pub")) {
             k -= 2;
-        } else if (t.is_group(Delimiter::Bracket) && k >= 2 && is_punct(trees[k - 2], '#') &&
-                   !(k >= 3 && is_punct(trees[k - 3], '!'))) {
+        } else if (t.is_group(Delimiter::Bracket) && k >= 2 && trees[k - 2].is_punct('#') &&
+                   !(k >= 3 && trees[k - 3].is_punct('!'))) {
             k -= 2;
         } else {
             return k;
@@ -238,8 +231,8 @@ public:
                 continue;
             }
             if (selecting(depth)) {
-                if (is_ident(trees[i], "fn") && i + 1 < trees.size() && !trees[i + 1].is_group() && trees[i + 1].is_ident() &&
-                    unraw(trees[i + 1].text()) == *request_.function) {
+                if (trees[i].is_ident("fn") && i + 1 < trees.size() && trees[i + 1].is_ident() &&
+                    trees[i + 1].unraw_text() == *request_.function) {
                     size_t start = fn_item_start(trees, i), end = item_end(trees, i);
                     TokenStream item = stream_of(trees, start, end);
                     // A declaration without a body is expanded only when it asks to be.

@@ -168,7 +168,7 @@ TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList 
     parts.follows_from = follows_from_statement(args);
     parts.span_expr = span_expression(args, params, function_name, concrete_self_type, level_tokens, target);
     parts.span_level = level_tokens;
-    parts.target = args.target();
+    parts.target = target;
     parts.block = block;
     parts.block_span = block_span;
     parts.is_async_body = is_async_body;
