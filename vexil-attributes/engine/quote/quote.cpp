@@ -1,6 +1,8 @@
 #include "quote/quote.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "quote/compile_error.h"
 #include "tokens/literal.h"
@@ -12,15 +14,47 @@ using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
 
-Value::Value(std::string_view text) : v_(LiteralText{make_string_literal(text)}) {}
+Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
 
-Value Value::ident(std::string_view text) { return Value(IdentText{std::string(text)}); }
-
-Value Value::list(std::vector<Value> items) {
-    Value v(IdentText{});
-    v.v_ = std::move(items);
-    return v;
+Value::Value(Value&& other) noexcept : kind_(other.kind_) {
+    switch (kind_) {
+        case Kind::Stream: ::new (&stream_) TokenStream(std::move(other.stream_)); break;
+        case Kind::Tree: ::new (&tree_) TokenTree(std::move(other.tree_)); break;
+        case Kind::Ident:
+        case Kind::Literal: ::new (&text_) std::string(std::move(other.text_)); break;
+        case Kind::List: ::new (&list_) List(std::move(other.list_)); break;
+    }
 }
+
+Value::Value(const Value& other) : kind_(other.kind_) {
+    switch (kind_) {
+        case Kind::Stream: ::new (&stream_) TokenStream(other.stream_); break;
+        case Kind::Tree: ::new (&tree_) TokenTree(other.tree_); break;
+        case Kind::Ident:
+        case Kind::Literal: ::new (&text_) std::string(other.text_); break;
+        case Kind::List: ::new (&list_) List(other.list_); break;
+    }
+}
+
+Value& Value::operator=(Value other) noexcept {
+    destroy();
+    ::new (this) Value(std::move(other));
+    return *this;
+}
+
+void Value::destroy() noexcept {
+    switch (kind_) {
+        case Kind::Stream: stream_.~TokenStream(); break;
+        case Kind::Tree: tree_.~TokenTree(); break;
+        case Kind::Ident:
+        case Kind::Literal: text_.~basic_string(); break;
+        case Kind::List: list_.~List(); break;
+    }
+}
+
+Value Value::ident(std::string_view text) { return Value(Kind::Ident, std::string(text)); }
+
+Value Value::list(std::vector<Value> items) { return Value(ListTag{}, std::move(items)); }
 
 TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
 
@@ -76,7 +110,14 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
 }
 
 const Template& SourceTemplate::get() const {
-    std::call_once(prepared_, [this] { template_.emplace(Template::parse(text_)); });
+    std::atomic_ref<const Template*> ready(ready_);
+    if (const Template* prepared = ready.load(std::memory_order_acquire)) return *prepared;
+    // One lock for every template: each is prepared once, so it is hardly ever contended.
+    static std::mutex preparing;
+    std::lock_guard<std::mutex> lock(preparing);
+    if (const Template* prepared = ready.load(std::memory_order_relaxed)) return *prepared;
+    template_.emplace(Template::parse(text_));
+    ready.store(&*template_, std::memory_order_release);
     return *template_;
 }
 
@@ -156,20 +197,19 @@ private:
 
     std::string_view text(const Op& op) const { return std::string_view(program_.text).substr(op.a, op.b); }
 
-    static const Value::List* as_list(const Value* v) { return std::get_if<Value::List>(&v->v_); }
+    static const Value::List* as_list(const Value* v) {
+        return v->kind_ == Value::Kind::List ? &v->list_ : nullptr;
+    }
 
     Status interpolate(uint32_t slot) {
         const Value& v = *current_[slot];
-        if (auto* s = std::get_if<TokenStream>(&v.v_)) {
-            out_.append(*s);
-        } else if (auto* t = std::get_if<TokenTree>(&v.v_)) {
-            out_.append(*t);
-        } else if (auto* id = std::get_if<Value::IdentText>(&v.v_)) {
-            out_.ident(id->text, span_);
-        } else if (auto* lit = std::get_if<Value::LiteralText>(&v.v_)) {
-            out_.literal(lit->text, span_);
-        } else {
-            return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
+        switch (v.kind_) {
+            case Value::Kind::Stream: out_.append(v.stream_); break;
+            case Value::Kind::Tree: out_.append(v.tree_); break;
+            case Value::Kind::Ident: out_.ident(v.text_, span_); break;
+            case Value::Kind::Literal: out_.literal(v.text_, span_); break;
+            case Value::Kind::List:
+                return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
         }
         return success();
     }

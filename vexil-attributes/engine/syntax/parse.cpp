@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
+#include <map>
 
 #include "tokens/edition.h"
 
@@ -70,22 +72,37 @@ bool is_reserved_word(std::string_view text) {
     return text == "gen" && current_edition() >= Edition::E2024;
 }
 
+// Ordered as the fields are listed.
+struct ParseStream::TrialKey {
+    const void* buffer;
+    uint32_t position;
+    int trial_and_mark;
+    int depth;  // -1 for a trial that stayed within the nesting limit
+    friend auto operator<=>(const TrialKey&, const TrialKey&) = default;
+};
+
+struct ParseStream::Memo {
+    std::map<TrialKey, Kept> kept;
+};
+
 ParseStream::ParseStream(const TokenStream& tokens, Span scope)
     : buffer_(tokens.buffer()),
       pos_(tokens.begin_index()),
       end_(tokens.end_index()),
       scope_(scope),
-      shared_(std::make_shared<Shared>()) {}
+      shared_(new Shared()) {}
 
 ParseStream::ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
-                         std::shared_ptr<Shared> shared, bool records_leftovers)
+                         Shared* shared, bool records_leftovers)
     : buffer_(std::move(buffer)),
       pos_(pos),
       end_(end),
       scope_(scope),
       delimiter_(delimiter),
-      shared_(std::move(shared)),
-      records_leftovers_(records_leftovers) {}
+      shared_(shared),
+      records_leftovers_(records_leftovers) {
+    ++shared_->streams;
+}
 
 ParseStream::ParseStream(ParseStream&& o) noexcept
     : buffer_(std::move(o.buffer_)),
@@ -93,13 +110,18 @@ ParseStream::ParseStream(ParseStream&& o) noexcept
       end_(o.end_),
       scope_(o.scope_),
       delimiter_(o.delimiter_),
-      shared_(std::move(o.shared_)),
+      shared_(std::exchange(o.shared_, nullptr)),
       records_leftovers_(std::exchange(o.records_leftovers_, false)),
       speculative_(o.speculative_) {}
 
 ParseStream::~ParseStream() {
-    if (records_leftovers_ && pos_ != end_ && shared_ && !shared_->unexpected)
+    if (!shared_) return;
+    if (records_leftovers_ && pos_ != end_ && !shared_->unexpected)
         shared_->unexpected = Unexpected{current_span(), delimiter_};
+    if (--shared_->streams == 0) {
+        delete shared_->memo;
+        delete shared_;
+    }
 }
 
 uint32_t ParseStream::index_ahead(size_t n) const {
@@ -330,7 +352,7 @@ Status ParseStream::enter_nesting() {
 // The token's index in its buffer, the trial, whether the innermost counted level began
 // at this token (the first guard of the trial then adds no level) and, for a trial that
 // met the nesting limit, the depth.
-std::tuple<const void*, uint32_t, int, int> ParseStream::trial_key(Trial trial, bool at_depth) const {
+ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
     bool mark_here = shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
     return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
 }
@@ -341,12 +363,14 @@ std::optional<bool> ParseStream::recall(Trial trial) const {
     // A trial that stayed within the limit reads the same at any depth that leaves it
     // the levels it used. A trial enclosing this one counts those levels as its own (or,
     // for a trial that met the limit, the limit), as if it had read the group again.
-    if (auto it = s.kept.find(trial_key(trial, false));
-        it != s.kept.end() && !it->second.met_limit && s.depth + it->second.reach <= max_nesting) {
+    if (!s.memo) return std::nullopt;
+    std::map<TrialKey, Kept>& kept = s.memo->kept;
+    if (auto it = kept.find(trial_key(trial, false));
+        it != kept.end() && !it->second.met_limit && s.depth + it->second.reach <= max_nesting) {
         s.peak = std::max(s.peak, s.depth + it->second.reach);
         return it->second.ok;
     }
-    if (auto it = s.kept.find(trial_key(trial, true)); it != s.kept.end() && it->second.depth == s.depth) {
+    if (auto it = kept.find(trial_key(trial, true)); it != kept.end() && it->second.depth == s.depth) {
         ++s.limit_hits;
         return it->second.ok;
     }
@@ -366,7 +390,9 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     k.reach = shared_->peak - shared_->depth;
     k.depth = shared_->depth;
     shared_->peak = std::max(shared_->peak, start.peak);
-    if (pos_ < end_) shared_->kept[trial_key(trial, k.met_limit)] = k;
+    if (pos_ >= end_) return;
+    if (!shared_->memo) shared_->memo = new Memo();
+    shared_->memo->kept[trial_key(trial, k.met_limit)] = k;
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
-#include <tuple>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
