@@ -6,6 +6,7 @@
 
 #include "quote/compile_error.h"
 #include "tokens/literal.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -133,7 +134,10 @@ std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`
 class Expansion {
 public:
     Expansion(const quote_detail::Program& program, TokenStreamBuilder& out, Span span)
-        : program_(program), out_(out), span_(span), current_(program.names.size(), nullptr) {}
+        : program_(program), out_(out), span_(span) {
+        current_.reserve(program.names.size());
+        for (size_t slot = 0; slot < program.names.size(); ++slot) current_.push_back(nullptr);
+    }
 
     Status bind(std::span<const Binding> bindings) {
         for (size_t i = 0; i < bindings.size(); ++i) {
@@ -223,7 +227,7 @@ private:
             const Value::List* list = as_list(current_[slot]);
             if (!list) continue;
             if (first && list->size() != first->size()) {
-                drivers_.resize(begin);
+                drivers_.truncate(begin);
                 return fail("lists of different lengths in one repetition: " + quoted(program_.names[slot]) +
                             " has " + std::to_string(list->size()) + " elements, another " +
                             std::to_string(first->size()));
@@ -233,7 +237,7 @@ private:
         }
         if (!first) return fail("repetition over no list or optional value");
         if (first->empty()) {
-            drivers_.resize(begin);
+            drivers_.truncate(begin);
             return false;
         }
         frames_.push_back({repeat_op, 0, uint32_t(first->size()), begin});
@@ -250,7 +254,7 @@ private:
             return true;
         }
         for (size_t d = frame.drivers_begin; d < drivers_.size(); ++d) current_[drivers_[d].slot] = drivers_[d].list;
-        drivers_.resize(frame.drivers_begin);
+        drivers_.truncate(frame.drivers_begin);
         frames_.pop_back();
         return false;
     }
@@ -263,9 +267,9 @@ private:
     const quote_detail::Program& program_;
     TokenStreamBuilder& out_;
     Span span_;
-    std::vector<const Value*> current_;  // slot -> value in the current iteration
-    std::vector<Driver> drivers_;
-    std::vector<Frame> frames_;
+    PodVector<const Value*> current_;  // slot -> value in the current iteration
+    PodVector<Driver> drivers_;
+    PodVector<Frame> frames_;
 };
 
 Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {

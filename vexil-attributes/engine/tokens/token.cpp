@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "tokens/pod_vector.h"
+
 namespace vexil {
 
 namespace {
@@ -214,7 +216,11 @@ char close_char(Delimiter d) {
 
 // Writes entries [begin, end) of one buffer, iteratively.
 void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::string& out) {
-    std::vector<std::pair<uint32_t, Delimiter>> closes;  // (end index, delimiter)
+    struct Close {
+        uint32_t end;  // entry index
+        Delimiter delimiter;
+    };
+    PodVector<Close> closes;
     bool glue = true;  // no space before the next token
     auto sep = [&] {
         if (!glue) out.push_back(' ');
@@ -222,8 +228,8 @@ void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::st
     };
     uint32_t i = begin;
     while (i < end || !closes.empty()) {
-        while (!closes.empty() && closes.back().first == i) {
-            Delimiter d = closes.back().second;
+        while (!closes.empty() && closes.back().end == i) {
+            Delimiter d = closes.back().delimiter;
             closes.pop_back();
             if (char c = close_char(d)) {
                 if (out.empty() || out.back() != open_char(d)) sep();
