@@ -154,7 +154,7 @@ public:
     }
 
     Status run() {
-        const std::vector<Op>& ops = program_.ops;
+        const PodVector<Op>& ops = program_.ops;
         size_t i = 0;
         while (i < ops.size()) {
             const Op& op = ops[i];

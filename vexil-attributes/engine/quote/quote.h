@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
 
@@ -140,7 +141,7 @@ struct Repetition {
 };
 
 struct Program {
-    std::vector<Op> ops;
+    PodVector<Op> ops;
     std::string text;
     std::vector<std::string> names;  // slot -> placeholder name, in order of first use
     std::vector<Repetition> repetitions;

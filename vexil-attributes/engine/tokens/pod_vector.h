@@ -21,14 +21,18 @@ public:
     PodVector(PodVector&& o) noexcept
         : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)),
           capacity_(std::exchange(o.capacity_, 0)) {}
-    PodVector& operator=(PodVector&& o) noexcept {
+    PodVector(const PodVector& o) {
+        reserve(o.size_);
+        if (o.size_ > 0) std::memcpy(static_cast<void*>(data_), static_cast<const void*>(o.data_), o.size_ * sizeof(T));
+        size_ = o.size_;
+    }
+    // Takes its argument by value, so it never aliases this.
+    PodVector& operator=(PodVector o) noexcept {
         std::swap(data_, o.data_);
         std::swap(size_, o.size_);
         std::swap(capacity_, o.capacity_);
         return *this;
     }
-    PodVector(const PodVector&) = delete;
-    PodVector& operator=(const PodVector&) = delete;
     ~PodVector() { ::operator delete(data_); }
 
     bool empty() const { return size_ == 0; }
