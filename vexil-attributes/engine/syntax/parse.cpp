@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <compare>
-#include <map>
 
 #include "tokens/edition.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -72,17 +71,54 @@ bool is_reserved_word(std::string_view text) {
     return text == "gen" && current_edition() >= Edition::E2024;
 }
 
-// Ordered as the fields are listed.
 struct ParseStream::TrialKey {
     const void* buffer;
     uint32_t position;
     int trial_and_mark;
     int depth;  // -1 for a trial that stayed within the nesting limit
-    friend auto operator<=>(const TrialKey&, const TrialKey&) = default;
+    friend bool operator==(const TrialKey&, const TrialKey&) = default;
 };
 
+// A hash table of kept trials, open addressing over a power-of-two number of slots;
+// an entry is overwritten, never removed.
 struct ParseStream::Memo {
-    std::map<TrialKey, Kept> kept;
+    struct Slot {
+        TrialKey key;
+        Kept kept;
+        bool used;
+    };
+    PodVector<Slot> slots;
+    size_t used = 0;
+
+    static size_t hash(const TrialKey& k) {
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.buffer)) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(k.position) << 16 | uint64_t(uint32_t(k.trial_and_mark)) << 8) ^ uint64_t(uint32_t(k.depth));
+        h *= 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+    Slot* slot_for(const TrialKey& k) {
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask)
+            if (!slots[i].used || slots[i].key == k) return &slots[i];
+    }
+    const Kept* find(const TrialKey& k) {
+        if (slots.empty()) return nullptr;
+        Slot* slot = slot_for(k);
+        return slot->used ? &slot->kept : nullptr;
+    }
+    void put(const TrialKey& k, const Kept& kept) {
+        if (2 * (used + 1) > slots.size()) rehash(slots.empty() ? 16 : 2 * slots.size());
+        Slot* slot = slot_for(k);
+        if (!slot->used) ++used;
+        *slot = Slot{k, kept, true};
+    }
+    void rehash(size_t size) {
+        PodVector<Slot> old = std::move(slots);
+        slots.reserve(size);
+        for (size_t i = 0; i < size; ++i) slots.push_back(Slot{});
+        for (const Slot& slot : old)
+            if (slot.used) *slot_for(slot.key) = slot;
+    }
 };
 
 ParseStream::ParseStream(const TokenStream& tokens, Span scope)
@@ -364,15 +400,14 @@ std::optional<bool> ParseStream::recall(Trial trial) const {
     // the levels it used. A trial enclosing this one counts those levels as its own (or,
     // for a trial that met the limit, the limit), as if it had read the group again.
     if (!s.memo) return std::nullopt;
-    std::map<TrialKey, Kept>& kept = s.memo->kept;
-    if (auto it = kept.find(trial_key(trial, false));
-        it != kept.end() && !it->second.met_limit && s.depth + it->second.reach <= max_nesting) {
-        s.peak = std::max(s.peak, s.depth + it->second.reach);
-        return it->second.ok;
+    if (const Kept* k = s.memo->find(trial_key(trial, false));
+        k && !k->met_limit && s.depth + k->reach <= max_nesting) {
+        s.peak = std::max(s.peak, s.depth + k->reach);
+        return k->ok;
     }
-    if (auto it = kept.find(trial_key(trial, true)); it != kept.end() && it->second.depth == s.depth) {
+    if (const Kept* k = s.memo->find(trial_key(trial, true)); k && k->depth == s.depth) {
         ++s.limit_hits;
-        return it->second.ok;
+        return k->ok;
     }
     return std::nullopt;
 }
@@ -392,7 +427,7 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     shared_->peak = std::max(shared_->peak, start.peak);
     if (pos_ >= end_) return;
     if (!shared_->memo) shared_->memo = new Memo();
-    shared_->memo->kept[trial_key(trial, k.met_limit)] = k;
+    shared_->memo->put(trial_key(trial, k.met_limit), k);
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }
