@@ -37,6 +37,9 @@ public:
 
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
     T* begin() { return data_; }
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
@@ -52,6 +55,23 @@ public:
         ::new (static_cast<void*>(data_ + size_)) T(value);
         ++size_;
     }
+    // Appends copies of [first, last), which may lie in this list.
+    void append(const T* first, const T* last) {
+        size_t n = size_t(last - first);
+        if (n == 0) return;
+        if (size_ + n > capacity_) {
+            size_t grown = 2 * capacity_;
+            T* data = allocate(size_ + n > grown ? size_ + n : grown);
+            if (size_ > 0) std::memcpy(static_cast<void*>(data), static_cast<const void*>(data_), size_ * sizeof(T));
+            std::memcpy(static_cast<void*>(data + size_), static_cast<const void*>(first), n * sizeof(T));
+            ::operator delete(data_);
+            data_ = data;
+            capacity_ = size_ + n > grown ? size_ + n : grown;
+        } else {
+            std::memcpy(static_cast<void*>(data_ + size_), static_cast<const void*>(first), n * sizeof(T));
+        }
+        size_ += n;
+    }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
     // Drops the elements from `n` on; `n` is at most the size.
@@ -61,9 +81,12 @@ public:
     }
 
 private:
-    void reallocate(size_t capacity) {
+    static T* allocate(size_t capacity) {
         if (capacity > size_t(-1) / sizeof(T)) throw std::bad_alloc();
-        T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        return static_cast<T*>(::operator new(capacity * sizeof(T)));
+    }
+    void reallocate(size_t capacity) {
+        T* data = allocate(capacity);
         if (size_ > 0) std::memcpy(static_cast<void*>(data), static_cast<const void*>(data_), size_ * sizeof(T));
         ::operator delete(data_);
         data_ = data;
