@@ -137,7 +137,7 @@ struct Op {
 
 struct Repetition {
     std::string separator;        // punctuation between two repetitions, may be empty
-    std::vector<uint32_t> slots;  // placeholders used anywhere inside
+    PodVector<uint32_t> slots;  // placeholders used anywhere inside
 };
 
 struct Program {

@@ -219,7 +219,7 @@ private:
     void copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end);
     TokenBuffer* buffer_;
     BufferRef hold_;
-    std::vector<uint32_t> open_;
+    PodVector<uint32_t> open_;
 };
 
 // The characters a punctuation token holds: Rust's operator characters, and `'`, the
