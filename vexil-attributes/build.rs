@@ -60,9 +60,6 @@ fn main() {
     if compiler.is_like_msvc() {
         build.flag("/utf-8");
     }
-    if let Err(message) = probe(&build, &out_dir) {
-        fail(&message);
-    }
 
     let units = match write_units(&engine, &sources, &out_dir, unit_count(sources.len())) {
         Ok(units) => units,
@@ -73,7 +70,16 @@ fn main() {
     };
     let objects = match compile_units(&build.get_compiler(), &units) {
         Ok(objects) => objects,
-        Err(message) => fail(&message),
+        // A missing or too old compiler fails every unit, with pages of errors; the
+        // probe, run only then (it would cost every build a compile), says so in one
+        // line instead.
+        Err(failure) => {
+            if let Err(message) = probe(&build, &out_dir) {
+                fail(&message);
+            }
+            eprint!("{}", failure.diagnostics);
+            fail(&failure.message);
+        }
     };
     for object in &objects {
         build.object(object);
@@ -85,11 +91,18 @@ fn main() {
     }
 }
 
+/// Why the engine did not compile: what to print on stderr (which cargo shows), the
+/// failed units' diagnostics, and one line saying which units failed.
+struct Failure {
+    diagnostics: String,
+    message: String,
+}
+
 /// Compiles the units side by side, as many at a time as there are tokens, and
-/// returns their objects. A unit's compiler output is printed once the unit ends, in
-/// unit order: its diagnostics on stderr (which cargo shows) when it fails, else as
-/// cargo warnings, as `cc` does. Once a unit fails, no further unit starts.
-fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>, String> {
+/// returns their objects. Once a unit fails, no further unit starts. The compilers'
+/// output is kept and handled in unit order once all have ended: a successful unit's
+/// lines are printed as cargo warnings, as `cc` does; a failed unit's are returned.
+fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>, Failure> {
     let tokens = if units.len() > 1 {
         Tokens::from_env()
     } else {
@@ -120,6 +133,7 @@ fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>,
     tokens.finish();
 
     let name = compiler.path().display().to_string();
+    let mut diagnostics = String::new();
     let mut errors = Vec::new();
     for (unit, output) in units.iter().zip(&outputs) {
         let unit_name = unit.file_name().unwrap_or_default().to_string_lossy();
@@ -130,8 +144,8 @@ fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>,
                 }
             }
             Some(Ok(output)) => {
-                eprint!("{}", String::from_utf8_lossy(&output.stderr));
-                eprint!("{}", String::from_utf8_lossy(&output.stdout));
+                diagnostics.push_str(&String::from_utf8_lossy(&output.stderr));
+                diagnostics.push_str(&String::from_utf8_lossy(&output.stdout));
                 errors.push(format!("`{name}` failed on {unit_name} ({})", output.status));
             }
             Some(Err(err)) => errors.push(format!("cannot run `{name}` on {unit_name}: {err}")),
@@ -139,7 +153,8 @@ fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>,
         }
     }
     if !errors.is_empty() {
-        return Err(format!("failed to compile the C++ engine: {}", errors.join("; ")));
+        let message = format!("failed to compile the C++ engine: {}", errors.join("; "));
+        return Err(Failure { diagnostics, message });
     }
     Ok(units.iter().map(|unit| unit.with_extension("o")).collect())
 }
@@ -256,8 +271,8 @@ fn opt_level(clang: bool) -> String {
     }
 }
 
-/// Checks that the compiler runs and accepts C++20 before the engine is compiled, so
-/// that a missing or old compiler is one line instead of pages of errors.
+/// Checks that the compiler runs and accepts C++20, so that a missing or old compiler
+/// is one line instead of pages of errors.
 fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     let compiler = build.get_compiler();
     let name = compiler.path().display().to_string();
