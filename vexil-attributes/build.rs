@@ -61,14 +61,16 @@ fn main() {
         build.flag("/utf-8");
     }
 
-    let units = match write_units(&engine, &sources, &out_dir, unit_count(sources.len())) {
+    let tokens = Tokens::from_env();
+    let count = unit_count(sources.len(), tokens.has_jobserver());
+    let units = match write_units(&engine, &sources, &out_dir, count) {
         Ok(units) => units,
         Err(err) => fail(&format!(
             "cannot write the engine's translation units into {}: {err}",
             out_dir.display()
         )),
     };
-    let objects = match compile_units(&build.get_compiler(), &units) {
+    let objects = match compile_units(&build.get_compiler(), &units, &tokens) {
         Ok(objects) => objects,
         // A missing or too old compiler fails every unit, with pages of errors; the
         // probe, run only then (it would cost every build a compile), says so in one
@@ -102,12 +104,11 @@ struct Failure {
 /// returns their objects. Once a unit fails, no further unit starts. The compilers'
 /// output is kept and handled in unit order once all have ended: a successful unit's
 /// lines are printed as cargo warnings, as `cc` does; a failed unit's are returned.
-fn compile_units(compiler: &cc::Tool, units: &[PathBuf]) -> Result<Vec<PathBuf>, Failure> {
-    let tokens = if units.len() > 1 {
-        Tokens::from_env()
-    } else {
-        Tokens::implicit_only()
-    };
+fn compile_units(
+    compiler: &cc::Tool,
+    units: &[PathBuf],
+    tokens: &Tokens,
+) -> Result<Vec<PathBuf>, Failure> {
     let failed = AtomicBool::new(false);
     let outputs: Vec<Option<std::io::Result<Output>>> = thread::scope(|scope| {
         let mut running = Vec::with_capacity(units.len());
@@ -302,8 +303,12 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     ))
 }
 
-/// As many units as cargo gives jobs, at most MAX_UNITS.
-fn unit_count(sources: usize) -> usize {
+/// As many units as cargo gives jobs, at most MAX_UNITS; one without a jobserver,
+/// as the units would compile one after the other, each parsing the headers again.
+fn unit_count(sources: usize, jobserver: bool) -> usize {
+    if !jobserver {
+        return 1;
+    }
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|jobs| jobs.parse().ok())

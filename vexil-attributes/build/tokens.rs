@@ -73,8 +73,14 @@ impl Tokens {
     }
 
     /// The implicit token only.
+    #[cfg(test)]
     pub fn implicit_only() -> Tokens {
         Tokens::new(None)
+    }
+
+    /// Whether compilers may run side by side: there is a usable jobserver.
+    pub fn has_jobserver(&self) -> bool {
+        self.lock().jobserver_usable
     }
 
     fn new(jobserver: Option<Jobserver>) -> Tokens {
