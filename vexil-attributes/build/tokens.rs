@@ -344,6 +344,7 @@ mod tests {
     #[test]
     fn a_named_fifo_is_a_jobserver() {
         let path = env::temp_dir().join(format!("vexil-fifo-{}", std::process::id()));
+        let _ = std::fs::remove_file(&path); // left by an earlier run with this pid
         let made = std::process::Command::new("mkfifo").arg(&path).status();
         assert!(made.is_ok_and(|status| status.success()), "mkfifo {}", path.display());
         let jobserver = Jobserver::open(Auth::Fifo(path.display().to_string()));
