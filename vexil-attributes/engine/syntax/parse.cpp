@@ -112,10 +112,13 @@ struct ParseStream::Memo {
         if (!slot->used) ++used;
         *slot = Slot{k, kept, true};
     }
+    // Allocates before it changes anything: a failure leaves the table as it was.
     void rehash(size_t size) {
+        PodVector<Slot> grown;
+        grown.reserve(size);
+        for (size_t i = 0; i < size; ++i) grown.push_back(Slot{});
         PodVector<Slot> old = std::move(slots);
-        slots.reserve(size);
-        for (size_t i = 0; i < size; ++i) slots.push_back(Slot{});
+        slots = std::move(grown);
         for (const Slot& slot : old)
             if (slot.used) *slot_for(slot.key) = slot;
     }
