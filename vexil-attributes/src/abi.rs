@@ -9,6 +9,8 @@ pub const TOKEN_LITERAL: u8 = 3;
 pub const TOKEN_ORIGINAL: u8 = 4;
 /// Result only: source text for a run of trees that all carry the call-site span.
 pub const TOKEN_SOURCE: u8 = 5;
+/// Result only: the trees inside the compiler's own group behind input span id `span`.
+pub const TOKEN_CONTENTS: u8 = 6;
 
 pub const DELIMITER_PARENTHESIS: u8 = 0;
 pub const DELIMITER_BRACE: u8 = 1;

@@ -31,6 +31,7 @@ Result<MaybeItemFn> parse_head_and_body(ParseStream& input) {
     input.bump();
     fn.body_braces = GroupInfo{body.delimiter(), body.span(), body.span_open(), body.span_close()};
     fn.body_tokens = body.contents();
+    fn.body_group = body;
     return fn;
 }
 

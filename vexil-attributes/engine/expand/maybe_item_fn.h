@@ -21,6 +21,7 @@ struct MaybeItemFn {
     NodeBox signature;                      // a Signature node
     GroupInfo body_braces;                  // the body's braces, for their spans
     TokenStream body_tokens;                // between the braces, never parsed
+    TokenTree body_group;                   // the item's own body group (lenient read only)
 
     // Lenient whole-stream parse of an item: attributes, visibility, signature, inner
     // attributes before the `{`, then the body group taken whole.

@@ -250,11 +250,11 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
-        TokenStream result = instrument(args.value(), item.value());
+        SlottedExpansion result = instrument_slotted(args.value(), item.value());
         ffi::InputIndex index(input->span_count);
         index.add(args.value());
         index.add(item.value());
-        return ffi::publish(ffi::write_compact(result, index), output);
+        return ffi::publish(ffi::write_compact(result.stream, index, result.body), output);
     } catch (const std::bad_alloc&) {
         return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {

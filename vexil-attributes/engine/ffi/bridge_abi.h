@@ -24,18 +24,20 @@ extern "C" {
 #define VEXIL_NOEXCEPT
 #endif
 
-/* VexilTokenRecord.kind. The last two occur only in the engine's result:
+/* VexilTokenRecord.kind. The last three occur only in the engine's result:
  * ORIGINAL stands for the compiler's own tree behind input span id `span` (a token,
  * or a whole group with its contents), returned unchanged; SOURCE is Rust source
  * text (`text_offset`/`text_len`) for a run of trees that all carry the call-site
- * span, and lexes back to exactly those tokens. */
+ * span, and lexes back to exactly those tokens; CONTENTS stands for the trees inside
+ * the compiler's own group behind input span id `span`, unchanged, without the group. */
 enum {
     VEXIL_TOKEN_GROUP = 0,
     VEXIL_TOKEN_IDENT = 1,
     VEXIL_TOKEN_PUNCT = 2,
     VEXIL_TOKEN_LITERAL = 3,
     VEXIL_TOKEN_ORIGINAL = 4,
-    VEXIL_TOKEN_SOURCE = 5
+    VEXIL_TOKEN_SOURCE = 5,
+    VEXIL_TOKEN_CONTENTS = 6
 };
 
 /* VexilTokenRecord.delimiter (groups) */

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "entry/instrument.h"
+
 namespace vexil::ffi {
 
 uint8_t delimiter_code(Delimiter d) {
@@ -167,8 +169,10 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
 
 class Writer {
 public:
-    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, CompactOutput& out)
-        : buffer_(buffer), begin_(begin), flags_(std::move(flags)), out_(out) {}
+    // Body slots become the contents of the input group with span id `body_span`.
+    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, uint32_t body_span,
+           CompactOutput& out)
+        : buffer_(buffer), begin_(begin), flags_(std::move(flags)), body_span_(body_span), out_(out) {}
 
     // Writes the siblings in [from, to) and everything inside them.
     void write(uint32_t from, uint32_t to) {
@@ -190,6 +194,14 @@ public:
                 r.span = e.span.id;
                 out_.records.push_back(r);
                 i += width;
+                continue;
+            }
+            if (is_body_slot(e)) {
+                VexilTokenRecord r{};
+                r.kind = VEXIL_TOKEN_CONTENTS;
+                r.span = body_span_;
+                out_.records.push_back(r);
+                ++i;
                 continue;
             }
             if (uint32_t run_end = source_run(i, open.back().end); run_end != i) {
@@ -299,6 +311,7 @@ private:
     const TokenBuffer& buffer_;
     uint32_t begin_;
     std::vector<uint8_t> flags_;
+    uint32_t body_span_;
     CompactOutput& out_;
     // The groups open in the source text being written: where each ends, its closing.
     struct Close {
@@ -310,7 +323,13 @@ private:
 
 }  // namespace
 
-CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) {
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body) {
+    if (body.valid()) {
+        // The plug-in finds the group by its span: the index must name that very group.
+        InputIndex::Owner owner = input.owner(body.span().id);
+        bool known = body.is_group() && owner.buffer == body.buffer().get() && owner.index == body.index();
+        if (!known) return write_compact(fill_body_slot(stream, body.is_group() ? body.contents() : TokenStream()), input);
+    }
     CompactOutput out;
     uint32_t begin = stream.begin_index(), end = stream.end_index();
     if (begin == end) return out;
@@ -325,7 +344,7 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) 
     }
     out.records.reserve(end - begin);
     out.text.reserve(text_bound);
-    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), out);
+    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
     writer.write(begin, end);
     return out;
 }

@@ -35,11 +35,14 @@ private:
 };
 
 // Records and text of `stream` in the compact form (bridge_abi.h: VEXIL_TOKEN_ORIGINAL,
-// VEXIL_TOKEN_SOURCE besides the plain kinds). Throws std::bad_alloc when memory runs out.
+// VEXIL_TOKEN_SOURCE and VEXIL_TOKEN_CONTENTS besides the plain kinds). A body slot
+// (entry/instrument.h) stands for the contents of `body`, an input group: one
+// VEXIL_TOKEN_CONTENTS record when the index knows the group by its span, else its
+// contents written out. Throws std::bad_alloc when memory runs out.
 struct CompactOutput {
     std::vector<VexilTokenRecord> records;
     std::string text;
 };
-CompactOutput write_compact(const TokenStream& stream, const InputIndex& input);
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body = {});
 
 }  // namespace vexil::ffi
