@@ -63,8 +63,8 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
     slot.close_group();
     TokenStream slot_stream = slot.finish();
     MaybeItemFnView view = fn.as_ref();
-    MaybeItemFnView slotted{view.outer_attributes, view.inner_attributes, view.visibility,
-                            view.signature,        view.body_braces,      slot_stream};
+    MaybeItemFnView slotted{view.outer_attributes, view.inner_attributes, view.visibility, view.signature,
+                            view.body_braces,      slot_stream,           view.head_tokens};
     std::string function_name = name_of(view.signature);
     return {gen_function(slotted, std::move(args), function_name, ast::PathType()), fn.body_group};
 }

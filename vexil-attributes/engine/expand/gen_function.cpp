@@ -61,19 +61,21 @@ TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs args, s
 
     TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
 
-    TokenStream body = gen_block(block, Span::call_site(), fn.signature.param_list(),
-                                 fn.signature.async_token() != nullptr, std::move(args), function_name,
-                                 concrete_self_type);
-
     TokenStreamBuilder out;
-    for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
-    if (fn.visibility) print(fn.visibility.syntax(), out);
-    if (fn.signature) print(fn.signature.syntax(), out);
+    if (!fn.head_tokens.empty()) {
+        out.append(fn.head_tokens);
+    } else {
+        for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
+        if (fn.visibility) print(fn.visibility.syntax(), out);
+        if (fn.signature) print(fn.signature.syntax(), out);
+    }
     const GroupInfo& braces = fn.body_braces;
     out.open_group(Delimiter::Brace, braces.span, braces.open, braces.close);
     for (const NodeBox& attr : fn.inner_attributes) print(*attr, out);
     out.append(warnings);
-    out.append(body);
+    // The instrumented body goes straight into the function: no copy of it.
+    gen_block_into(out, block, Span::call_site(), fn.signature.param_list(), fn.signature.async_token() != nullptr,
+                   std::move(args), function_name, concrete_self_type);
     out.close_group();
     return out.finish();
 }
