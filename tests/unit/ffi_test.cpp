@@ -531,6 +531,9 @@ TEST(FfiExpand, RejectsMalformedRecords) {
         {"token span out of range", [](RecordWriter& w) { w.records[1].span = w.span_count; }, "record 1: span id"},
         {"opening span out of range", [](RecordWriter& w) { w.records[0].span_open = w.span_count; }, "record 0: delimiter span"},
         {"closing span out of range", [](RecordWriter& w) { w.records[0].span_close = 1000; }, "record 0: delimiter span"},
+        {"unknown group flag", [](RecordWriter& w) { w.records[0].spacing = 2; }, "record 0: unknown group flag 2"},
+        {"withheld group with contents", [](RecordWriter& w) { w.records[0].spacing = VEXIL_GROUP_WITHHELD; },
+         "record 0: withheld group with contents"},
     };
     for (const Case& c : cases) {
         for (bool in_item : {false, true}) {
@@ -551,6 +554,44 @@ TEST(FfiExpand, RejectsMalformedRecords) {
             EXPECT_EQ(out.record_count, 0u) << c.name;
             vexil_expand_output_free(&out);
         }
+    }
+}
+
+// A function body withheld by the plug-in comes back as the contents of that very
+// group; an item the engine would have to read the body of is asked for whole.
+TEST(FfiExpand, WithheldBodyComesBackAsItsContentsOrIsAskedFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> head;  // identifiers before `()` and the body
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"plain function", {"pub", "fn", "f"}, VEXIL_STATUS_OK},
+        {"async function", {"async", "fn", "f"}, VEXIL_STATUS_OK},
+        {"const function: refused after a strict read", {"const", "fn", "f"}, VEXIL_STATUS_NEEDS_CONTENTS},
+        {"not a function", {"struct", "S"}, VEXIL_STATUS_NEEDS_CONTENTS},
+    };
+    for (const Case& c : cases) {
+        RecordWriter item;
+        for (const std::string& word : c.head) item.ident(word);
+        if (c.head.front() != "struct") {
+            item.open(VEXIL_DELIMITER_PARENTHESIS);
+            item.close();
+        }
+        item.open(VEXIL_DELIMITER_BRACE);
+        item.close();
+        item.records.back().spacing = VEXIL_GROUP_WITHHELD;
+        uint32_t body = item.records.back().span;
+        RecordWriter no_args;
+        VexilExpandInput input{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
+                               item.text.size(), item.span_count};
+        VexilExpandOutput out{};
+        ASSERT_EQ(vexil_expand(&input, &out), c.status) << c.name << ": " << message_of(out);
+        size_t contents = 0;
+        for (size_t i = 0; i < out.record_count; ++i)
+            contents += out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == body;
+        EXPECT_EQ(contents, c.status == VEXIL_STATUS_OK ? 1u : 0u) << c.name;
+        vexil_expand_output_free(&out);
     }
 }
 

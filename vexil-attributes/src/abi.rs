@@ -20,10 +20,14 @@ pub const DELIMITER_NONE: u8 = 3;
 pub const SPACING_ALONE: u8 = 0;
 pub const SPACING_JOINT: u8 = 1;
 
+/// `Record::spacing` of an input group whose contents are withheld.
+pub const GROUP_WITHHELD: u8 = 1;
+
 pub const STATUS_OK: i32 = 0;
 pub const STATUS_MALFORMED_INPUT: i32 = 1;
 pub const STATUS_OUT_OF_MEMORY: i32 = 2;
 pub const STATUS_INTERNAL_ERROR: i32 = 3;
+pub const STATUS_NEEDS_CONTENTS: i32 = 4;
 
 /// One token, or the head of a group followed by `count` records of its contents.
 #[repr(C)]

@@ -54,12 +54,23 @@ enum {
     VEXIL_SPACING_JOINT = 1
 };
 
+/* VexilTokenRecord.spacing of an input group: WITHHELD marks a function body whose
+ * contents stay with the plug-in (`count` is 0). The plug-in withholds only the body
+ * that ends an item without `const`, when the body holds no `async` and starts with
+ * no `#`: what the engine reads a body for. An engine that needs the contents anyway
+ * returns VEXIL_STATUS_NEEDS_CONTENTS, and the plug-in sends the item whole. */
+enum {
+    VEXIL_GROUP_WHOLE = 0,
+    VEXIL_GROUP_WITHHELD = 1
+};
+
 /* Results of vexil_expand */
 enum {
     VEXIL_STATUS_OK = 0,
     VEXIL_STATUS_MALFORMED_INPUT = 1,
     VEXIL_STATUS_OUT_OF_MEMORY = 2,
-    VEXIL_STATUS_INTERNAL_ERROR = 3
+    VEXIL_STATUS_INTERNAL_ERROR = 3,
+    VEXIL_STATUS_NEEDS_CONTENTS = 4
 };
 
 /* One token, or the head of a group. Fields that do not apply to a kind are 0. */
