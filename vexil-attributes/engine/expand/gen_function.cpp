@@ -31,6 +31,16 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
     return fake_return_template.expand(shim_span, {{"ty", type}});
 }
 
+bool mentions_impl(const TokenStream& tokens) {
+    if (tokens.empty()) return false;
+    const TokenBuffer& buffer = *tokens.buffer().get();
+    for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind == TokenKind::Ident && e.b == 4 && buffer.text_of(e) == "impl") return true;
+    }
+    return false;
+}
+
 TokenStream shim_for(ast::Signature signature) {
     if (ast::Type written = signature.ret().ty()) {
         // A `$ret:ty` fragment: its type and the span of the type it holds.
@@ -42,8 +52,10 @@ TokenStream shim_for(ast::Signature signature) {
             infer.ident("_", ret.span());
             return fake_return_shim(infer.finish(), ret.span());
         }
-        NodeBox erased = erase_impl_trait(written.syntax());
-        return fake_return_shim(to_tokens(*erased), ret.span());
+        // Only a type that says `impl` is copied to have its `impl Trait`s erased.
+        TokenStream type = to_tokens(written.syntax());
+        if (mentions_impl(type)) type = to_tokens(*erase_impl_trait(written.syntax()));
+        return fake_return_shim(type, ret.span());
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());

@@ -28,7 +28,6 @@ void InputIndex::add(const TokenStream& stream) {
     }
 }
 
-InputIndex::Owner InputIndex::owner(uint32_t span) const { return span < owners_.size() ? owners_[span] : Owner{}; }
 
 namespace {
 
@@ -41,7 +40,8 @@ constexpr size_t kMaxSourceDepth = 64;
 bool same_leaf(const TokenEntry& e, const TokenBuffer& eb, const TokenEntry& f, const TokenBuffer& fb) {
     if (e.kind != f.kind) return false;
     if (e.kind == TokenKind::Punct) return e.ch == f.ch && e.spacing == f.spacing;
-    return eb.text_of(e) == fb.text_of(f);
+    // Lengths first: most leaves compared are generated tokens that only share a span.
+    return e.b == f.b && std::memcmp(eb.text.data() + e.a, fb.text.data() + f.a, e.b) == 0;
 }
 
 bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
@@ -119,33 +119,30 @@ struct Frame {
 };
 
 // Computes the flags of every entry in one pass, innermost groups first.
-// Plain pointers into the vectors throughout: this runs per output entry, also in
-// builds that inline little (each `operator[]` or `back()` a call).
+// Plain pointers and no helper calls in the loop: this runs per output entry, also in
+// builds that inline little (each `operator[]`, `back()` or lambda a call).
 std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
     std::vector<uint8_t> flag_storage(end - begin, 0);
-    uint8_t* flags = flag_storage.data();  // entry i at i - begin
+    uint8_t* flags = flag_storage.data();  // entry i at flags[i - begin]
     const TokenEntry* entries = buffer.entries.data();
     std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
     stack.reserve(16);
-    Frame* top = &stack.back();
-    // Records the child at `i` (its own tree equal to its owner's: `same`) in its parent.
-    auto note_child = [&](Frame& parent, uint32_t i, bool same, InputIndex::Owner owner, uint32_t width) {
-        parent.same = parent.same && same && owner.buffer == parent.original.buffer && owner.index == parent.expected;
-        parent.expected += width;
-        parent.source = parent.source && (flags[i - begin] & kSource);
-    };
-    // Pops the innermost group and records it in its parent.
-    auto close = [&]() {
-        Frame frame = *top;
-        stack.pop_back();
-        top = &stack.back();
-        const TokenEntry& e = entries[frame.head];
-        bool same = frame.original.buffer && frame.same;
-        flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
-        note_child(*top, frame.head, same, input.owner(e.span.id), 1 + e.extent);
-    };
-    for (uint32_t i = begin; i < end; ++i) {
-        while (top->end == i && stack.size() > 1) close();
+    Frame* top = stack.data();
+    for (uint32_t i = begin;; ++i) {
+        // Pops every group that ends here (all that are open at the end) and records it in its parent.
+        while ((top->end == i || i == end) && top != stack.data()) {
+            Frame frame = *top;
+            stack.pop_back();
+            top = stack.data() + stack.size() - 1;
+            const TokenEntry& e = entries[frame.head];
+            bool same = frame.original.buffer && frame.same;
+            flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
+            InputIndex::Owner owner = input.owner(e.span.id);
+            top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected;
+            top->expected += 1 + e.extent;
+            top->source = top->source && frame.source;
+        }
+        if (i == end) break;
         const TokenEntry& e = entries[i];
         InputIndex::Owner owner = input.owner(e.span.id);
         if (e.kind == TokenKind::Group) {
@@ -154,16 +151,17 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
             bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
                           stack.size() <= kMaxSourceDepth;
             stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
-            top = &stack.back();
+            top = stack.data() + stack.size() - 1;
             continue;
         }
         bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
         const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
         bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
         flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
-        note_child(*top, i, same, owner, 1);
+        top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected;
+        top->expected += 1;
+        top->source = top->source && source;
     }
-    while (stack.size() > 1) close();
     return flag_storage;
 }
 

@@ -27,8 +27,9 @@ public:
         const TokenBuffer* buffer = nullptr;
         uint32_t index = 0;
     };
-    // The owner of span id `span`; a null buffer when it has none.
-    Owner owner(uint32_t span) const;
+    // The owner of span id `span`; a null buffer when it has none. Inline: it runs per
+    // output entry.
+    Owner owner(uint32_t span) const { return span < owners_.size() ? owners_.data()[span] : Owner{}; }
 
 private:
     std::vector<Owner> owners_;
