@@ -170,7 +170,13 @@ public:
     // Body slots become the contents of the input group with span id `body_span`.
     Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, uint32_t body_span,
            CompactOutput& out)
-        : buffer_(buffer), begin_(begin), flags_(std::move(flags)), body_span_(body_span), out_(out) {}
+        : buffer_(buffer),
+          entries_(buffer.entries.data()),
+          begin_(begin),
+          flags_(std::move(flags)),
+          flag_data_(flags_.data()),
+          body_span_(body_span),
+          out_(out) {}
 
     // Writes the siblings in [from, to) and everything inside them.
     void write(uint32_t from, uint32_t to) {
@@ -184,9 +190,9 @@ public:
                 open.pop_back();
             }
             if (i >= to) break;
-            const TokenEntry& e = buffer_.entries[i];
+            const TokenEntry& e = entries_[i];
             uint32_t width = 1 + (e.kind == TokenKind::Group ? e.extent : 0);
-            if (flag(i) & kOriginal) {
+            if (flag_data_[i - begin_] & kOriginal) {
                 VexilTokenRecord r{};
                 r.kind = VEXIL_TOKEN_ORIGINAL;
                 r.span = e.span.id;
@@ -194,7 +200,7 @@ public:
                 i += width;
                 continue;
             }
-            if (is_body_slot(e)) {
+            if (e.span.id == kBodySlotSpan && is_body_slot(e)) {
                 VexilTokenRecord r{};
                 r.kind = VEXIL_TOKEN_CONTENTS;
                 r.span = body_span_;
@@ -214,19 +220,18 @@ public:
     }
 
 private:
-    uint8_t flag(uint32_t i) const { return flags_[i - begin_]; }
-    const TokenEntry& at(uint32_t i) const { return buffer_.entries[i]; }
-    uint32_t width(uint32_t i) const { return 1 + (at(i).kind == TokenKind::Group ? at(i).extent : 0); }
 
     // The end of the run of source-text siblings starting at `i` (i itself if none).
     // A run ends on no joint punctuation (the lexer would make it alone) and does not
     // start with `#` or `-`, which text could read as a shebang or front matter.
     uint32_t source_run(uint32_t i, uint32_t level_end) const {
-        if (at(i).kind == TokenKind::Punct && (at(i).ch == '#' || at(i).ch == '-')) return i;
+        const TokenEntry& first = entries_[i];
+        if (first.kind == TokenKind::Punct && (first.ch == '#' || first.ch == '-')) return i;
         uint32_t end = i, last_good = i;
-        while (end < level_end && (flag(end) & kSource)) {
-            bool joint = at(end).kind == TokenKind::Punct && at(end).spacing == Spacing::Joint;
-            end += width(end);
+        while (end < level_end && (flag_data_[end - begin_] & kSource)) {
+            const TokenEntry& e = entries_[end];
+            bool joint = e.kind == TokenKind::Punct && e.spacing == Spacing::Joint;
+            end += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
             if (!joint) last_good = end;
         }
         return last_good;
@@ -238,7 +243,7 @@ private:
         size_t start = out_.text.size();
         size_t bound = 0;  // a leaf's text and a space; a group's delimiters and a space
         for (uint32_t i = from; i < to; ++i) {
-            const TokenEntry& e = at(i);
+            const TokenEntry& e = entries_[i];
             bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
         }
         out_.text.resize(start + bound);
@@ -250,7 +255,7 @@ private:
                 *p++ = ' ';
                 closes_.pop_back();
             }
-            const TokenEntry& e = at(i);
+            const TokenEntry& e = entries_[i];
             switch (e.kind) {
                 case TokenKind::Group:
                     *p++ = open_char(e.delimiter);
@@ -260,12 +265,10 @@ private:
                     *p++ = e.ch;
                     if (e.spacing == Spacing::Joint) continue;
                     break;
-                default: {
-                    std::string_view text = buffer_.text_of(e);
-                    std::memcpy(p, text.data(), text.size());
-                    p += text.size();
+                default:
+                    std::memcpy(p, buffer_.text.data() + e.a, e.b);
+                    p += e.b;
                     break;
-                }
             }
             *p++ = ' ';
         }
@@ -307,8 +310,10 @@ private:
     }
 
     const TokenBuffer& buffer_;
+    const TokenEntry* entries_;
     uint32_t begin_;
     std::vector<uint8_t> flags_;
+    const uint8_t* flag_data_;  // entry i's flags at flag_data_[i - begin_]
     uint32_t body_span_;
     CompactOutput& out_;
     // The groups open in the source text being written: where each ends, its closing.
