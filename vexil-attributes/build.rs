@@ -4,8 +4,11 @@
 //! The engine is compiled as a few unity translation units generated in OUT_DIR: each
 //! includes a run of the listed sources, so the standard headers that every source
 //! uses are parsed a few times instead of once per source. `cc` takes the compiler
-//! and its flags from `CXX`/`CXXFLAGS` (and their per-target forms) and compiles the
-//! units in parallel within cargo's jobserver.
+//! and its flags from `CXX`/`CXXFLAGS` (and their per-target forms), archives the
+//! objects and prints the link lines. The script runs the units' compilers itself,
+//! side by side within cargo's jobs (`build/tokens.rs`): `cc`'s own parallel mode
+//! would bring two more crates (`jobserver`, `libc`) to compile, one after the other,
+//! before the engine can start.
 //!
 //! Optimisation: `VEXIL_ENGINE_OPT_LEVEL` (0, 1, 2, 3, s, z or g) wins; otherwise a
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
@@ -13,10 +16,17 @@
 //! built at `-Og`, which costs GCC little more to compile than `-O0` (15 to 25%) and
 //! expands about ten times faster; with Clang, at `-O0`.
 
+#[path = "build/tokens.rs"]
+mod tokens;
+
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::exit;
+use std::process::{exit, Command, Output};
+use std::sync::atomic::{AtomicBool, Ordering};
+use std::thread;
+
+use tokens::Tokens;
 
 /// The number of unity translation units, the most the engine is split into. Each
 /// unit parses the standard headers once (about a second); more units than cargo's
@@ -50,22 +60,116 @@ fn main() {
     if compiler.is_like_msvc() {
         build.flag("/utf-8");
     }
-    if let Err(message) = probe(&build, &out_dir) {
-        fail(&message);
-    }
 
-    let units = match write_units(&engine, &sources, &out_dir, unit_count(sources.len())) {
+    let tokens = Tokens::from_env();
+    let count = unit_count(sources.len(), tokens.has_jobserver());
+    let units = match write_units(&engine, &sources, &out_dir, count) {
         Ok(units) => units,
         Err(err) => fail(&format!(
             "cannot write the engine's translation units into {}: {err}",
             out_dir.display()
         )),
     };
-    build.files(&units);
-    // cc prints the link lines for the archive and the C++ standard library.
-    if let Err(err) = build.try_compile("vexil_engine") {
-        fail(&format!("failed to compile the C++ engine: {err}"));
+    let objects = match compile_units(&build.get_compiler(), &units, &tokens) {
+        Ok(objects) => objects,
+        // A missing or too old compiler fails every unit, with pages of errors; the
+        // probe, run only then (it would cost every build a compile), says so in one
+        // line instead.
+        Err(failure) => {
+            if let Err(message) = probe(&build, &out_dir) {
+                fail(&message);
+            }
+            eprint!("{}", failure.diagnostics);
+            fail(&failure.message);
+        }
+    };
+    for object in &objects {
+        build.object(object);
     }
+    // cc archives the objects and prints the link lines for the archive and the C++
+    // standard library.
+    if let Err(err) = build.try_compile("vexil_engine") {
+        fail(&format!("failed to archive the C++ engine: {err}"));
+    }
+}
+
+/// Why the engine did not compile: what to print on stderr (which cargo shows), the
+/// failed units' diagnostics, and one line saying which units failed.
+struct Failure {
+    diagnostics: String,
+    message: String,
+}
+
+/// Compiles the units side by side, as many at a time as there are tokens, and
+/// returns their objects. Once a unit fails, no further unit starts. The compilers'
+/// output is kept and handled in unit order once all have ended: a successful unit's
+/// lines are printed as cargo warnings, as `cc` does; a failed unit's are returned.
+fn compile_units(
+    compiler: &cc::Tool,
+    units: &[PathBuf],
+    tokens: &Tokens,
+) -> Result<Vec<PathBuf>, Failure> {
+    let failed = AtomicBool::new(false);
+    let outputs: Vec<Option<std::io::Result<Output>>> = thread::scope(|scope| {
+        let mut running = Vec::with_capacity(units.len());
+        for unit in units {
+            let token = tokens.acquire();
+            if failed.load(Ordering::SeqCst) {
+                break;
+            }
+            let mut command = compile_command(compiler, unit);
+            println!("running: {command:?}");
+            let failed = &failed;
+            running.push(scope.spawn(move || {
+                let output = command.output();
+                if !output.as_ref().is_ok_and(|output| output.status.success()) {
+                    failed.store(true, Ordering::SeqCst);
+                }
+                drop(token);
+                output
+            }));
+        }
+        running.into_iter().map(|compile| compile.join().ok()).collect()
+    });
+    tokens.finish();
+
+    let name = compiler.path().display().to_string();
+    let mut diagnostics = String::new();
+    let mut errors = Vec::new();
+    for (unit, output) in units.iter().zip(&outputs) {
+        let unit_name = unit.file_name().unwrap_or_default().to_string_lossy();
+        match output {
+            Some(Ok(output)) if output.status.success() => {
+                for line in String::from_utf8_lossy(&output.stderr).lines() {
+                    println!("cargo:warning={line}");
+                }
+            }
+            Some(Ok(output)) => {
+                diagnostics.push_str(&String::from_utf8_lossy(&output.stderr));
+                diagnostics.push_str(&String::from_utf8_lossy(&output.stdout));
+                errors.push(format!("`{name}` failed on {unit_name} ({})", output.status));
+            }
+            Some(Err(err)) => errors.push(format!("cannot run `{name}` on {unit_name}: {err}")),
+            None => errors.push(format!("the compile of {unit_name} stopped unexpectedly")),
+        }
+    }
+    if !errors.is_empty() {
+        let message = format!("failed to compile the C++ engine: {}", errors.join("; "));
+        return Err(Failure { diagnostics, message });
+    }
+    Ok(units.iter().map(|unit| unit.with_extension("o")).collect())
+}
+
+/// The compiler's command line for one unit, writing the object beside it.
+fn compile_command(compiler: &cc::Tool, unit: &Path) -> Command {
+    let object = unit.with_extension("o");
+    let mut command = compiler.to_command();
+    if compiler.is_like_msvc() {
+        command.arg("/c").arg(unit).arg(format!("/Fo{}", object.display()));
+    } else {
+        command.arg("-c").arg(unit).arg("-o").arg(&object);
+    }
+    command
 }
 
 /// Stops the build with one line saying what is wrong.
@@ -98,6 +202,7 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 /// is touched, editor backups included.
 fn watch(engine: &Path, sources: &[String]) {
     println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=build/tokens.rs");
     println!(
         "cargo:rerun-if-changed={}",
         engine.join("sources.txt").display()
@@ -167,8 +272,8 @@ fn opt_level(clang: bool) -> String {
     }
 }
 
-/// Checks that the compiler runs and accepts C++20 before the engine is compiled, so
-/// that a missing or old compiler is one line instead of pages of errors.
+/// Checks that the compiler runs and accepts C++20, so that a missing or old compiler
+/// is one line instead of pages of errors.
 fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     let compiler = build.get_compiler();
     let name = compiler.path().display().to_string();
@@ -180,16 +285,7 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
          static_assert(twice(2) == 4 && std::string_view(\"ab\").starts_with('a'));\n",
     )
     .map_err(|err| format!("cannot write {}: {err}", source.display()))?;
-    let object = out_dir.join("cxx20_probe.o");
-    let mut command = compiler.to_command();
-    if compiler.is_like_msvc() {
-        command
-            .arg("/c")
-            .arg(&source)
-            .arg(format!("/Fo{}", object.display()));
-    } else {
-        command.arg("-c").arg(&source).arg("-o").arg(&object);
-    }
+    let mut command = compile_command(&compiler, &source);
     let output = command.output().map_err(|err| {
         format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one")
     })?;
@@ -207,8 +303,12 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     ))
 }
 
-/// As many units as cargo gives jobs, at most MAX_UNITS.
-fn unit_count(sources: usize) -> usize {
+/// As many units as cargo gives jobs, at most MAX_UNITS; one without a jobserver,
+/// as the units would compile one after the other, each parsing the headers again.
+fn unit_count(sources: usize, jobserver: bool) -> usize {
+    if !jobserver {
+        return 1;
+    }
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|jobs| jobs.parse().ok())

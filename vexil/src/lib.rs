@@ -26,24 +26,13 @@
 //! With the `attributes` feature, `#[vexil::instrument]` writes these calls for a function.
 
 #![warn(missing_docs)]
-// One pin projection (`Instrumented::poll`) is the only unsafe code.
-#![deny(unsafe_code)]
+#![forbid(unsafe_code)]
 
-pub mod collector;
-pub mod console;
-mod entered;
-pub mod field;
-pub mod filter;
-mod instrumented;
-pub mod level;
-mod macros;
-pub mod recording;
-pub mod span;
-pub mod timeline;
-
-pub use instrumented::{Instrument, Instrumented};
-pub use level::Level;
-pub use span::{Entered, Id, Span};
+// Everything but the attribute lives in `vexil-core`, so that it compiles while the
+// attribute's plug-in is built; its macros name their helpers through `$crate`, and
+// the attribute's output names `::vexil::...`, which resolves here.
+#[doc(inline)]
+pub use vexil_core::*;
 
 /// Instruments a function: every call makes a span named after the function, records the
 /// parameters as its fields and keeps it entered while the body runs (at every poll, for an
@@ -216,21 +205,3 @@ pub use span::{Entered, Id, Span};
 #[cfg(feature = "attributes")]
 pub use vexil_attributes::instrument;
 
-// What the macros expand to; not part of the API.
-#[doc(hidden)]
-pub mod __private {
-    pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, Parent};
-    pub use crate::span::{accepts, any_records, finish_span, start_span};
-
-    use crate::field::Value;
-
-    pub fn value<T: Value>(value: &T) -> &dyn Value {
-        value
-    }
-
-    pub fn field_name(name: &str) -> &str {
-        name
-    }
-
-    pub use crate::field::{DebugError, DebugField, DebugParameter, DebugReturn, DisplayError, DisplayField, DisplayReturn};
-}
