@@ -92,8 +92,9 @@ bool lexes_as_literal(std::string_view text) {
 // punctuation written without a space; a lifetime's quote before its identifier.
 bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const TokenEntry* next) {
     switch (e.kind) {
-        case TokenKind::Ident: return lexes_as_ident(buffer.text_of(e));
-        case TokenKind::Literal: return lexes_as_literal(buffer.text_of(e));
+        // Texts as plain views: `text_of` checks its range, a call per token at -Og.
+        case TokenKind::Ident: return lexes_as_ident(std::string_view(buffer.text.data() + e.a, e.b));
+        case TokenKind::Literal: return lexes_as_literal(std::string_view(buffer.text.data() + e.a, e.b));
         case TokenKind::Punct:
             if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
                 return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&
