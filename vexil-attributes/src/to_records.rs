@@ -74,7 +74,9 @@ impl Input {
                 TokenTree::Group(group) if self.body_can_stay(start, &group) => {
                     let head = self.records.len();
                     self.add_group(group)?;
-                    self.records[head].spacing = abi::GROUP_WITHHELD;
+                    if let Some(record) = self.records.get_mut(head) {
+                        record.spacing = abi::GROUP_WITHHELD;
+                    }
                 }
                 other => self.add_tree(other)?,
             }
