@@ -149,7 +149,7 @@ const char* malformed_output(const VexilExpandOutput& out, uint32_t span_count) 
     for (size_t i = 0; i < out.record_count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
         const VexilTokenRecord& r = out.records[i];
-        if (r.kind > VEXIL_TOKEN_SOURCE) return "unknown record kind";
+        if (r.kind > VEXIL_TOKEN_CONTENTS) return "unknown record kind";
         if (r.span >= span_count) return "span id out of range";
         size_t limit = group_ends.empty() ? out.record_count : group_ends.back();
         if (r.kind == VEXIL_TOKEN_GROUP) {

@@ -7,6 +7,7 @@
 #include "ffi/bridge.h"
 #include "ffi/bridge_abi.h"
 #include "ffi/compact_output.h"
+#include "entry/instrument.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -250,6 +251,7 @@ std::vector<std::string> describe_compact(const CompactOutput& out) {
         switch (r.kind) {
             case VEXIL_TOKEN_ORIGINAL: lines.push_back("original" + span); break;
             case VEXIL_TOKEN_SOURCE: lines.push_back("source `" + text + "`"); break;
+            case VEXIL_TOKEN_CONTENTS: lines.push_back("contents" + span); break;
             case VEXIL_TOKEN_GROUP:
                 lines.push_back("group d" + std::to_string(r.delimiter) + " n" + std::to_string(r.count) + span + "/" +
                                 std::to_string(r.span_open) + "/" + std::to_string(r.span_close));
@@ -376,6 +378,34 @@ TEST(FfiCompact, UnchangedTreesAreTheCompilersAndCallSiteRunsAreText) {
     for (const Case& c : cases) EXPECT_EQ(compact_of(c.build), c.expected) << c.name;
 }
 
+// A body slot stands for the contents of the input's body group: one record naming the
+// group by its span, or the contents written out when the index does not know the
+// group by that span.
+TEST(FfiCompact, BodySlotIsTheBodyGroupsContents) {
+    RecordWriter w = signature_and_body();
+    auto input = w.read();
+    ASSERT_TRUE(input.ok());
+    TokenTree body;
+    for (TokenTree t : *input) body = t;  // the last tree: the brace group, span 19
+    ASSERT_TRUE(body.is_group(Delimiter::Brace));
+    TokenStreamBuilder b;
+    b.open_group(Delimiter::Brace, site);
+    b.ident("a", site);
+    b.open_group(Delimiter::None, Span{kBodySlotSpan});
+    b.close_group();
+    b.close_group();
+    TokenStream out = b.finish();
+
+    InputIndex index(w.span_count);
+    index.add(*input);
+    EXPECT_EQ(describe_compact(write_compact(out, index, body)),
+              (std::vector<std::string>{"group d1 n2 @0/0/0", "source `a `", "contents @19"}));
+    InputIndex unknown(w.span_count);
+    EXPECT_EQ(describe_compact(write_compact(out, unknown, body)),
+              (std::vector<std::string>{"group d1 n7 @0/0/0", "source `a `", "ident `x` @22", "punct < joint @23",
+                                        "punct < joint @24", "punct = @25", "literal `\"größe\"` @26", "punct ; @27"}));
+}
+
 // Generated groups nested deeper than text may hold are written as records, without
 // recursion.
 TEST(FfiCompact, DeepGeneratedNestingIsWrittenAsRecords) {
@@ -391,7 +421,7 @@ TEST(FfiCompact, DeepGeneratedNestingIsWrittenAsRecords) {
 
 // The engine as a whole, on an item and on arguments nested 100,000 deep: it answers,
 // and the statements of the item's body, passed through unchanged, come back as the
-// compiler's own tree.
+// contents of the compiler's own body group.
 TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     RecordWriter item;
     item.ident("fn");
@@ -399,8 +429,8 @@ TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     item.open(VEXIL_DELIMITER_PARENTHESIS);
     item.close();
     item.open(VEXIL_DELIMITER_BRACE);
+    uint32_t body = item.records.back().span;
     for (size_t i = 0; i < kDeep; ++i) item.open(VEXIL_DELIMITER_PARENTHESIS);
-    uint32_t outermost = item.records[item.records.size() - kDeep].span;
     item.ident("x");
     for (size_t i = 0; i < kDeep; ++i) item.close();
     item.close();
@@ -413,7 +443,7 @@ TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     bool found_statements = false;
     for (size_t i = 0; i < out.record_count; ++i)
         found_statements = found_statements ||
-                           (out.records[i].kind == VEXIL_TOKEN_ORIGINAL && out.records[i].span == outermost);
+                           (out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == body);
     EXPECT_TRUE(found_statements);
     vexil_expand_output_free(&out);
 
@@ -501,6 +531,9 @@ TEST(FfiExpand, RejectsMalformedRecords) {
         {"token span out of range", [](RecordWriter& w) { w.records[1].span = w.span_count; }, "record 1: span id"},
         {"opening span out of range", [](RecordWriter& w) { w.records[0].span_open = w.span_count; }, "record 0: delimiter span"},
         {"closing span out of range", [](RecordWriter& w) { w.records[0].span_close = 1000; }, "record 0: delimiter span"},
+        {"unknown group flag", [](RecordWriter& w) { w.records[0].spacing = 2; }, "record 0: unknown group flag 2"},
+        {"withheld group with contents", [](RecordWriter& w) { w.records[0].spacing = VEXIL_GROUP_WITHHELD; },
+         "record 0: withheld group with contents"},
     };
     for (const Case& c : cases) {
         for (bool in_item : {false, true}) {
@@ -521,6 +554,44 @@ TEST(FfiExpand, RejectsMalformedRecords) {
             EXPECT_EQ(out.record_count, 0u) << c.name;
             vexil_expand_output_free(&out);
         }
+    }
+}
+
+// A function body withheld by the plug-in comes back as the contents of that very
+// group; an item the engine would have to read the body of is asked for whole.
+TEST(FfiExpand, WithheldBodyComesBackAsItsContentsOrIsAskedFor) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> head;  // identifiers before `()` and the body
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"plain function", {"pub", "fn", "f"}, VEXIL_STATUS_OK},
+        {"async function", {"async", "fn", "f"}, VEXIL_STATUS_OK},
+        {"const function: refused after a strict read", {"const", "fn", "f"}, VEXIL_STATUS_NEEDS_CONTENTS},
+        {"not a function", {"struct", "S"}, VEXIL_STATUS_NEEDS_CONTENTS},
+    };
+    for (const Case& c : cases) {
+        RecordWriter item;
+        for (const std::string& word : c.head) item.ident(word);
+        if (c.head.front() != "struct") {
+            item.open(VEXIL_DELIMITER_PARENTHESIS);
+            item.close();
+        }
+        item.open(VEXIL_DELIMITER_BRACE);
+        item.close();
+        item.records.back().spacing = VEXIL_GROUP_WITHHELD;
+        uint32_t body = item.records.back().span;
+        RecordWriter no_args;
+        VexilExpandInput input{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
+                               item.text.size(), item.span_count};
+        VexilExpandOutput out{};
+        ASSERT_EQ(vexil_expand(&input, &out), c.status) << c.name << ": " << message_of(out);
+        size_t contents = 0;
+        for (size_t i = 0; i < out.record_count; ++i)
+            contents += out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == body;
+        EXPECT_EQ(contents, c.status == VEXIL_STATUS_OK ? 1u : 0u) << c.name;
+        vexil_expand_output_free(&out);
     }
 }
 

@@ -9,6 +9,8 @@ pub const TOKEN_LITERAL: u8 = 3;
 pub const TOKEN_ORIGINAL: u8 = 4;
 /// Result only: source text for a run of trees that all carry the call-site span.
 pub const TOKEN_SOURCE: u8 = 5;
+/// Result only: the trees inside the compiler's own group behind input span id `span`.
+pub const TOKEN_CONTENTS: u8 = 6;
 
 pub const DELIMITER_PARENTHESIS: u8 = 0;
 pub const DELIMITER_BRACE: u8 = 1;
@@ -18,10 +20,14 @@ pub const DELIMITER_NONE: u8 = 3;
 pub const SPACING_ALONE: u8 = 0;
 pub const SPACING_JOINT: u8 = 1;
 
+/// `Record::spacing` of an input group whose contents are withheld.
+pub const GROUP_WITHHELD: u8 = 1;
+
 pub const STATUS_OK: i32 = 0;
 pub const STATUS_MALFORMED_INPUT: i32 = 1;
 pub const STATUS_OUT_OF_MEMORY: i32 = 2;
 pub const STATUS_INTERNAL_ERROR: i32 = 3;
+pub const STATUS_NEEDS_CONTENTS: i32 = 4;
 
 /// One token, or the head of a group followed by `count` records of its contents.
 #[repr(C)]

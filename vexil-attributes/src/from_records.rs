@@ -70,7 +70,7 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
                 return Err("empty token text".to_string());
             }
         }
-        abi::TOKEN_ORIGINAL => {}
+        abi::TOKEN_ORIGINAL | abi::TOKEN_CONTENTS => {}
         other => return Err(format!("unknown token kind {other}")),
     }
     Ok(())
@@ -172,7 +172,8 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
                 stack.push(frame);
             }
             abi::TOKEN_SOURCE => frame.add_stream(decoder.source(record)?),
-            abi::TOKEN_ORIGINAL => frame.trees.push(decoder.original(record.span)?),
+            abi::TOKEN_ORIGINAL => frame.trees.push(decoder.original(record.span)?.clone()),
+            abi::TOKEN_CONTENTS => frame.add_stream(decoder.contents(record.span)?),
             _ => match decoder.leaf(record) {
                 Ok(tree) => frame.trees.push(tree),
                 Err(e) => return Err(format!("output record {index}: {e}")),
@@ -222,14 +223,22 @@ impl<'a> Decoder<'a> {
     }
 
     /// The compiler's tree that owns span `id` as its token or whole group.
-    fn original(&self, id: u32) -> Result<TokenTree, String> {
+    fn original(&self, id: u32) -> Result<&'a TokenTree, String> {
         let owner = match self.input.spans.get(id as usize) {
             Some(entry) => entry.owner,
             None => return Err(format!("span id {id} out of range")),
         };
         match self.input.originals.get(owner as usize) {
-            Some(tree) => Ok(tree.clone()),
+            Some(tree) => Ok(tree),
             None => Err(format!("span id {id} belongs to no input tree")),
+        }
+    }
+
+    /// The contents of the compiler's group that owns span `id` as its whole span.
+    fn contents(&self, id: u32) -> Result<TokenStream, String> {
+        match self.original(id)? {
+            TokenTree::Group(group) => Ok(group.stream()),
+            _ => Err(format!("span id {id} belongs to no input group")),
         }
     }
 

@@ -12,11 +12,16 @@ pub enum IdentText<'a> {
 /// The form of `text` when `Ident::new` or `Ident::new_raw` accepts it. Only ASCII
 /// identifiers are recognised; others come back from the compiler's own tokens.
 pub fn parse(text: &str) -> Option<IdentText<'_>> {
-    match text.strip_prefix("r#") {
-        Some(name) if is_ascii_ident(name) && can_be_raw(name) => Some(IdentText::Raw(name)),
-        Some(_) => None,
-        None if is_ascii_ident(text) => Some(IdentText::Plain(text)),
-        None => None,
+    // Bytes, not `strip_prefix`: that is a chain of generic calls in an unoptimised build.
+    let bytes = text.as_bytes();
+    if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+        let name = text.get(2..)?;
+        return if is_ascii_ident(name) && can_be_raw(name) { Some(IdentText::Raw(name)) } else { None };
+    }
+    if is_ascii_ident(text) {
+        Some(IdentText::Plain(text))
+    } else {
+        None
     }
 }
 

@@ -125,11 +125,24 @@ pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
     }
 }
 
-/// Converts both streams, runs the engine and converts its result back.
+/// Converts both streams, runs the engine and converts its result back. The item's
+/// body is first offered without its contents, which the engine seldom needs.
 fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
+    let (args_again, item_again) = (args.clone(), item.clone());
+    match expand_once(args, item, true)? {
+        Some(output) => Ok(output),
+        None => match expand_once(args_again, item_again, false)? {
+            Some(output) => Ok(output),
+            None => Err("the engine asked for a body it was given".to_string()),
+        },
+    }
+}
+
+/// One run of the engine; `None` when it needs the body's contents that `withhold` kept back.
+fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
     let mut input = Input::new();
     let args_range = input.add_stream(args)?;
-    let item_range = input.add_stream(item)?;
+    let item_range = input.add_item(item, withhold)?;
     let args_records = input.records.get(args_range).ok_or("argument records lost")?;
     let item_records = input.records.get(item_range).ok_or("item records lost")?;
     let request = ExpandInput {
@@ -140,12 +153,15 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
         span_count: input.span_count()?,
     };
     let expansion = Expansion::run(&request);
+    if expansion.status() == abi::STATUS_NEEDS_CONTENTS && withhold {
+        return Ok(None);
+    }
     if expansion.status() != abi::STATUS_OK {
         return Err(failure_text(expansion.status(), &expansion.message()));
     }
     let records = expansion.records().ok_or("the engine returned no records")?;
     let text = expansion.text().ok_or("the engine returned no text")?;
-    from_records::build(records, text, &input)
+    from_records::build(records, text, &input).map(Some)
 }
 
 fn failure_text(status: i32, message: &str) -> String {

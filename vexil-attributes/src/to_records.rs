@@ -52,29 +52,99 @@ impl Input {
     /// Appends the records of `stream`; gives the range of records it took.
     pub fn add_stream(&mut self, stream: TokenStream) -> Result<std::ops::Range<usize>, String> {
         let start = self.records.len();
+        for tree in stream {
+            self.add_tree(tree)?;
+        }
+        self.check_size()?;
+        Ok(start..self.records.len())
+    }
+
+    /// Appends the records of the item `item`, and gives their range. With `withhold`,
+    /// a function body that the engine only places (see `body_can_stay`) is one group
+    /// record marked `GROUP_WITHHELD`, its contents left with the compiler.
+    pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<std::ops::Range<usize>, String> {
+        let start = self.records.len();
+        let mut trees: Vec<TokenTree> = item.into_iter().collect();
+        let body = if withhold { trees.pop() } else { None };
+        for tree in trees {
+            self.add_tree(tree)?;
+        }
+        if let Some(body) = body {
+            match body {
+                TokenTree::Group(group) if self.body_can_stay(start, &group) => {
+                    let head = self.records.len();
+                    self.add_group(group)?;
+                    if let Some(record) = self.records.get_mut(head) {
+                        record.spacing = abi::GROUP_WITHHELD;
+                    }
+                }
+                other => self.add_tree(other)?,
+            }
+        }
+        self.check_size()?;
+        Ok(start..self.records.len())
+    }
+
+    /// Whether the engine can do without the contents of `body`, the last tree of the
+    /// item whose other records start at `start`: it reads a body only to refuse a
+    /// `const fn`, and to instrument a function strictly when the body holds `async` or
+    /// starts with `#` (inner attributes). The text is the compiler's, made in one call;
+    /// a false alarm (`async` in a literal) only costs the whole read.
+    fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
+        if body.delimiter() != Delimiter::Brace {
+            return false;
+        }
+        let mut at = start;
+        while at < self.records.len() {
+            let record = &self.records[at];
+            if record.kind == abi::TOKEN_IDENT && record.text_len == 5 {
+                let from = record.text_offset as usize;
+                if self.text.get(from..from + 5) == Some("const") {
+                    return false;
+                }
+            }
+            at += 1;
+        }
+        let text = body.stream().to_string();
+        !text.contains("async") && !text.trim_start().starts_with('#')
+    }
+
+    /// Appends the records of `tree` and everything inside it.
+    fn add_tree(&mut self, tree: TokenTree) -> Result<(), String> {
+        let group = match tree {
+            TokenTree::Group(group) => group,
+            leaf => return self.add_leaf(leaf),
+        };
         // Each entry: the trees still to read, and the head record of their group.
-        let mut stack: Vec<(token_stream::IntoIter, Option<usize>)> = Vec::with_capacity(16);
-        stack.push((stream.into_iter(), None));
+        let mut stack: Vec<(token_stream::IntoIter, usize)> = Vec::with_capacity(16);
+        let head = self.records.len();
+        let contents = group.stream().into_iter();
+        self.add_group(group)?;
+        stack.push((contents, head));
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
                     let head = self.records.len();
                     let contents = group.stream().into_iter();
                     self.add_group(group)?;
-                    stack.push((contents, Some(head)));
+                    stack.push((contents, head));
                 }
                 Some(tree) => self.add_leaf(tree)?,
                 None => {
-                    if let Some((_, Some(head))) = stack.pop() {
+                    if let Some((_, head)) = stack.pop() {
                         self.close_group(head)?;
                     }
                 }
             }
         }
+        Ok(())
+    }
+
+    fn check_size(&self) -> Result<(), String> {
         if self.records.len() >= u32::MAX as usize || self.text.len() >= u32::MAX as usize {
             return Err("token stream too large".to_string());
         }
-        Ok(start..self.records.len())
+        Ok(())
     }
 
     pub fn span_count(&self) -> Result<u32, String> {

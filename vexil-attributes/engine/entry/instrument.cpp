@@ -7,6 +7,7 @@
 #include "entry/instrument.h"
 
 #include <string>
+#include <vector>
 
 #include "expand/async.h"
 #include "expand/gen.h"
@@ -53,6 +54,21 @@ TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs args)
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
+// The lenient path with a body slot in place of the body's tokens: the generator
+// only ever places them.
+SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+    if (!fn.body_group.valid()) return {instrument_lenient(fn, std::move(args)), {}};
+    TokenStreamBuilder slot;
+    slot.open_group(Delimiter::None, Span{kBodySlotSpan});
+    slot.close_group();
+    TokenStream slot_stream = slot.finish();
+    MaybeItemFnView view = fn.as_ref();
+    MaybeItemFnView slotted{view.outer_attributes, view.inner_attributes, view.visibility, view.signature,
+                            view.body_braces,      slot_stream,           view.head_tokens};
+    std::string function_name = name_of(view.signature);
+    return {gen_function(slotted, std::move(args), function_name, ast::PathType()), fn.body_group};
+}
+
 // Whether reading `fn` strictly could give another expansion than its lenient read:
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it
 // and instruments an asynchronous-trait desugaring through its future, an `async`
@@ -96,20 +112,49 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream&
     return instrument_lenient(*fn, std::move(args));
 }
 
-TokenStream instrument(const TokenStream& args, const TokenStream& item) {
+SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
-    if (!parsed.ok()) return to_compile_error(parsed.error());
+    if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
     attr::InstrumentArgs& arguments = parsed.value();
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
-    if (lenient.ok() && !strict_read_matters(*lenient)) return instrument_lenient(*lenient, std::move(arguments));
+    if (lenient.ok() && !strict_read_matters(*lenient))
+        return instrument_lenient_slotted(*lenient, std::move(arguments));
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
     if (fn_item.ok()) {
         Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
-        if (precise.ok()) return std::move(precise).value();
+        if (precise.ok()) return {std::move(precise).value(), {}};
     }
-    if (!lenient.ok()) return unreadable(lenient.error(), item);
-    return instrument_lenient(*lenient, std::move(arguments));
+    if (!lenient.ok()) return {unreadable(lenient.error(), item), {}};
+    return instrument_lenient_slotted(*lenient, std::move(arguments));
+}
+
+TokenStream instrument(const TokenStream& args, const TokenStream& item) {
+    SlottedExpansion expansion = instrument_slotted(args, item);
+    if (!expansion.body.valid()) return expansion.stream;
+    return fill_body_slot(expansion.stream, expansion.body.contents());
+}
+
+TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents) {
+    if (stream.empty()) return stream;
+    const TokenBuffer& buffer = *stream.buffer().get();
+    TokenStreamBuilder out;
+    out.reserve(stream.end_index() - stream.begin_index(), buffer.text.size());
+    std::vector<uint32_t> group_ends;
+    for (uint32_t i = stream.begin_index(); i < stream.end_index(); ++i) {
+        for (; !group_ends.empty() && group_ends.back() == i; group_ends.pop_back()) out.close_group();
+        const TokenEntry& e = buffer.entries[i];
+        if (is_body_slot(e)) {
+            out.append(contents);
+        } else if (e.kind == TokenKind::Group) {
+            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            group_ends.push_back(i + 1 + e.extent);
+        } else {
+            out.append(TokenTree(stream.buffer(), i));
+        }
+    }
+    for (; !group_ends.empty(); group_ends.pop_back()) out.close_group();
+    return out.finish();
 }
 
 }  // namespace vexil

@@ -1,10 +1,17 @@
 #include "expand/body.h"
 
+#include <initializer_list>
+#include <span>
+
 #include "quote/quote.h"
 
 namespace vexil {
 
 namespace {
+
+void expand_into(TokenStreamBuilder& out, const SourceTemplate& t, Span span, std::initializer_list<Binding> bindings) {
+    (void)t.expand_into(out, span, std::span<const Binding>(bindings.begin(), bindings.size()));
+}
 
 const SourceTemplate event_template("result event", R"(
     ::vexil::event!(target: #target, #level, #field = #sigil #value)
@@ -80,12 +87,18 @@ const SourceTemplate sync_both("synchronous body with both events", R"(
     }
 )");
 
-TokenStream sync_body(const BodyParts& p, const std::optional<TokenStream>& err, const std::optional<TokenStream>& ret) {
+void sync_body(TokenStreamBuilder& out, const BodyParts& p, const std::optional<TokenStream>& err,
+               const std::optional<TokenStream>& ret) {
     TokenStream stmts = sync_span_statements(p);
-    if (!err && !ret) return sync_none.expand(p.block_span, {{"stmts", stmts}, {"block", p.block}});
-    if (!err) return sync_ret_only.expand(p.block_span, {{"stmts", stmts}, {"block", p.block}, {"ret_event", *ret}});
-    if (!ret) return sync_err_only.expand(p.block_span, {{"stmts", stmts}, {"block", p.block}, {"err_event", *err}});
-    return sync_both.expand(p.block_span, {{"stmts", stmts}, {"block", p.block}, {"ret_event", *ret}, {"err_event", *err}});
+    if (!err && !ret) return expand_into(out, sync_none, p.block_span, {{"stmts", stmts}, {"block", p.block}});
+    if (!err)
+        return expand_into(out, sync_ret_only, p.block_span,
+                           {{"stmts", stmts}, {"block", p.block}, {"ret_event", *ret}});
+    if (!ret)
+        return expand_into(out, sync_err_only, p.block_span,
+                           {{"stmts", stmts}, {"block", p.block}, {"err_event", *err}});
+    return expand_into(out, sync_both, p.block_span,
+                       {{"stmts", stmts}, {"block", p.block}, {"ret_event", *ret}, {"err_event", *err}});
 }
 
 const SourceTemplate async_none("future", "async move #block");
@@ -146,20 +159,29 @@ const SourceTemplate async_body_template("asynchronous body", R"(
     }
 )");
 
-TokenStream async_body(const BodyParts& p, const std::optional<TokenStream>& err, const std::optional<TokenStream>& ret) {
-    return async_body_template.expand(Span::call_site(), {{"span", p.span_expr},
-                                                          {"future", async_future(p, err, ret)},
-                                                          {"follows_from", p.follows_from}});
+void async_body(TokenStreamBuilder& out, const BodyParts& p, const std::optional<TokenStream>& err,
+                const std::optional<TokenStream>& ret) {
+    expand_into(out, async_body_template, Span::call_site(),
+                {{"span", p.span_expr}, {"future", async_future(p, err, ret)}, {"follows_from", p.follows_from}});
 }
 
 }  // namespace
 
-TokenStream gen_body(const BodyParts& p) {
+void gen_body_into(TokenStreamBuilder& out, const BodyParts& p) {
     // Built in this order: error event, then return event.
     std::optional<TokenStream> err, ret;
     if (p.err_event) err = event(p.target, *p.err_event, "error", "e");
     if (p.ret_event) ret = event(p.target, *p.ret_event, "return", "x");
-    return p.is_async_body ? async_body(p, err, ret) : sync_body(p, err, ret);
+    if (p.is_async_body)
+        async_body(out, p, err, ret);
+    else
+        sync_body(out, p, err, ret);
+}
+
+TokenStream gen_body(const BodyParts& p) {
+    TokenStreamBuilder out;
+    gen_body_into(out, p);
+    return out.finish();
 }
 
 }  // namespace vexil

@@ -30,5 +30,7 @@ struct BodyParts {
 
 // The statements of the instrumented body, without enclosing braces.
 TokenStream gen_body(const BodyParts& parts);
+// The same, appended to `out`.
+void gen_body_into(TokenStreamBuilder& out, const BodyParts& parts);
 
 }  // namespace vexil

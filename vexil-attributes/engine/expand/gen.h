@@ -17,6 +17,10 @@ namespace vexil {
 // function of a desugared async method.
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
                       attr::InstrumentArgs args, std::string_view function_name, ast::PathType concrete_self_type);
+// The same, appended to `out`.
+void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
+                    bool is_async_body, attr::InstrumentArgs args, std::string_view function_name,
+                    ast::PathType concrete_self_type);
 
 // The whole rebuilt function: attributes, visibility and signature as written, and a
 // new body holding the inner attributes, the argument warnings and the instrumented

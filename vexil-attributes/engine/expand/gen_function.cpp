@@ -31,6 +31,16 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
     return fake_return_template.expand(shim_span, {{"ty", type}});
 }
 
+bool mentions_impl(const TokenStream& tokens) {
+    if (tokens.empty()) return false;
+    const TokenBuffer& buffer = *tokens.buffer().get();
+    for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind == TokenKind::Ident && e.b == 4 && buffer.text_of(e) == "impl") return true;
+    }
+    return false;
+}
+
 TokenStream shim_for(ast::Signature signature) {
     if (ast::Type written = signature.ret().ty()) {
         // A `$ret:ty` fragment: its type and the span of the type it holds.
@@ -42,8 +52,10 @@ TokenStream shim_for(ast::Signature signature) {
             infer.ident("_", ret.span());
             return fake_return_shim(infer.finish(), ret.span());
         }
-        NodeBox erased = erase_impl_trait(written.syntax());
-        return fake_return_shim(to_tokens(*erased), ret.span());
+        // Only a type that says `impl` is copied to have its `impl Trait`s erased.
+        TokenStream type = to_tokens(written.syntax());
+        if (mentions_impl(type)) type = to_tokens(*erase_impl_trait(written.syntax()));
+        return fake_return_shim(type, ret.span());
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
@@ -61,19 +73,21 @@ TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs args, s
 
     TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
 
-    TokenStream body = gen_block(block, Span::call_site(), fn.signature.param_list(),
-                                 fn.signature.async_token() != nullptr, std::move(args), function_name,
-                                 concrete_self_type);
-
     TokenStreamBuilder out;
-    for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
-    if (fn.visibility) print(fn.visibility.syntax(), out);
-    if (fn.signature) print(fn.signature.syntax(), out);
+    if (!fn.head_tokens.empty()) {
+        out.append(fn.head_tokens);
+    } else {
+        for (const NodeBox& attr : fn.outer_attributes) print(*attr, out);
+        if (fn.visibility) print(fn.visibility.syntax(), out);
+        if (fn.signature) print(fn.signature.syntax(), out);
+    }
     const GroupInfo& braces = fn.body_braces;
     out.open_group(Delimiter::Brace, braces.span, braces.open, braces.close);
     for (const NodeBox& attr : fn.inner_attributes) print(*attr, out);
     out.append(warnings);
-    out.append(body);
+    // The instrumented body goes straight into the function: no copy of it.
+    gen_block_into(out, block, Span::call_site(), fn.signature.param_list(), fn.signature.async_token() != nullptr,
+                   std::move(args), function_name, concrete_self_type);
     out.close_group();
     return out.finish();
 }

@@ -15,7 +15,15 @@ void take_attrs(Node& holder, std::vector<NodeBox>& out) {
     holder.children.clear();
 }
 
-Result<MaybeItemFn> parse_head_and_body(ParseStream& input) {
+// The trees of `item` before its top-level tree `tree`, or nothing when `tree` is not one.
+TokenStream trees_before(const TokenStream& item, const TokenTree& tree) {
+    if (tree.buffer().get() != item.buffer().get()) return {};
+    for (TokenStream::iterator it = item.begin(); it != item.end(); ++it)
+        if (it.position() == tree.index()) return item.slice(item.begin(), it);
+    return {};
+}
+
+Result<MaybeItemFn> parse_head_and_body(ParseStream& input, const TokenStream& item) {
     MaybeItemFn fn;
     Node holder(NodeKind::SourceFile);
     VX_CHECK(parse_outer_attrs(input, holder));
@@ -26,18 +34,22 @@ Result<MaybeItemFn> parse_head_and_body(ParseStream& input) {
     take_attrs(holder, fn.inner_attributes);
     // A body passed through a declarative macro (`$body:block`) arrives wrapped in an
     // invisible group.
-    TokenTree body = see_through(input.peek_tree());
+    TokenTree outer = input.peek_tree();
+    TokenTree body = see_through(outer);
     if (!body.valid() || !body.is_group(Delimiter::Brace)) return input.error("expected curly braces");
+    if (fn.inner_attributes.empty()) fn.head_tokens = trees_before(item, outer);
     input.bump();
     fn.body_braces = GroupInfo{body.delimiter(), body.span(), body.span_open(), body.span_close()};
     fn.body_tokens = body.contents();
+    fn.body_group = body;
     return fn;
 }
 
 }  // namespace
 
 Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
-    return parse_whole<MaybeItemFn>(item, Span::call_site(), parse_head_and_body);
+    return parse_whole<MaybeItemFn>(item, Span::call_site(),
+                                    [&](ParseStream& input) { return parse_head_and_body(input, item); });
 }
 
 MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
@@ -77,7 +89,7 @@ MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
 
 MaybeItemFnView MaybeItemFn::as_ref() const {
     return MaybeItemFnView{outer_attributes, inner_attributes, ast::Visibility::cast(visibility.get()),
-                           ast::Signature::cast(signature.get()), body_braces, body_tokens};
+                           ast::Signature::cast(signature.get()), body_braces, body_tokens, head_tokens};
 }
 
 }  // namespace vexil

@@ -21,6 +21,10 @@ struct MaybeItemFn {
     NodeBox signature;                      // a Signature node
     GroupInfo body_braces;                  // the body's braces, for their spans
     TokenStream body_tokens;                // between the braces, never parsed
+    TokenTree body_group;                   // the item's own body group (lenient read only)
+    // Lenient read without inner attributes: the item's trees before the body, which
+    // are the attributes, visibility and signature exactly as printed from their nodes.
+    TokenStream head_tokens;
 
     // Lenient whole-stream parse of an item: attributes, visibility, signature, inner
     // attributes before the `{`, then the body group taken whole.
@@ -39,6 +43,7 @@ struct MaybeItemFnView {
     ast::Signature signature;
     const GroupInfo& body_braces;
     const TokenStream& body_tokens;
+    const TokenStream& head_tokens;
 };
 
 }  // namespace vexil

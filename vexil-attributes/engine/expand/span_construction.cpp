@@ -160,6 +160,14 @@ std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev
 
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
                       InstrumentArgs args, std::string_view function_name, ast::PathType concrete_self_type) {
+    TokenStreamBuilder out;
+    gen_block_into(out, block, block_span, params, is_async_body, std::move(args), function_name, concrete_self_type);
+    return out.finish();
+}
+
+void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
+                    bool is_async_body, InstrumentArgs args, std::string_view function_name,
+                    ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
     TokenStream level_tokens = span_level.to_tokens();
     TokenStream target = args.target();
@@ -176,7 +184,7 @@ TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList 
     // debug-formatted unless `Display` is asked for.
     parts.err_event = event_tokens(args.err_args, attr::Level(attr::Level::Error), /*display_by_default=*/true);
     parts.ret_event = event_tokens(args.ret_args, span_level, /*display_by_default=*/false);
-    return gen_body(parts);
+    gen_body_into(out, parts);
 }
 
 }  // namespace vexil

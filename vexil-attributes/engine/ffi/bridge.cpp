@@ -36,6 +36,8 @@ std::string check_record(const VexilTokenRecord& r, std::string_view text, uint3
         case VEXIL_TOKEN_GROUP:
             if (r.delimiter > VEXIL_DELIMITER_NONE) return "unknown delimiter " + std::to_string(r.delimiter);
             if (r.span_open >= span_count || r.span_close >= span_count) return "delimiter span id out of range";
+            if (r.spacing > VEXIL_GROUP_WITHHELD) return "unknown group flag " + std::to_string(r.spacing);
+            if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return "withheld group with contents";
             return {};
         case VEXIL_TOKEN_PUNCT:
             if (r.spacing > VEXIL_SPACING_JOINT) return "unknown spacing " + std::to_string(r.spacing);
@@ -115,6 +117,28 @@ Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text,
 }
 
 }  // namespace
+
+bool has_withheld_group(const VexilTokens& tokens) {
+    for (size_t i = 0; i < tokens.record_count; ++i)
+        if (tokens.records[i].kind == VEXIL_TOKEN_GROUP && tokens.records[i].spacing == VEXIL_GROUP_WITHHELD) return true;
+    return false;
+}
+
+bool only_body_withheld(const VexilTokens& item, const TokenStream& stream, const TokenTree& body,
+                        const InputIndex& index) {
+    // The item's stream is the records read in order: entry i is record i.
+    if (!body.valid() || body.buffer().get() != stream.buffer().get() || stream.begin_index() != 0 ||
+        body.index() >= item.record_count)
+        return false;
+    for (size_t i = 0; i < item.record_count; ++i) {
+        const VexilTokenRecord& r = item.records[i];
+        if (r.kind == VEXIL_TOKEN_GROUP && r.spacing == VEXIL_GROUP_WITHHELD && i != body.index()) return false;
+    }
+    // The plug-in finds the contents by the body's span: that span must be the body's.
+    InputIndex::Owner owner = index.owner(body.span().id);
+    return owner.buffer == body.buffer().get() && owner.index == body.index() &&
+           item.records[body.index()].spacing == VEXIL_GROUP_WITHHELD;
+}
 
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count) {
@@ -250,11 +274,15 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
-        TokenStream result = instrument(args.value(), item.value());
+        SlottedExpansion result = instrument_slotted(args.value(), item.value());
         ffi::InputIndex index(input->span_count);
         index.add(args.value());
         index.add(item.value());
-        return ffi::publish(ffi::write_compact(result, index), output);
+        if (ffi::has_withheld_group(input->args) ||
+            (ffi::has_withheld_group(input->item) &&
+             !ffi::only_body_withheld(input->item, item.value(), result.body, index)))
+            return VEXIL_STATUS_NEEDS_CONTENTS;
+        return ffi::publish(ffi::write_compact(result.stream, index, result.body), output);
     } catch (const std::bad_alloc&) {
         return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {

@@ -24,18 +24,20 @@ extern "C" {
 #define VEXIL_NOEXCEPT
 #endif
 
-/* VexilTokenRecord.kind. The last two occur only in the engine's result:
+/* VexilTokenRecord.kind. The last three occur only in the engine's result:
  * ORIGINAL stands for the compiler's own tree behind input span id `span` (a token,
  * or a whole group with its contents), returned unchanged; SOURCE is Rust source
  * text (`text_offset`/`text_len`) for a run of trees that all carry the call-site
- * span, and lexes back to exactly those tokens. */
+ * span, and lexes back to exactly those tokens; CONTENTS stands for the trees inside
+ * the compiler's own group behind input span id `span`, unchanged, without the group. */
 enum {
     VEXIL_TOKEN_GROUP = 0,
     VEXIL_TOKEN_IDENT = 1,
     VEXIL_TOKEN_PUNCT = 2,
     VEXIL_TOKEN_LITERAL = 3,
     VEXIL_TOKEN_ORIGINAL = 4,
-    VEXIL_TOKEN_SOURCE = 5
+    VEXIL_TOKEN_SOURCE = 5,
+    VEXIL_TOKEN_CONTENTS = 6
 };
 
 /* VexilTokenRecord.delimiter (groups) */
@@ -52,12 +54,23 @@ enum {
     VEXIL_SPACING_JOINT = 1
 };
 
+/* VexilTokenRecord.spacing of an input group: WITHHELD marks a function body whose
+ * contents stay with the plug-in (`count` is 0). The plug-in withholds only the body
+ * that ends an item without `const`, when the body holds no `async` and starts with
+ * no `#`: what the engine reads a body for. An engine that needs the contents anyway
+ * returns VEXIL_STATUS_NEEDS_CONTENTS, and the plug-in sends the item whole. */
+enum {
+    VEXIL_GROUP_WHOLE = 0,
+    VEXIL_GROUP_WITHHELD = 1
+};
+
 /* Results of vexil_expand */
 enum {
     VEXIL_STATUS_OK = 0,
     VEXIL_STATUS_MALFORMED_INPUT = 1,
     VEXIL_STATUS_OUT_OF_MEMORY = 2,
-    VEXIL_STATUS_INTERNAL_ERROR = 3
+    VEXIL_STATUS_INTERNAL_ERROR = 3,
+    VEXIL_STATUS_NEEDS_CONTENTS = 4
 };
 
 /* One token, or the head of a group. Fields that do not apply to a kind are 0. */

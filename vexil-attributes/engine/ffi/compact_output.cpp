@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "entry/instrument.h"
+
 namespace vexil::ffi {
 
 uint8_t delimiter_code(Delimiter d) {
@@ -26,7 +28,6 @@ void InputIndex::add(const TokenStream& stream) {
     }
 }
 
-InputIndex::Owner InputIndex::owner(uint32_t span) const { return span < owners_.size() ? owners_[span] : Owner{}; }
 
 namespace {
 
@@ -39,7 +40,8 @@ constexpr size_t kMaxSourceDepth = 64;
 bool same_leaf(const TokenEntry& e, const TokenBuffer& eb, const TokenEntry& f, const TokenBuffer& fb) {
     if (e.kind != f.kind) return false;
     if (e.kind == TokenKind::Punct) return e.ch == f.ch && e.spacing == f.spacing;
-    return eb.text_of(e) == fb.text_of(f);
+    // Lengths first: most leaves compared are generated tokens that only share a span.
+    return e.b == f.b && std::memcmp(eb.text.data() + e.a, fb.text.data() + f.a, e.b) == 0;
 }
 
 bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
@@ -90,8 +92,9 @@ bool lexes_as_literal(std::string_view text) {
 // punctuation written without a space; a lifetime's quote before its identifier.
 bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const TokenEntry* next) {
     switch (e.kind) {
-        case TokenKind::Ident: return lexes_as_ident(buffer.text_of(e));
-        case TokenKind::Literal: return lexes_as_literal(buffer.text_of(e));
+        // Texts as plain views: `text_of` checks its range, a call per token at -Og.
+        case TokenKind::Ident: return lexes_as_ident(std::string_view(buffer.text.data() + e.a, e.b));
+        case TokenKind::Literal: return lexes_as_literal(std::string_view(buffer.text.data() + e.a, e.b));
         case TokenKind::Punct:
             if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
                 return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&
@@ -117,33 +120,30 @@ struct Frame {
 };
 
 // Computes the flags of every entry in one pass, innermost groups first.
-// Plain pointers into the vectors throughout: this runs per output entry, also in
-// builds that inline little (each `operator[]` or `back()` a call).
+// Plain pointers and no helper calls in the loop: this runs per output entry, also in
+// builds that inline little (each `operator[]`, `back()` or lambda a call).
 std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
     std::vector<uint8_t> flag_storage(end - begin, 0);
-    uint8_t* flags = flag_storage.data();  // entry i at i - begin
+    uint8_t* flags = flag_storage.data();  // entry i at flags[i - begin]
     const TokenEntry* entries = buffer.entries.data();
     std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
     stack.reserve(16);
-    Frame* top = &stack.back();
-    // Records the child at `i` (its own tree equal to its owner's: `same`) in its parent.
-    auto note_child = [&](Frame& parent, uint32_t i, bool same, InputIndex::Owner owner, uint32_t width) {
-        parent.same = parent.same && same && owner.buffer == parent.original.buffer && owner.index == parent.expected;
-        parent.expected += width;
-        parent.source = parent.source && (flags[i - begin] & kSource);
-    };
-    // Pops the innermost group and records it in its parent.
-    auto close = [&]() {
-        Frame frame = *top;
-        stack.pop_back();
-        top = &stack.back();
-        const TokenEntry& e = entries[frame.head];
-        bool same = frame.original.buffer && frame.same;
-        flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
-        note_child(*top, frame.head, same, input.owner(e.span.id), 1 + e.extent);
-    };
-    for (uint32_t i = begin; i < end; ++i) {
-        while (top->end == i && stack.size() > 1) close();
+    Frame* top = stack.data();
+    for (uint32_t i = begin;; ++i) {
+        // Pops every group that ends here (all that are open at the end) and records it in its parent.
+        while ((top->end == i || i == end) && top != stack.data()) {
+            Frame frame = *top;
+            stack.pop_back();
+            top = stack.data() + stack.size() - 1;
+            const TokenEntry& e = entries[frame.head];
+            bool same = frame.original.buffer && frame.same;
+            flags[frame.head - begin] = uint8_t((same ? kOriginal : 0) | (frame.source ? kSource : 0));
+            InputIndex::Owner owner = input.owner(e.span.id);
+            top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected;
+            top->expected += 1 + e.extent;
+            top->source = top->source && frame.source;
+        }
+        if (i == end) break;
         const TokenEntry& e = entries[i];
         InputIndex::Owner owner = input.owner(e.span.id);
         if (e.kind == TokenKind::Group) {
@@ -152,23 +152,32 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
             bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
                           stack.size() <= kMaxSourceDepth;
             stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
-            top = &stack.back();
+            top = stack.data() + stack.size() - 1;
             continue;
         }
         bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
         const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
         bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
         flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
-        note_child(*top, i, same, owner, 1);
+        top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected;
+        top->expected += 1;
+        top->source = top->source && source;
     }
-    while (stack.size() > 1) close();
     return flag_storage;
 }
 
 class Writer {
 public:
-    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, CompactOutput& out)
-        : buffer_(buffer), begin_(begin), flags_(std::move(flags)), out_(out) {}
+    // Body slots become the contents of the input group with span id `body_span`.
+    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, uint32_t body_span,
+           CompactOutput& out)
+        : buffer_(buffer),
+          entries_(buffer.entries.data()),
+          begin_(begin),
+          flags_(std::move(flags)),
+          flag_data_(flags_.data()),
+          body_span_(body_span),
+          out_(out) {}
 
     // Writes the siblings in [from, to) and everything inside them.
     void write(uint32_t from, uint32_t to) {
@@ -182,14 +191,22 @@ public:
                 open.pop_back();
             }
             if (i >= to) break;
-            const TokenEntry& e = buffer_.entries[i];
+            const TokenEntry& e = entries_[i];
             uint32_t width = 1 + (e.kind == TokenKind::Group ? e.extent : 0);
-            if (flag(i) & kOriginal) {
+            if (flag_data_[i - begin_] & kOriginal) {
                 VexilTokenRecord r{};
                 r.kind = VEXIL_TOKEN_ORIGINAL;
                 r.span = e.span.id;
                 out_.records.push_back(r);
                 i += width;
+                continue;
+            }
+            if (e.span.id == kBodySlotSpan && is_body_slot(e)) {
+                VexilTokenRecord r{};
+                r.kind = VEXIL_TOKEN_CONTENTS;
+                r.span = body_span_;
+                out_.records.push_back(r);
+                ++i;
                 continue;
             }
             if (uint32_t run_end = source_run(i, open.back().end); run_end != i) {
@@ -204,19 +221,18 @@ public:
     }
 
 private:
-    uint8_t flag(uint32_t i) const { return flags_[i - begin_]; }
-    const TokenEntry& at(uint32_t i) const { return buffer_.entries[i]; }
-    uint32_t width(uint32_t i) const { return 1 + (at(i).kind == TokenKind::Group ? at(i).extent : 0); }
 
     // The end of the run of source-text siblings starting at `i` (i itself if none).
     // A run ends on no joint punctuation (the lexer would make it alone) and does not
     // start with `#` or `-`, which text could read as a shebang or front matter.
     uint32_t source_run(uint32_t i, uint32_t level_end) const {
-        if (at(i).kind == TokenKind::Punct && (at(i).ch == '#' || at(i).ch == '-')) return i;
+        const TokenEntry& first = entries_[i];
+        if (first.kind == TokenKind::Punct && (first.ch == '#' || first.ch == '-')) return i;
         uint32_t end = i, last_good = i;
-        while (end < level_end && (flag(end) & kSource)) {
-            bool joint = at(end).kind == TokenKind::Punct && at(end).spacing == Spacing::Joint;
-            end += width(end);
+        while (end < level_end && (flag_data_[end - begin_] & kSource)) {
+            const TokenEntry& e = entries_[end];
+            bool joint = e.kind == TokenKind::Punct && e.spacing == Spacing::Joint;
+            end += 1 + (e.kind == TokenKind::Group ? e.extent : 0);
             if (!joint) last_good = end;
         }
         return last_good;
@@ -228,7 +244,7 @@ private:
         size_t start = out_.text.size();
         size_t bound = 0;  // a leaf's text and a space; a group's delimiters and a space
         for (uint32_t i = from; i < to; ++i) {
-            const TokenEntry& e = at(i);
+            const TokenEntry& e = entries_[i];
             bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
         }
         out_.text.resize(start + bound);
@@ -240,7 +256,7 @@ private:
                 *p++ = ' ';
                 closes_.pop_back();
             }
-            const TokenEntry& e = at(i);
+            const TokenEntry& e = entries_[i];
             switch (e.kind) {
                 case TokenKind::Group:
                     *p++ = open_char(e.delimiter);
@@ -250,12 +266,10 @@ private:
                     *p++ = e.ch;
                     if (e.spacing == Spacing::Joint) continue;
                     break;
-                default: {
-                    std::string_view text = buffer_.text_of(e);
-                    std::memcpy(p, text.data(), text.size());
-                    p += text.size();
+                default:
+                    std::memcpy(p, buffer_.text.data() + e.a, e.b);
+                    p += e.b;
                     break;
-                }
             }
             *p++ = ' ';
         }
@@ -297,8 +311,11 @@ private:
     }
 
     const TokenBuffer& buffer_;
+    const TokenEntry* entries_;
     uint32_t begin_;
     std::vector<uint8_t> flags_;
+    const uint8_t* flag_data_;  // entry i's flags at flag_data_[i - begin_]
+    uint32_t body_span_;
     CompactOutput& out_;
     // The groups open in the source text being written: where each ends, its closing.
     struct Close {
@@ -310,7 +327,13 @@ private:
 
 }  // namespace
 
-CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) {
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body) {
+    if (body.valid()) {
+        // The plug-in finds the group by its span: the index must name that very group.
+        InputIndex::Owner owner = input.owner(body.span().id);
+        bool known = body.is_group() && owner.buffer == body.buffer().get() && owner.index == body.index();
+        if (!known) return write_compact(fill_body_slot(stream, body.is_group() ? body.contents() : TokenStream()), input);
+    }
     CompactOutput out;
     uint32_t begin = stream.begin_index(), end = stream.end_index();
     if (begin == end) return out;
@@ -325,7 +348,7 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input) 
     }
     out.records.reserve(end - begin);
     out.text.reserve(text_bound);
-    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), out);
+    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
     writer.write(begin, end);
     return out;
 }

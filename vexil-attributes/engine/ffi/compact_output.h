@@ -27,19 +27,23 @@ public:
         const TokenBuffer* buffer = nullptr;
         uint32_t index = 0;
     };
-    // The owner of span id `span`; a null buffer when it has none.
-    Owner owner(uint32_t span) const;
+    // The owner of span id `span`; a null buffer when it has none. Inline: it runs per
+    // output entry.
+    Owner owner(uint32_t span) const { return span < owners_.size() ? owners_.data()[span] : Owner{}; }
 
 private:
     std::vector<Owner> owners_;
 };
 
 // Records and text of `stream` in the compact form (bridge_abi.h: VEXIL_TOKEN_ORIGINAL,
-// VEXIL_TOKEN_SOURCE besides the plain kinds). Throws std::bad_alloc when memory runs out.
+// VEXIL_TOKEN_SOURCE and VEXIL_TOKEN_CONTENTS besides the plain kinds). A body slot
+// (entry/instrument.h) stands for the contents of `body`, an input group: one
+// VEXIL_TOKEN_CONTENTS record when the index knows the group by its span, else its
+// contents written out. Throws std::bad_alloc when memory runs out.
 struct CompactOutput {
     std::vector<VexilTokenRecord> records;
     std::string text;
 };
-CompactOutput write_compact(const TokenStream& stream, const InputIndex& input);
+CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body = {});
 
 }  // namespace vexil::ffi
