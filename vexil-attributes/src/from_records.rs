@@ -135,10 +135,21 @@ impl Frame {
         Frame { end, delimiter, span, trees: Vec::with_capacity(room), pieces: Vec::new() }
     }
 
-    fn add_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.pieces.push(TokenStream::from_iter(std::mem::take(&mut self.trees)));
+    /// Pending trees go into the stream before them where there is one: one call to
+    /// the compiler, where a stream of their own would cost another to join.
+    fn flush_trees(&mut self) {
+        if self.trees.is_empty() {
+            return;
         }
+        let trees = std::mem::take(&mut self.trees);
+        match self.pieces.last_mut() {
+            Some(last) => last.extend(trees),
+            None => self.pieces.push(TokenStream::from_iter(trees)),
+        }
+    }
+
+    fn add_stream(&mut self, stream: TokenStream) {
+        self.flush_trees();
         self.pieces.push(stream);
     }
 
@@ -146,8 +157,12 @@ impl Frame {
         if self.pieces.is_empty() {
             return TokenStream::from_iter(self.trees);
         }
-        if !self.trees.is_empty() {
-            self.pieces.push(TokenStream::from_iter(self.trees));
+        self.flush_trees();
+        // A single piece is the group's stream as it is; more are joined in one call.
+        if self.pieces.len() == 1 {
+            if let Some(only) = self.pieces.pop() {
+                return only;
+            }
         }
         TokenStream::from_iter(self.pieces)
     }
