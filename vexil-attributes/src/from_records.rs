@@ -60,7 +60,10 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             }
         }
         abi::TOKEN_PUNCT => {
-            spacing(record.spacing)?;
+            // Compared in place: a call and a `Result` per punctuation cost more unoptimised.
+            if record.spacing != abi::SPACING_ALONE && record.spacing != abi::SPACING_JOINT {
+                return Err(format!("unknown spacing {}", record.spacing));
+            }
             if !is_punct_char(record.ch) {
                 return Err(format!("character {} is not punctuation", record.ch));
             }
@@ -92,14 +95,6 @@ fn delimiter(code: u8) -> Result<Delimiter, String> {
         abi::DELIMITER_BRACKET => Ok(Delimiter::Bracket),
         abi::DELIMITER_NONE => Ok(Delimiter::None),
         other => Err(format!("unknown delimiter {other}")),
-    }
-}
-
-fn spacing(code: u8) -> Result<Spacing, String> {
-    match code {
-        abi::SPACING_ALONE => Ok(Spacing::Alone),
-        abi::SPACING_JOINT => Ok(Spacing::Joint),
-        other => Err(format!("unknown spacing {other}")),
     }
 }
 
@@ -279,7 +274,9 @@ impl<'a> Decoder<'a> {
                 TokenTree::Literal(literal)
             }
             _ => {
-                let mut punct = Punct::new(char::from(record.ch), spacing(record.spacing)?);
+                // `check` let only the two spacings through.
+                let spacing = if record.spacing == abi::SPACING_JOINT { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(char::from(record.ch), spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
             }
