@@ -3,13 +3,16 @@
 namespace vexil::attr {
 
 bool IdentSet::insert(TokenTree ident) {
-    auto [it, inserted] = index_.try_emplace(std::string(ident.text()), idents_.size());
-    if (!inserted) return false;
+    if (contains(ident.text())) return false;
     idents_.push_back(std::move(ident));
     return true;
 }
 
-bool IdentSet::contains(std::string_view text) const { return index_.count(std::string(text)) != 0; }
+bool IdentSet::contains(std::string_view text) const {
+    for (const TokenTree& ident : idents_)
+        if (ident.text() == text) return true;
+    return false;
+}
 
 Result<Skips> Skips::parse(ParseStream& input) {
     VX_CHECK(kw::skip::parse(input));

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "attr/fields.h"
@@ -36,8 +35,8 @@ public:
     std::vector<TokenTree>::const_iterator end() const { return idents_.end(); }
 
 private:
+    // Searched from the start: a `skip` list names a few parameters.
     std::vector<TokenTree> idents_;
-    std::unordered_map<std::string, size_t> index_;  // text -> position in idents_
 };
 
 // The identifiers of one `skip(...)` argument.

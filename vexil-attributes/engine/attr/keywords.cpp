@@ -4,6 +4,20 @@
 
 namespace vexil::attr {
 
+namespace kw {
+
+bool peek_argument_keyword(Lookahead& lookahead, const ParseStream& input, std::string_view text) {
+    return lookahead.test(input.peek_keyword(text), "`" + std::string(text) + "`");
+}
+
+Status parse_argument_keyword(ParseStream& input, std::string_view text) {
+    if (!input.peek_keyword(text)) return input.error("expected `" + std::string(text) + "`");
+    input.bump();
+    return success();
+}
+
+}  // namespace kw
+
 Result<LitStrOrIdent> LitStrOrIdent::parse(ParseStream& input) {
     // A `$n:literal` or `$n:expr` fragment keeps its invisible group when printed.
     if (input.peek_string_literal()) return LitStrOrIdent(Kind::LitStr, input.bump());

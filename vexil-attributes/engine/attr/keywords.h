@@ -15,25 +15,19 @@ namespace vexil::attr {
 
 namespace kw {
 
+// What the keywords below share, out of line: a keyword's text is all that differs.
+bool peek_argument_keyword(Lookahead& lookahead, const ParseStream& input, std::string_view text);
+Status parse_argument_keyword(ParseStream& input, std::string_view text);
+
 // A keyword of the argument language: an identifier with a fixed text. It matches
 // only that exact identifier (case included), never a raw identifier `r#name`.
 template <class K>
 struct Keyword {
-    Span span;
-
     static bool peek(const ParseStream& input) { return input.peek_keyword(K::text); }
-    // The text lookahead messages list for this keyword.
-    static std::string description() { return "`" + std::string(K::text) + "`"; }
-    // Tests the keyword as one alternative of a lookahead at `input`.
-    static bool peek(Lookahead& lookahead, const ParseStream& input) {
-        return lookahead.test(peek(input), description());
-    }
-    static Result<K> parse(ParseStream& input) {
-        if (!peek(input)) return input.error("expected " + description());
-        K keyword;
-        keyword.span = input.bump().span();
-        return keyword;
-    }
+    // Tests the keyword as one alternative of a lookahead at `input` ("`skip`").
+    static bool peek(Lookahead& lookahead, const ParseStream& input) { return peek_argument_keyword(lookahead, input, K::text); }
+    // Consumes the keyword, or fails with "expected `skip`".
+    static Status parse(ParseStream& input) { return parse_argument_keyword(input, K::text); }
 };
 
 #define VX_ARGUMENT_KEYWORD(word)                           \

@@ -1,9 +1,12 @@
 #include "quote/quote.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "quote/compile_error.h"
 #include "tokens/literal.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -12,15 +15,47 @@ using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
 
-Value::Value(std::string_view text) : v_(LiteralText{make_string_literal(text)}) {}
+Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
 
-Value Value::ident(std::string_view text) { return Value(IdentText{std::string(text)}); }
-
-Value Value::list(std::vector<Value> items) {
-    Value v(IdentText{});
-    v.v_ = std::move(items);
-    return v;
+Value::Value(Value&& other) noexcept : kind_(other.kind_) {
+    switch (kind_) {
+        case Kind::Stream: ::new (&stream_) TokenStream(std::move(other.stream_)); break;
+        case Kind::Tree: ::new (&tree_) TokenTree(std::move(other.tree_)); break;
+        case Kind::Ident:
+        case Kind::Literal: ::new (&text_) std::string(std::move(other.text_)); break;
+        case Kind::List: ::new (&list_) List(std::move(other.list_)); break;
+    }
 }
+
+Value::Value(const Value& other) : kind_(other.kind_) {
+    switch (kind_) {
+        case Kind::Stream: ::new (&stream_) TokenStream(other.stream_); break;
+        case Kind::Tree: ::new (&tree_) TokenTree(other.tree_); break;
+        case Kind::Ident:
+        case Kind::Literal: ::new (&text_) std::string(other.text_); break;
+        case Kind::List: ::new (&list_) List(other.list_); break;
+    }
+}
+
+Value& Value::operator=(Value other) noexcept {
+    destroy();
+    ::new (this) Value(std::move(other));
+    return *this;
+}
+
+void Value::destroy() noexcept {
+    switch (kind_) {
+        case Kind::Stream: stream_.~TokenStream(); break;
+        case Kind::Tree: tree_.~TokenTree(); break;
+        case Kind::Ident:
+        case Kind::Literal: text_.~basic_string(); break;
+        case Kind::List: list_.~List(); break;
+    }
+}
+
+Value Value::ident(std::string_view text) { return Value(Kind::Ident, std::string(text)); }
+
+Value Value::list(std::vector<Value> items) { return Value(ListTag{}, std::move(items)); }
 
 TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
 
@@ -76,7 +111,14 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
 }
 
 const Template& SourceTemplate::get() const {
-    std::call_once(prepared_, [this] { template_.emplace(Template::parse(text_)); });
+    std::atomic_ref<const Template*> ready(ready_);
+    if (const Template* prepared = ready.load(std::memory_order_acquire)) return *prepared;
+    // One lock for every template: each is prepared once, so it is hardly ever contended.
+    static std::mutex preparing;
+    std::lock_guard<std::mutex> lock(preparing);
+    if (const Template* prepared = ready.load(std::memory_order_relaxed)) return *prepared;
+    template_.emplace(Template::parse(text_));
+    ready.store(&*template_, std::memory_order_release);
     return *template_;
 }
 
@@ -92,7 +134,10 @@ std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`
 class Expansion {
 public:
     Expansion(const quote_detail::Program& program, TokenStreamBuilder& out, Span span)
-        : program_(program), out_(out), span_(span), current_(program.names.size(), nullptr) {}
+        : program_(program), out_(out), span_(span) {
+        current_.reserve(program.names.size());
+        for (size_t slot = 0; slot < program.names.size(); ++slot) current_.push_back(nullptr);
+    }
 
     Status bind(std::span<const Binding> bindings) {
         for (size_t i = 0; i < bindings.size(); ++i) {
@@ -109,7 +154,7 @@ public:
     }
 
     Status run() {
-        const std::vector<Op>& ops = program_.ops;
+        const PodVector<Op>& ops = program_.ops;
         size_t i = 0;
         while (i < ops.size()) {
             const Op& op = ops[i];
@@ -156,20 +201,19 @@ private:
 
     std::string_view text(const Op& op) const { return std::string_view(program_.text).substr(op.a, op.b); }
 
-    static const Value::List* as_list(const Value* v) { return std::get_if<Value::List>(&v->v_); }
+    static const Value::List* as_list(const Value* v) {
+        return v->kind_ == Value::Kind::List ? &v->list_ : nullptr;
+    }
 
     Status interpolate(uint32_t slot) {
         const Value& v = *current_[slot];
-        if (auto* s = std::get_if<TokenStream>(&v.v_)) {
-            out_.append(*s);
-        } else if (auto* t = std::get_if<TokenTree>(&v.v_)) {
-            out_.append(*t);
-        } else if (auto* id = std::get_if<Value::IdentText>(&v.v_)) {
-            out_.ident(id->text, span_);
-        } else if (auto* lit = std::get_if<Value::LiteralText>(&v.v_)) {
-            out_.literal(lit->text, span_);
-        } else {
-            return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
+        switch (v.kind_) {
+            case Value::Kind::Stream: out_.append(v.stream_); break;
+            case Value::Kind::Tree: out_.append(v.tree_); break;
+            case Value::Kind::Ident: out_.ident(v.text_, span_); break;
+            case Value::Kind::Literal: out_.literal(v.text_, span_); break;
+            case Value::Kind::List:
+                return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
         }
         return success();
     }
@@ -183,7 +227,7 @@ private:
             const Value::List* list = as_list(current_[slot]);
             if (!list) continue;
             if (first && list->size() != first->size()) {
-                drivers_.resize(begin);
+                drivers_.truncate(begin);
                 return fail("lists of different lengths in one repetition: " + quoted(program_.names[slot]) +
                             " has " + std::to_string(list->size()) + " elements, another " +
                             std::to_string(first->size()));
@@ -193,7 +237,7 @@ private:
         }
         if (!first) return fail("repetition over no list or optional value");
         if (first->empty()) {
-            drivers_.resize(begin);
+            drivers_.truncate(begin);
             return false;
         }
         frames_.push_back({repeat_op, 0, uint32_t(first->size()), begin});
@@ -210,7 +254,7 @@ private:
             return true;
         }
         for (size_t d = frame.drivers_begin; d < drivers_.size(); ++d) current_[drivers_[d].slot] = drivers_[d].list;
-        drivers_.resize(frame.drivers_begin);
+        drivers_.truncate(frame.drivers_begin);
         frames_.pop_back();
         return false;
     }
@@ -223,9 +267,9 @@ private:
     const quote_detail::Program& program_;
     TokenStreamBuilder& out_;
     Span span_;
-    std::vector<const Value*> current_;  // slot -> value in the current iteration
-    std::vector<Driver> drivers_;
-    std::vector<Frame> frames_;
+    PodVector<const Value*> current_;  // slot -> value in the current iteration
+    PodVector<Driver> drivers_;
+    PodVector<Frame> frames_;
 };
 
 Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {

@@ -37,16 +37,15 @@
 
 #include <concepts>
 #include <cstdint>
-#include <mutex>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
 
@@ -54,11 +53,12 @@ namespace vexil {
 
 class Expansion;
 
-// What a placeholder can stand for.
+// What a placeholder can stand for. A tagged union rather than a std::variant: every
+// binding list of a template holds these, and its special members stay out of line.
 class Value {
 public:
-    Value(TokenStream stream) : v_(std::move(stream)) {}
-    Value(TokenTree tree) : v_(std::move(tree)) {}
+    Value(TokenStream stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(std::move(stream)); }
+    Value(TokenTree tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(std::move(tree)); }
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
@@ -66,23 +66,24 @@ public:
     // `true` or `false`. A template so that pointers and numbers do not convert to it.
     template <class B>
         requires std::same_as<B, bool>
-    Value(B b) : v_(IdentText{b ? "true" : "false"}) {}
+    Value(B b) : Value(Kind::Ident, b ? "true" : "false") {}
     // An unsuffixed integer literal (`-5` is one literal token, as rustc makes it).
     template <std::integral I>
         requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
                  !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
-    Value(I n) : v_(LiteralText{std::to_string(n)}) {}
+    Value(I n) : Value(Kind::Literal, std::to_string(n)) {}
     // A list repeats in `#( ... )*`; an optional value is a list of zero or one.
     template <class T>
-    Value(const std::vector<T>& items) : v_(List{}) {
-        List& list = std::get<List>(v_);
-        list.reserve(items.size());
-        for (const T& item : items) list.emplace_back(item);
-    }
+    Value(const std::vector<T>& items) : Value(ListTag{}, list_of(items)) {}
     template <class T>
-    Value(const std::optional<T>& item) : v_(List{}) {
-        if (item) std::get<List>(v_).emplace_back(*item);
+    Value(const std::optional<T>& item) : Value(ListTag{}, List()) {
+        if (item) list_.emplace_back(*item);
     }
+
+    Value(Value&& other) noexcept;
+    Value(const Value& other);
+    Value& operator=(Value other) noexcept;
+    ~Value() { destroy(); }
 
     // An identifier made from text (`r#type` for a raw one), with the expansion's span.
     static Value ident(std::string_view text);
@@ -90,13 +91,27 @@ public:
 
 private:
     friend class Expansion;
-    struct IdentText { std::string text; };
-    struct LiteralText { std::string text; };
+    enum class Kind : uint8_t { Stream, Tree, Ident, Literal, List };
     using List = std::vector<Value>;
-    explicit Value(LiteralText literal) : v_(std::move(literal)) {}
-    explicit Value(IdentText ident) : v_(std::move(ident)) {}
+    struct ListTag {};
+    Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
+    Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
+    template <class T>
+    static List list_of(const std::vector<T>& items) {
+        List list;
+        list.reserve(items.size());
+        for (const T& item : items) list.emplace_back(item);
+        return list;
+    }
+    void destroy() noexcept;
 
-    std::variant<TokenStream, TokenTree, IdentText, LiteralText, List> v_;
+    union {
+        TokenStream stream_;
+        TokenTree tree_;
+        std::string text_;  // Ident and Literal
+        List list_;
+    };
+    Kind kind_;
 };
 
 struct Binding {
@@ -122,11 +137,11 @@ struct Op {
 
 struct Repetition {
     std::string separator;        // punctuation between two repetitions, may be empty
-    std::vector<uint32_t> slots;  // placeholders used anywhere inside
+    PodVector<uint32_t> slots;  // placeholders used anywhere inside
 };
 
 struct Program {
-    std::vector<Op> ops;
+    PodVector<Op> ops;
     std::string text;
     std::vector<std::string> names;  // slot -> placeholder name, in order of first use
     std::vector<Repetition> repetitions;
@@ -193,8 +208,8 @@ private:
     std::string_view name_;
     std::string_view text_;
     const SourceTemplate* next_;
-    mutable std::once_flag prepared_;
     mutable std::optional<Template> template_;
+    mutable const Template* ready_ = nullptr;  // &*template_ once prepared; read atomically
 };
 
 // Lone tokens for generated code.

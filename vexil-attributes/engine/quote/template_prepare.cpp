@@ -8,6 +8,7 @@
 
 #include "quote/quote.h"
 #include "tokens/lexer.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil::quote_detail {
 
@@ -73,9 +74,12 @@ private:
     // The lexer drops comments; a template must not hold any (a doc comment would
     // come out as an attribute). Whatever lies between two tokens but whitespace is one.
     Status check_no_comments() const {
-        std::vector<std::pair<size_t, size_t>> ranges;
+        struct Range {
+            size_t lo, hi;
+        };
+        PodVector<Range> ranges;
         auto add = [&](Span span) {
-            if (const SourceLocation* l = spans_.location(span)) ranges.emplace_back(l->lo, l->hi);
+            if (const SourceLocation* l = spans_.location(span)) ranges.push_back({l->lo, l->hi});
         };
         for (uint32_t i = begin_; i < end_; ++i) {
             const TokenEntry& e = entry(i);
@@ -86,7 +90,8 @@ private:
                 add(e.span);
             }
         }
-        std::sort(ranges.begin(), ranges.end());
+        std::sort(ranges.begin(), ranges.end(),
+                  [](Range a, Range b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
         size_t covered = 0;
         auto gap_comment = [&](size_t to) { return source_.substr(covered, to - covered).find('/'); };
         for (auto [lo, hi] : ranges) {
@@ -212,7 +217,7 @@ private:
     const TokenBuffer* buffer_;  // null for a template without tokens
     const SpanTable& spans_;
     uint32_t begin_, end_;
-    std::vector<OpenGroup> open_;
+    PodVector<OpenGroup> open_;
     Program program_;
 };
 

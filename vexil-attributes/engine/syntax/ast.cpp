@@ -62,7 +62,7 @@ const TokenTree* group_token(const Node* node) {
 
 // ---- Categories --------------------------------------------------------------------
 
-std::vector<Attr> Expr::attrs() const { return detail::views<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
+ViewList<Attr> Expr::attrs() const { return ViewList<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
 
 Expr Expr::without_attrs() const {
     if (AttrExpr attributed = as<AttrExpr>()) {
@@ -106,8 +106,8 @@ const Node* path_core(const Node* path) { return path ? &see_through(*path) : pa
 
 }  // namespace
 
-std::vector<PathSegment> Path::segments() const {
-    return detail::views<PathSegment>(detail::all_of_kind(path_core(node_), NodeKind::PathSegment));
+ViewList<PathSegment> Path::segments() const {
+    return ViewList<PathSegment>(detail::all_of_kind(path_core(node_), NodeKind::PathSegment));
 }
 
 PathSegment Path::last_segment() const {
@@ -132,7 +132,7 @@ bool Path::has_generic_args() const {
 }
 
 std::string Path::text() const {
-    std::vector<PathSegment> all = segments();
+    ViewList<PathSegment> all = segments();
     std::string out;
     out.reserve(5 * all.size());
     for (size_t i = 0; i < all.size(); ++i) {

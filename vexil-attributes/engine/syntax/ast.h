@@ -11,6 +11,8 @@
 // about what a child is (seeing through an invisible group, say) lives there once.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,15 +50,56 @@ const TokenTree* keyword(const Node* node, std::string_view text);
 const TokenTree* name(const Node* node);
 const TokenTree* group_token(const Node* node);
 
-template <class View>
-std::vector<View> views(const std::vector<const Node*>& nodes) {
-    std::vector<View> out;
-    out.reserve(nodes.size());
-    for (const Node* n : nodes) out.push_back(View::cast(n));
-    return out;
-}
-
 }  // namespace detail
+
+// The child views an accessor returns: a list of nodes read as `View`s. One vector of
+// node pointers underneath, whatever the view, so that the many view types do not
+// each instantiate a vector of their own.
+template <class View>
+class ViewList {
+public:
+    ViewList() = default;
+    explicit ViewList(std::vector<const Node*> nodes) : nodes_(std::move(nodes)) {}
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = View;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = View;
+
+        iterator() = default;
+        explicit iterator(const Node* const* at) : at_(at) {}
+        View operator*() const { return View::cast(*at_); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++at_;
+            return before;
+        }
+        friend bool operator==(iterator, iterator) = default;
+
+    private:
+        const Node* const* at_ = nullptr;
+    };
+
+    iterator begin() const { return iterator(nodes_.data()); }
+    iterator end() const { return iterator(nodes_.data() + nodes_.size()); }
+    size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
+    View operator[](size_t i) const { return View::cast(nodes_[i]); }
+    View front() const { return View::cast(nodes_.front()); }
+    View back() const { return View::cast(nodes_.back()); }
+    // The views as a vector, for code that keeps or edits the list.
+    operator std::vector<View>() const { return std::vector<View>(begin(), end()); }
+
+private:
+    std::vector<const Node*> nodes_;
+};
 
 #define VX_NODE(name, category, ...) class name;
 #include "syntax/node_kinds.def"
@@ -80,7 +123,7 @@ std::vector<View> views(const std::vector<const Node*>& nodes) {
 
 VX_CATEGORY_VIEW(Expr,
     /* The outer attributes written on the expression (an AttrExpr's too), in order. */
-    std::vector<Attr> attrs() const;
+    ViewList<Attr> attrs() const;
     /* The expression under an AttrExpr; the expression itself otherwise. */
     Expr without_attrs() const;)
 VX_CATEGORY_VIEW(Pat, )
@@ -93,9 +136,9 @@ VX_CATEGORY_VIEW(Stmt,
 
 // One class per node kind, its accessors declared as node_kinds.def names them.
 #define VX_CHILD(kind, accessor, child) child accessor() const;
-#define VX_CHILDREN(kind, accessor, child) std::vector<child> accessor() const;
+#define VX_CHILDREN(kind, accessor, child) ViewList<child> accessor() const;
 #define VX_NTH(kind, accessor, category, n) category accessor() const;
-#define VX_ALL(kind, accessor, category) std::vector<category> accessor() const;
+#define VX_ALL(kind, accessor, category) ViewList<category> accessor() const;
 #define VX_TOKEN(kind, accessor, text) const TokenTree* accessor() const;
 #define VX_NAME(kind, accessor) const TokenTree* accessor() const;
 #define VX_GROUP(kind, accessor) const TokenTree* accessor() const;
@@ -127,14 +170,14 @@ VX_CATEGORY_VIEW(Stmt,
 #define VX_CHILD(kind, accessor, child) \
     inline child kind::accessor() const { return child::cast(detail::first_of_kind(node_, NodeKind::child)); }
 #define VX_CHILDREN(kind, accessor, child)                                 \
-    inline std::vector<child> kind::accessor() const {                     \
-        return detail::views<child>(detail::all_of_kind(node_, NodeKind::child)); \
+    inline ViewList<child> kind::accessor() const {                        \
+        return ViewList<child>(detail::all_of_kind(node_, NodeKind::child)); \
     }
 #define VX_NTH(kind, accessor, category, n) \
     inline category kind::accessor() const { return category::cast(detail::nth_in(node_, NodeCategory::category, n)); }
 #define VX_ALL(kind, accessor, category)                                     \
-    inline std::vector<category> kind::accessor() const {                    \
-        return detail::views<category>(detail::all_in(node_, NodeCategory::category)); \
+    inline ViewList<category> kind::accessor() const {                       \
+        return ViewList<category>(detail::all_in(node_, NodeCategory::category)); \
     }
 #define VX_TOKEN(kind, accessor, text) \
     inline const TokenTree* kind::accessor() const { return detail::keyword(node_, text); }

@@ -10,6 +10,7 @@
 #include "syntax/patterns.h"
 #include "syntax/statements.h"
 #include "syntax/types.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -38,7 +39,12 @@ const TokenTree* let_token(const Node& let) {
 // A = b && c && let D = e`. Only the operator spine of the condition is walked: nowhere
 // else can the grammar have let a `let` in.
 Status check_let_chain(const Node& condition) {
-    std::vector<std::pair<const Node*, LetPlace>> pending{{&condition, LetPlace::Allowed}};
+    struct Operand {
+        const Node* node;
+        LetPlace place;
+    };
+    PodVector<Operand> pending;
+    pending.push_back({&condition, LetPlace::Allowed});
     while (!pending.empty()) {
         auto [node, place] = pending.back();
         pending.pop_back();

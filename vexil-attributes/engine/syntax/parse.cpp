@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tokens/edition.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -70,22 +71,77 @@ bool is_reserved_word(std::string_view text) {
     return text == "gen" && current_edition() >= Edition::E2024;
 }
 
+struct ParseStream::TrialKey {
+    const void* buffer;
+    uint32_t position;
+    int trial_and_mark;
+    int depth;  // -1 for a trial that stayed within the nesting limit
+    friend bool operator==(const TrialKey&, const TrialKey&) = default;
+};
+
+// A hash table of kept trials, open addressing over a power-of-two number of slots;
+// an entry is overwritten, never removed.
+struct ParseStream::Memo {
+    struct Slot {
+        TrialKey key;
+        Kept kept;
+        bool used;
+    };
+    PodVector<Slot> slots;
+    size_t used = 0;
+
+    static size_t hash(const TrialKey& k) {
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.buffer)) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(k.position) << 16 | uint64_t(uint32_t(k.trial_and_mark)) << 8) ^ uint64_t(uint32_t(k.depth));
+        h *= 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+    Slot* slot_for(const TrialKey& k) {
+        size_t mask = slots.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask)
+            if (!slots[i].used || slots[i].key == k) return &slots[i];
+    }
+    const Kept* find(const TrialKey& k) {
+        if (slots.empty()) return nullptr;
+        Slot* slot = slot_for(k);
+        return slot->used ? &slot->kept : nullptr;
+    }
+    void put(const TrialKey& k, const Kept& kept) {
+        if (2 * (used + 1) > slots.size()) rehash(slots.empty() ? 16 : 2 * slots.size());
+        Slot* slot = slot_for(k);
+        if (!slot->used) ++used;
+        *slot = Slot{k, kept, true};
+    }
+    // Allocates before it changes anything: a failure leaves the table as it was.
+    void rehash(size_t size) {
+        PodVector<Slot> grown;
+        grown.reserve(size);
+        for (size_t i = 0; i < size; ++i) grown.push_back(Slot{});
+        PodVector<Slot> old = std::move(slots);
+        slots = std::move(grown);
+        for (const Slot& slot : old)
+            if (slot.used) *slot_for(slot.key) = slot;
+    }
+};
+
 ParseStream::ParseStream(const TokenStream& tokens, Span scope)
     : buffer_(tokens.buffer()),
       pos_(tokens.begin_index()),
       end_(tokens.end_index()),
       scope_(scope),
-      shared_(std::make_shared<Shared>()) {}
+      shared_(new Shared()) {}
 
 ParseStream::ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
-                         std::shared_ptr<Shared> shared, bool records_leftovers)
+                         Shared* shared, bool records_leftovers)
     : buffer_(std::move(buffer)),
       pos_(pos),
       end_(end),
       scope_(scope),
       delimiter_(delimiter),
-      shared_(std::move(shared)),
-      records_leftovers_(records_leftovers) {}
+      shared_(shared),
+      records_leftovers_(records_leftovers) {
+    ++shared_->streams;
+}
 
 ParseStream::ParseStream(ParseStream&& o) noexcept
     : buffer_(std::move(o.buffer_)),
@@ -93,13 +149,18 @@ ParseStream::ParseStream(ParseStream&& o) noexcept
       end_(o.end_),
       scope_(o.scope_),
       delimiter_(o.delimiter_),
-      shared_(std::move(o.shared_)),
+      shared_(std::exchange(o.shared_, nullptr)),
       records_leftovers_(std::exchange(o.records_leftovers_, false)),
       speculative_(o.speculative_) {}
 
 ParseStream::~ParseStream() {
-    if (records_leftovers_ && pos_ != end_ && shared_ && !shared_->unexpected)
+    if (!shared_) return;
+    if (records_leftovers_ && pos_ != end_ && !shared_->unexpected)
         shared_->unexpected = Unexpected{current_span(), delimiter_};
+    if (--shared_->streams == 0) {
+        delete shared_->memo;
+        delete shared_;
+    }
 }
 
 uint32_t ParseStream::index_ahead(size_t n) const {
@@ -330,7 +391,7 @@ Status ParseStream::enter_nesting() {
 // The token's index in its buffer, the trial, whether the innermost counted level began
 // at this token (the first guard of the trial then adds no level) and, for a trial that
 // met the nesting limit, the depth.
-std::tuple<const void*, uint32_t, int, int> ParseStream::trial_key(Trial trial, bool at_depth) const {
+ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
     bool mark_here = shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
     return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
 }
@@ -341,14 +402,15 @@ std::optional<bool> ParseStream::recall(Trial trial) const {
     // A trial that stayed within the limit reads the same at any depth that leaves it
     // the levels it used. A trial enclosing this one counts those levels as its own (or,
     // for a trial that met the limit, the limit), as if it had read the group again.
-    if (auto it = s.kept.find(trial_key(trial, false));
-        it != s.kept.end() && !it->second.met_limit && s.depth + it->second.reach <= max_nesting) {
-        s.peak = std::max(s.peak, s.depth + it->second.reach);
-        return it->second.ok;
+    if (!s.memo) return std::nullopt;
+    if (const Kept* k = s.memo->find(trial_key(trial, false));
+        k && !k->met_limit && s.depth + k->reach <= max_nesting) {
+        s.peak = std::max(s.peak, s.depth + k->reach);
+        return k->ok;
     }
-    if (auto it = s.kept.find(trial_key(trial, true)); it != s.kept.end() && it->second.depth == s.depth) {
+    if (const Kept* k = s.memo->find(trial_key(trial, true)); k && k->depth == s.depth) {
         ++s.limit_hits;
-        return it->second.ok;
+        return k->ok;
     }
     return std::nullopt;
 }
@@ -366,7 +428,9 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     k.reach = shared_->peak - shared_->depth;
     k.depth = shared_->depth;
     shared_->peak = std::max(shared_->peak, start.peak);
-    if (pos_ < end_) shared_->kept[trial_key(trial, k.met_limit)] = k;
+    if (pos_ >= end_) return;
+    if (!shared_->memo) shared_->memo = new Memo();
+    shared_->memo->put(trial_key(trial, k.met_limit), k);
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }

@@ -17,10 +17,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <map>
-#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,19 +166,23 @@ private:
         int reach = 0;           // levels it entered beyond its start
         int depth = 0;
     };
+    struct TrialKey;
+    struct Memo;  // the kept trials, made by the first one
+    // State shared by a top-level stream, its forks and nested streams, and freed with
+    // the last of them.
     struct Shared {
+        uint32_t streams = 1;
         std::optional<Unexpected> unexpected;
         int depth = 0;
         NestingMark mark;
         uint64_t work = 0;
         int peak = 0;             // deepest level entered since the innermost trial began
         uint32_t limit_hits = 0;  // nesting checks failed
-        // by (buffer, token, trial and mark, depth or -1)
-        std::map<std::tuple<const void*, uint32_t, int, int>, Kept> kept;
+        Memo* memo = nullptr;
     };
-    std::tuple<const void*, uint32_t, int, int> trial_key(Trial trial, bool at_depth) const;
+    TrialKey trial_key(Trial trial, bool at_depth) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
-                std::shared_ptr<Shared> shared, bool records_leftovers);
+                Shared* shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
     uint32_t tree_end(uint32_t i) const;   // buffer index after the tree at i
     uint32_t terminal_at(uint32_t i) const;  // see peek_terminal; end_ when none
@@ -190,7 +191,7 @@ private:
     uint32_t pos_ = 0, end_ = 0;
     Span scope_;
     Delimiter delimiter_ = Delimiter::None;  // of the group this stream reads, if nested
-    std::shared_ptr<Shared> shared_;
+    Shared* shared_;  // counted by `streams`
     bool records_leftovers_ = false;  // nested, not inside a fork
     bool speculative_ = false;        // a fork, or nested in one
 };

@@ -1,10 +1,10 @@
 #include "syntax/tree.h"
 
+#include "tokens/pod_vector.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <string>
-#include <tuple>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -348,7 +348,7 @@ namespace {
 // over: the search goes through the elements in order with an explicit stack.
 Span edge_span(const Node& root, bool from_front) {
     if (root.is_group) return root.group.span;
-    std::vector<const Element*> pending;
+    PodVector<const Element*> pending;
     auto push_children = [&](const Node& n) {
         size_t count = n.children.size();
         for (size_t k = 0; k < count; ++k) pending.push_back(&n.children[from_front ? count - 1 - k : k]);
@@ -412,7 +412,12 @@ const Node& see_through(const Node& node) {
 
 NodeBox deep_copy(const Node& root) {
     NodeBox result = make_node(root.kind);
-    std::vector<std::pair<const Node*, Node*>> pending{{&root, result.get()}};
+    struct Copying {
+        const Node* from;
+        Node* to;
+    };
+    PodVector<Copying> pending;
+    pending.push_back({&root, result.get()});
     while (!pending.empty()) {
         auto [from, to] = pending.back();
         pending.pop_back();
@@ -432,7 +437,12 @@ NodeBox deep_copy(const Node& root) {
 }
 
 bool structurally_equal(const Node& a, const Node& b) {
-    std::vector<std::pair<const Node*, const Node*>> pending{{&a, &b}};
+    struct Comparing {
+        const Node* x;
+        const Node* y;
+    };
+    PodVector<Comparing> pending;
+    pending.push_back({&a, &b});
     while (!pending.empty()) {
         auto [x, y] = pending.back();
         pending.pop_back();
@@ -454,7 +464,12 @@ bool structurally_equal(const Node& a, const Node& b) {
 
 void print(const Node& root, TokenStreamBuilder& out) {
     // Each frame: a node and the index of its next child to print.
-    std::vector<std::pair<const Node*, size_t>> stack{{&root, 0}};
+    struct Frame {
+        const Node* node;
+        size_t next;
+    };
+    PodVector<Frame> stack;
+    stack.push_back({&root, 0});
     if (root.is_group) out.open_group(root.group.delimiter, root.group.span, root.group.open, root.group.close);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
@@ -481,7 +496,8 @@ TokenStream to_tokens(const Node& node) {
 }
 
 void walk_mut(Element& root, MutVisitor& visitor) {
-    std::vector<Element*> pending{&root};
+    PodVector<Element*> pending;
+    pending.push_back(&root);
     while (!pending.empty()) {
         Element* e = pending.back();
         pending.pop_back();

@@ -19,23 +19,37 @@ struct ErrorMessage {
 };
 
 // One or more messages, each with a start and an end span. Never empty: every way
-// to make one takes a message, and `combine` only adds.
+// to make one takes a message, and `combine` only adds. One pointer wide, its
+// messages out of line: every parser returns errors through Result, and moving and
+// destroying one pointer keeps each of those return paths small.
 class SyntaxError {
 public:
-    SyntaxError(Span span, std::string text) { messages_.push_back({span, span, std::move(text)}); }
-    SyntaxError(Span start, Span end, std::string text) { messages_.push_back({start, end, std::move(text)}); }
-
-    const std::string& first_text() const { return messages_.front().text; }
-    Span first_span() const { return messages_.front().start; }
-    const std::vector<ErrorMessage>& messages() const { return messages_; }
-
-    // Appends the messages of `other` after this error's own.
-    void combine(SyntaxError other) {
-        for (ErrorMessage& m : other.messages_) messages_.push_back(std::move(m));
+    SyntaxError(Span span, std::string text);
+    SyntaxError(Span span, const char* text);
+    SyntaxError(Span start, Span end, std::string text);
+    SyntaxError(SyntaxError&& other) noexcept : messages_(other.messages_) { other.messages_ = nullptr; }
+    SyntaxError(const SyntaxError& other);
+    // Takes its argument by value, so it never aliases this.
+    SyntaxError& operator=(SyntaxError other) noexcept {
+        std::swap(messages_, other.messages_);
+        return *this;
+    }
+    ~SyntaxError() {
+        if (messages_) free_messages(messages_);
     }
 
+    const std::string& first_text() const { return messages().front().text; }
+    Span first_span() const { return messages().front().start; }
+    // Empty only for a moved-from error.
+    const std::vector<ErrorMessage>& messages() const { return messages_ ? *messages_ : no_messages(); }
+
+    // Appends the messages of `other` after this error's own.
+    void combine(SyntaxError other);
+
 private:
-    std::vector<ErrorMessage> messages_;
+    static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
+    static const std::vector<ErrorMessage>& no_messages() noexcept;
+    std::vector<ErrorMessage>* messages_;
 };
 
 // Either a value or a syntax error. Never throws. A tagged union rather than a

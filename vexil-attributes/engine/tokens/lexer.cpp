@@ -140,7 +140,7 @@ private:
     // (extent, closing and whole spans) when its closing delimiter comes.
     TokenBuffer* buffer_;
     BufferRef hold_;
-    std::vector<uint32_t> open_;  // entries of the groups not yet closed
+    PodVector<uint32_t> open_;  // entries of the groups not yet closed
 };
 
 Span Lexer::add_span(size_t lo, size_t hi) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tokens/pod_vector.h"
+
 namespace vexil {
 
 struct Span {
@@ -45,7 +47,7 @@ public:
 
 private:
     std::vector<std::string> files_;
-    std::vector<SourceLocation> locations_;  // index = span id; entry 0 unused
+    PodVector<SourceLocation> locations_;  // index = span id; entry 0 unused
 };
 
 // The table of the host the current expansion runs under, or nullptr (rustc's

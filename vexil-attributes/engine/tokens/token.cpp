@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "tokens/pod_vector.h"
+
 namespace vexil {
 
 namespace {
@@ -119,22 +121,21 @@ void TokenStreamBuilder::group(Delimiter delimiter, const TokenStream& contents,
 
 void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end) {
     if (&from == buffer_) {
-        // Appending a stream of the buffer being built: copy first, the vector may grow.
-        std::vector<TokenEntry> copy(from.entries.begin() + begin, from.entries.begin() + end);
-        buffer_->entries.insert(buffer_->entries.end(), copy.begin(), copy.end());
+        // Appending a stream of the buffer being built: its texts are there already.
+        buffer_->entries.append(from.entries.data() + begin, from.entries.data() + end);
         return;
     }
     // Grow geometrically: reserving the exact size on every append would reallocate
     // the whole buffer each time a single token is appended. After an append much
     // larger than the buffer (a whole function body), a quarter more leaves room for
     // the tokens that close it, instead of doubling the body's worth once more.
-    std::vector<TokenEntry>& entries = buffer_->entries;
+    PodVector<TokenEntry>& entries = buffer_->entries;
     if (size_t need = entries.size() + (end - begin); need > entries.capacity()) {
         size_t grown = 2 * entries.capacity();
         entries.reserve(need > grown ? need + need / 4 : grown);
     }
     size_t first = entries.size();
-    entries.insert(entries.end(), from.entries.begin() + begin, from.entries.begin() + end);
+    entries.append(from.entries.data() + begin, from.entries.data() + end);
     auto has_text = [](const TokenEntry& e) { return e.kind == TokenKind::Ident || e.kind == TokenKind::Literal; };
     // The texts of a run of tokens usually lie side by side in their buffer: when the
     // range holding them is not much longer than they are, it is copied at once.
@@ -174,7 +175,7 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 }
 
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
-    std::vector<TokenEntry>& all = buffer_->entries;
+    PodVector<TokenEntry>& all = buffer_->entries;
     if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(std::max(need, 2 * all.capacity()));
     std::string& text = buffer_->text;
     if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(std::max(need, 2 * text.capacity()));
@@ -214,7 +215,11 @@ char close_char(Delimiter d) {
 
 // Writes entries [begin, end) of one buffer, iteratively.
 void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::string& out) {
-    std::vector<std::pair<uint32_t, Delimiter>> closes;  // (end index, delimiter)
+    struct Close {
+        uint32_t end;  // entry index
+        Delimiter delimiter;
+    };
+    PodVector<Close> closes;
     bool glue = true;  // no space before the next token
     auto sep = [&] {
         if (!glue) out.push_back(' ');
@@ -222,8 +227,8 @@ void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::st
     };
     uint32_t i = begin;
     while (i < end || !closes.empty()) {
-        while (!closes.empty() && closes.back().first == i) {
-            Delimiter d = closes.back().second;
+        while (!closes.empty() && closes.back().end == i) {
+            Delimiter d = closes.back().delimiter;
             closes.pop_back();
             if (char c = close_char(d)) {
                 if (out.empty() || out.back() != open_char(d)) sep();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tokens/pod_vector.h"
 #include "tokens/span.h"
 
 namespace vexil {
@@ -38,7 +39,7 @@ static_assert(sizeof(TokenEntry) == 20);
 // Intrusive, non-atomic reference count: an expansion runs on one thread.
 class TokenBuffer {
 public:
-    std::vector<TokenEntry> entries;
+    PodVector<TokenEntry> entries;
     std::string text;
 
     std::string_view text_of(const TokenEntry& e) const { return std::string_view(text).substr(e.a, e.b); }
@@ -218,7 +219,7 @@ private:
     void copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end);
     TokenBuffer* buffer_;
     BufferRef hold_;
-    std::vector<uint32_t> open_;
+    PodVector<uint32_t> open_;
 };
 
 // The characters a punctuation token holds: Rust's operator characters, and `'`, the

@@ -1,0 +1,33 @@
+#include "tokens/error.h"
+
+namespace vexil {
+
+SyntaxError::SyntaxError(Span span, std::string text) : SyntaxError(span, span, std::move(text)) {}
+
+SyntaxError::SyntaxError(Span span, const char* text) : SyntaxError(span, span, std::string(text)) {}
+
+SyntaxError::SyntaxError(Span start, Span end, std::string text) : messages_(nullptr) {
+    std::vector<ErrorMessage> messages;
+    messages.push_back({start, end, std::move(text)});
+    messages_ = new std::vector<ErrorMessage>(std::move(messages));
+}
+
+SyntaxError::SyntaxError(const SyntaxError& other) : messages_(new std::vector<ErrorMessage>(other.messages())) {}
+
+void SyntaxError::combine(SyntaxError other) {
+    if (!other.messages_) return;
+    if (!messages_) {
+        std::swap(messages_, other.messages_);
+        return;
+    }
+    for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
+}
+
+void SyntaxError::free_messages(std::vector<ErrorMessage>* messages) noexcept { delete messages; }
+
+const std::vector<ErrorMessage>& SyntaxError::no_messages() noexcept {
+    static const std::vector<ErrorMessage> none;
+    return none;
+}
+
+}  // namespace vexil
