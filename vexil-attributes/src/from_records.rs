@@ -60,7 +60,10 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             }
         }
         abi::TOKEN_PUNCT => {
-            spacing(record.spacing)?;
+            // Compared in place: a call and a `Result` per punctuation cost more unoptimised.
+            if record.spacing != abi::SPACING_ALONE && record.spacing != abi::SPACING_JOINT {
+                return Err(format!("unknown spacing {}", record.spacing));
+            }
             if !is_punct_char(record.ch) {
                 return Err(format!("character {} is not punctuation", record.ch));
             }
@@ -92,14 +95,6 @@ fn delimiter(code: u8) -> Result<Delimiter, String> {
         abi::DELIMITER_BRACKET => Ok(Delimiter::Bracket),
         abi::DELIMITER_NONE => Ok(Delimiter::None),
         other => Err(format!("unknown delimiter {other}")),
-    }
-}
-
-fn spacing(code: u8) -> Result<Spacing, String> {
-    match code {
-        abi::SPACING_ALONE => Ok(Spacing::Alone),
-        abi::SPACING_JOINT => Ok(Spacing::Joint),
-        other => Err(format!("unknown spacing {other}")),
     }
 }
 
@@ -135,10 +130,21 @@ impl Frame {
         Frame { end, delimiter, span, trees: Vec::with_capacity(room), pieces: Vec::new() }
     }
 
-    fn add_stream(&mut self, stream: TokenStream) {
-        if !self.trees.is_empty() {
-            self.pieces.push(TokenStream::from_iter(std::mem::take(&mut self.trees)));
+    /// Pending trees go into the stream before them where there is one: one call to
+    /// the compiler, where a stream of their own would cost another to join.
+    fn flush_trees(&mut self) {
+        if self.trees.is_empty() {
+            return;
         }
+        let trees = std::mem::take(&mut self.trees);
+        match self.pieces.last_mut() {
+            Some(last) => last.extend(trees),
+            None => self.pieces.push(TokenStream::from_iter(trees)),
+        }
+    }
+
+    fn add_stream(&mut self, stream: TokenStream) {
+        self.flush_trees();
         self.pieces.push(stream);
     }
 
@@ -146,8 +152,12 @@ impl Frame {
         if self.pieces.is_empty() {
             return TokenStream::from_iter(self.trees);
         }
-        if !self.trees.is_empty() {
-            self.pieces.push(TokenStream::from_iter(self.trees));
+        self.flush_trees();
+        // A single piece is the group's stream as it is; more are joined in one call.
+        if self.pieces.len() == 1 {
+            if let Some(only) = self.pieces.pop() {
+                return only;
+            }
         }
         TokenStream::from_iter(self.pieces)
     }
@@ -264,7 +274,9 @@ impl<'a> Decoder<'a> {
                 TokenTree::Literal(literal)
             }
             _ => {
-                let mut punct = Punct::new(char::from(record.ch), spacing(record.spacing)?);
+                // `check` let only the two spacings through.
+                let spacing = if record.spacing == abi::SPACING_JOINT { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(char::from(record.ch), spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
             }

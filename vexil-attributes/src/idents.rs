@@ -44,19 +44,22 @@ static IDENT_BYTES: [u8; 128] = {
 };
 
 fn is_ascii_ident(text: &str) -> bool {
-    let bytes = text.as_bytes();
-    if bytes.is_empty() {
-        return false;
-    }
+    // Slice patterns rather than indexing: no length call or bounds check per byte.
+    let [first, rest @ ..] = text.as_bytes() else { return false };
     // Bit 7 gathers non-ASCII bytes, bit 1 bytes that are no part of an identifier;
     // the first byte must also not be a digit (bit 0). No branch per byte.
-    let first = bytes[0];
+    let first = *first;
     let mut bad = (first & 0x80) | IDENT_BYTES[(first & 0x7f) as usize];
-    let mut at = 1;
-    while at < bytes.len() {
-        let b = bytes[at];
-        bad |= (b & 0x80) | (IDENT_BYTES[(b & 0x7f) as usize] & 2);
-        at += 1;
+    let mut rest = rest;
+    while let [a, b, tail @ ..] = rest {
+        let (a, b) = (*a, *b);
+        bad |= (a | b) & 0x80;
+        bad |= (IDENT_BYTES[(a & 0x7f) as usize] | IDENT_BYTES[(b & 0x7f) as usize]) & 2;
+        rest = tail;
+    }
+    if let [last] = rest {
+        let last = *last;
+        bad |= (last & 0x80) | (IDENT_BYTES[(last & 0x7f) as usize] & 2);
     }
     bad == 0
 }
