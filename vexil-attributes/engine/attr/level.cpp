@@ -6,6 +6,7 @@
 
 #include "attr/keywords.h"
 #include "tokens/literal.h"
+#include "tokens/pod_optional.h"
 #include "syntax/paths.h"
 
 namespace vexil::attr {
@@ -27,7 +28,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::optional<Level::Kind> level_named(std::string_view value) {
+PodOptional<Level::Kind> level_named(std::string_view value) {
     static constexpr std::array<std::pair<std::string_view, Level::Kind>, 5> names = {{
         {"trace", Level::Trace},
         {"debug", Level::Debug},
@@ -40,7 +41,7 @@ std::optional<Level::Kind> level_named(std::string_view value) {
     return std::nullopt;
 }
 
-std::optional<Level::Kind> level_numbered(uint64_t n) {
+PodOptional<Level::Kind> level_numbered(uint64_t n) {
     switch (n) {
         case 1: return Level::Trace;
         case 2: return Level::Debug;
@@ -95,7 +96,7 @@ Result<Level> Level::parse(ParseStream& input) {
     if (lookahead.peek_string_literal()) {
         TokenTree literal = see_through(input.bump());
         std::optional<std::string> value = string_literal_value(literal.text());
-        std::optional<Kind> kind = value ? level_named(*value) : std::nullopt;
+        PodOptional<Kind> kind = value ? level_named(*value) : std::nullopt;
         // Reported after the value: at the next token, or at the end of the stream.
         if (!kind) return input.error(unknown_level_message);
         return Level(*kind);
@@ -103,7 +104,7 @@ Result<Level> Level::parse(ParseStream& input) {
     if (lookahead.peek_integer_literal()) {
         TokenTree literal = see_through(input.bump());
         IntegerValue value = integer_literal_value(literal.text());
-        std::optional<Kind> kind = value.ok() ? level_numbered(value.value) : std::nullopt;
+        PodOptional<Kind> kind = value.ok() ? level_numbered(value.value) : std::nullopt;
         if (!kind) return input.error(unknown_level_message);
         return Level(*kind);
     }

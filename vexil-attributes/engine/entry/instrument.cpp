@@ -7,7 +7,6 @@
 #include "entry/instrument.h"
 
 #include <string>
-#include <vector>
 
 #include "expand/async.h"
 #include "expand/gen.h"
@@ -17,6 +16,7 @@
 #include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -140,7 +140,7 @@ TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& content
     const TokenBuffer& buffer = *stream.buffer().get();
     TokenStreamBuilder out;
     out.reserve(stream.end_index() - stream.begin_index(), buffer.text.size());
-    std::vector<uint32_t> group_ends;
+    PodVector<uint32_t> group_ends;
     for (uint32_t i = stream.begin_index(); i < stream.end_index(); ++i) {
         for (; !group_ends.empty() && group_ends.back() == i; group_ends.pop_back()) out.close_group();
         const TokenEntry& e = buffer.entries[i];

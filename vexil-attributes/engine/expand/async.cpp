@@ -1,7 +1,7 @@
 #include "expand/async.h"
 
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "expand/gen.h"
 #include "expand/renamer.h"
@@ -14,7 +14,7 @@ namespace {
 
 struct Call {
     ast::Path callee_path;
-    std::vector<ast::Expr> args;
+    ast::ViewList<ast::Expr> args;
 };
 
 // A call whose callee is a path expression (either maybe a macro's fragment).
@@ -31,15 +31,20 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// The inner `async fn`s declared among the body's own statements, in order, each
-// with its statement.
-std::vector<std::pair<ast::Stmt, ast::Fn>> inner_async_fns(const std::vector<ast::Stmt>& stmts) {
-    std::vector<std::pair<ast::Stmt, ast::Fn>> out;
+// The first inner `async fn` named `name` declared among the body's own statements,
+// with its statement; empty views when there is none.
+struct InnerAsyncFn {
+    ast::Stmt stmt;
+    ast::Fn fn;
+};
+InnerAsyncFn inner_async_fn_named(const ast::ViewList<ast::Stmt>& stmts, std::string_view name) {
     for (ast::Stmt stmt : stmts) {
         ast::Fn fn = ast::see_through(stmt).as<ast::ItemStmt>().item().as<ast::Fn>();
-        if (fn.signature().async_token()) out.emplace_back(stmt, fn);
+        if (!fn.signature().async_token()) continue;
+        const TokenTree* fn_name = fn.signature().name();
+        if (fn_name && see_through(*fn_name).text() == name) return {stmt, fn};
     }
-    return out;
+    return {};
 }
 
 // The type of the first parameter binding `_self` (through one reference), when it
@@ -63,15 +68,15 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     ast::Signature sig = fn_item.signature();
     ast::Block body = fn_item.body();
     if (!sig || !body || sig.async_token()) return std::nullopt;
-    std::vector<ast::Stmt> stmts = body.stmts();
+    ast::ViewList<ast::Stmt> stmts = body.stmts();
 
     // The last expression statement, passing over `let`s, items and macro statements.
     // Statements and expressions may be macro fragments.
     ast::ExprStmt tail_stmt;
     ast::Stmt replaced;
-    for (auto it = stmts.rbegin(); it != stmts.rend() && !tail_stmt; ++it) {
-        tail_stmt = ast::see_through(*it).as<ast::ExprStmt>();
-        replaced = *it;
+    for (size_t i = stmts.size(); i > 0 && !tail_stmt; --i) {
+        tail_stmt = ast::see_through(stmts[i - 1]).as<ast::ExprStmt>();
+        replaced = stmts[i - 1];
     }
     ast::Expr tail = ast::see_through(tail_stmt.expr());
     if (!tail) return std::nullopt;
@@ -88,13 +93,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
 
     std::optional<Call> inner_call = as_path_call(first);
     if (!inner_call) return std::nullopt;
-    std::string wanted = path_to_string(inner_call->callee_path);
-    for (auto [stmt, fn] : inner_async_fns(stmts)) {
-        const TokenTree* name = fn.signature().name();
-        if (!name || see_through(*name).text() != wanted) continue;
-        return AsyncInfo{fn_item, stmt, {AsyncBodyForm::InnerFunction{fn}}, concrete_self_type_of(fn)};
-    }
-    return std::nullopt;
+    InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call->callee_path));
+    if (!inner.fn) return std::nullopt;
+    return AsyncInfo{fn_item, inner.stmt, {AsyncBodyForm::InnerFunction{inner.fn}}, concrete_self_type_of(inner.fn)};
 }
 
 namespace {
@@ -126,7 +127,7 @@ TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr
 TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
-    std::vector<ast::Stmt> stmts = body.stmts();
+    ast::ViewList<ast::Stmt> stmts = body.stmts();
 
     size_t found = 0;
     while (found < stmts.size() && !structurally_equal(stmts[found].syntax(), info.replaced_stmt.syntax())) ++found;

@@ -9,19 +9,24 @@ std::string path_to_string(ast::Path path) { return path.text(); }
 
 // The pairs apply in list order, each to the identifier as the earlier ones left it.
 void IdentAndTypesRenamer::visit_ident(Element& ident) {
+    auto before = [](const IndexedPair& a, const IndexedPair& b) {
+        return a.text != b.text ? a.text < b.text : a.pair < b.pair;
+    };
     if (indexed_pairs_ != ident_pairs.size()) {
         ident_index_.clear();
-        for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_[ident_pairs[i].first.text()].push_back(i);
+        for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_.push_back({ident_pairs[i].first.text(), i});
+        std::sort(ident_index_.begin(), ident_index_.end(), before);
         indexed_pairs_ = ident_pairs.size();
     }
-    size_t next = 0;
+    IndexedPair key{ident.token().text(), 0};
+    const IndexedPair* first = ident_index_.begin();
+    const IndexedPair* last = ident_index_.end();
     while (true) {
-        auto it = ident_index_.find(ident.token().text());
-        if (it == ident_index_.end()) return;
-        auto pos = std::lower_bound(it->second.begin(), it->second.end(), next);
-        if (pos == it->second.end()) return;
-        ident.set_token(ident_pairs[*pos].second, TokenRole::Name);
-        next = *pos + 1;
+        // The first pair at or after `key.pair` that matches the identifier as it is now.
+        const IndexedPair* pos = std::lower_bound(first, last, key, before);
+        if (pos == last || pos->text != key.text) return;
+        ident.set_token(ident_pairs[pos->pair].second, TokenRole::Name);
+        key = IndexedPair{ident.token().text(), pos->pair + 1};
     }
 }
 

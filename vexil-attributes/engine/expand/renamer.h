@@ -5,11 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "syntax/ast.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -28,9 +28,13 @@ public:
     Walk visit_type(Element& type) override;
 
 private:
-    // Positions of the identifier pairs by the text they match, so that a walk costs
-    // no more than the identifiers it meets, however many parameters there are.
-    std::unordered_map<std::string_view, std::vector<size_t>> ident_index_;
+    // The identifier pairs' positions sorted by the text they match, then by position:
+    // an identifier is looked up by binary search, however many parameters there are.
+    struct IndexedPair {
+        std::string_view text;
+        size_t pair;
+    };
+    PodVector<IndexedPair> ident_index_;
     size_t indexed_pairs_ = 0;
 };
 

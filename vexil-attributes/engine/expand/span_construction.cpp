@@ -1,8 +1,8 @@
 // The first half of the instrumented body: everything that describes the span (its
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
+#include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "expand/body.h"
@@ -10,6 +10,7 @@
 #include "expand/params.h"
 #include "expand/renamer.h"
 #include "quote/quote.h"
+#include "tokens/pod_vector.h"
 
 namespace vexil {
 
@@ -49,23 +50,34 @@ std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concr
     return entries;
 }
 
+// A set of names, filled and then sorted once, searched by binary search.
+class NameSet {
+public:
+    void insert(std::string_view name) { names_.push_back(name); }
+    void sort() { std::sort(names_.begin(), names_.end()); }
+    bool contains(std::string_view name) const { return std::binary_search(names_.begin(), names_.end(), name); }
+
+private:
+    PodVector<std::string_view> names_;
+};
+
 // The parameter names custom fields take the place of: a field `x`, or `x.x`, claims
 // the parameter `x`.
-std::unordered_set<std::string_view> claimed_names(const InstrumentArgs& args) {
-    std::unordered_set<std::string_view> claimed;
+NameSet claimed_names(const InstrumentArgs& args) {
+    NameSet claimed;
     if (!args.fields) return claimed;
     for (const auto& entry : args.fields->entries) {
         if (!entry.field.name.is_dotted()) continue;
         const auto& idents = entry.field.name.idents();
         if (idents.front().text() == idents.back().text()) claimed.insert(idents.front().text());
     }
+    claimed.sort();
     return claimed;
 }
 
-bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args,
-                 const std::unordered_set<std::string_view>& claimed) {
+bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) {
     std::string_view name = entry.user_name.text();
-    return !args.skip_all && !args.skips.contains(name) && !claimed.count(name);
+    return !args.skip_all && !args.skips.contains(name) && !claimed.contains(name);
 }
 
 const SourceTemplate value_field_template("plain field", "#user = #real,");
@@ -102,12 +114,13 @@ TokenStream skip_error(const TokenTree& ident) {
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
                             ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
     std::vector<ParamEntry> entries = param_entries(params, concrete_self_type);
-    std::unordered_set<std::string_view> user_names;
+    NameSet user_names;
     for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
+    user_names.sort();
     for (const TokenTree& s : args.skips)
-        if (!user_names.count(s.text())) return skip_error(s);
+        if (!user_names.contains(s.text())) return skip_error(s);
 
-    std::unordered_set<std::string_view> claimed = claimed_names(args);
+    NameSet claimed = claimed_names(args);
     TokenStreamBuilder param_fields;
     for (const ParamEntry& e : entries)
         if (is_recorded(e, args, claimed)) print_param_field(e, param_fields);

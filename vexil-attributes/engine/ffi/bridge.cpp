@@ -7,10 +7,10 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
+#include "tokens/pod_vector.h"
 #include "syntax/tree.h"
 #include "tokens/literal.h"
 #include "tokens/span.h"
@@ -154,7 +154,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
             text_bytes += records[i].text_len;
     TokenStreamBuilder builder;
     builder.reserve(count, std::min(text_bytes, text.size()));
-    std::vector<size_t> group_ends;  // one past the last record of each open group
+    PodVector<size_t> group_ends;  // one past the last record of each open group
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {
             builder.close_group();

@@ -17,7 +17,7 @@ uint8_t delimiter_code(Delimiter d) {
     return VEXIL_DELIMITER_NONE;
 }
 
-InputIndex::InputIndex(uint32_t span_count) : owners_(span_count) {}
+InputIndex::InputIndex(uint32_t span_count) { owners_.resize(span_count); }
 
 void InputIndex::add(const TokenStream& stream) {
     const TokenBuffer* buffer = stream.buffer().get();
@@ -122,12 +122,14 @@ struct Frame {
 // Computes the flags of every entry in one pass, innermost groups first.
 // Plain pointers and no helper calls in the loop: this runs per output entry, also in
 // builds that inline little (each `operator[]`, `back()` or lambda a call).
-std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
-    std::vector<uint8_t> flag_storage(end - begin, 0);
+PodVector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
+    PodVector<uint8_t> flag_storage;
+    flag_storage.resize(end - begin, 0);
     uint8_t* flags = flag_storage.data();  // entry i at flags[i - begin]
     const TokenEntry* entries = buffer.entries.data();
-    std::vector<Frame> stack{Frame{begin, end, {}, 0, false, false}};
+    PodVector<Frame> stack;
     stack.reserve(16);
+    stack.push_back(Frame{begin, end, {}, 0, false, false});
     Frame* top = stack.data();
     for (uint32_t i = begin;; ++i) {
         // Pops every group that ends here (all that are open at the end) and records it in its parent.
@@ -169,7 +171,7 @@ std::vector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uin
 class Writer {
 public:
     // Body slots become the contents of the input group with span id `body_span`.
-    Writer(const TokenBuffer& buffer, uint32_t begin, std::vector<uint8_t> flags, uint32_t body_span,
+    Writer(const TokenBuffer& buffer, uint32_t begin, PodVector<uint8_t> flags, uint32_t body_span,
            CompactOutput& out)
         : buffer_(buffer),
           entries_(buffer.entries.data()),
@@ -182,7 +184,8 @@ public:
     // Writes the siblings in [from, to) and everything inside them.
     void write(uint32_t from, uint32_t to) {
         struct Open { size_t head_record; uint32_t end; };
-        std::vector<Open> open{{SIZE_MAX, to}};
+        PodVector<Open> open;
+        open.push_back({SIZE_MAX, to});
         uint32_t i = from;
         while (true) {
             while (i == open.back().end && open.size() > 1) {
@@ -313,7 +316,7 @@ private:
     const TokenBuffer& buffer_;
     const TokenEntry* entries_;
     uint32_t begin_;
-    std::vector<uint8_t> flags_;
+    PodVector<uint8_t> flags_;
     const uint8_t* flag_data_;  // entry i's flags at flag_data_[i - begin_]
     uint32_t body_span_;
     CompactOutput& out_;
@@ -322,7 +325,7 @@ private:
         uint32_t end;
         char ch;
     };
-    std::vector<Close> closes_;
+    PodVector<Close> closes_;
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "ffi/bridge_abi.h"
+#include "tokens/pod_vector.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -32,7 +32,7 @@ public:
     Owner owner(uint32_t span) const { return span < owners_.size() ? owners_.data()[span] : Owner{}; }
 
 private:
-    std::vector<Owner> owners_;
+    PodVector<Owner> owners_;
 };
 
 // Records and text of `stream` in the compact form (bridge_abi.h: VEXIL_TOKEN_ORIGINAL,
@@ -41,7 +41,7 @@ private:
 // VEXIL_TOKEN_CONTENTS record when the index knows the group by its span, else its
 // contents written out. Throws std::bad_alloc when memory runs out.
 struct CompactOutput {
-    std::vector<VexilTokenRecord> records;
+    PodVector<VexilTokenRecord> records;
     std::string text;
 };
 CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body = {});

@@ -3,12 +3,12 @@
 
 namespace vexil::ast {
 
-std::vector<AstNode> AstNode::children() const {
-    std::vector<AstNode> out;
-    if (!node_) return out;
-    for (const Element& e : node_->children)
-        if (e.is_node()) out.emplace_back(&e.node());
-    return out;
+ViewList<AstNode> AstNode::children() const {
+    std::vector<const Node*> out;
+    if (node_)
+        for (const Element& e : node_->children)
+            if (e.is_node()) out.push_back(&e.node());
+    return ViewList<AstNode>(std::move(out));
 }
 
 namespace detail {

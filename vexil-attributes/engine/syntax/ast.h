@@ -22,10 +22,14 @@
 namespace vexil::ast {
 
 // Any node, or none.
+template <class View>
+class ViewList;
+
 class AstNode {
 public:
     AstNode() = default;
     explicit AstNode(const Node* node) : node_(node) {}
+    static AstNode cast(const Node* node) { return AstNode(node); }
 
     explicit operator bool() const { return node_ != nullptr; }
     const Node* node() const { return node_; }
@@ -33,7 +37,7 @@ public:
     NodeKind kind() const { return node_->kind; }
     Span span() const { return node_ ? node_->span() : Span::call_site(); }
     // The direct child nodes, in order.
-    std::vector<AstNode> children() const;
+    ViewList<AstNode> children() const;
 
 protected:
     const Node* node_ = nullptr;

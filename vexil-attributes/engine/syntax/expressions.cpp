@@ -12,6 +12,7 @@
 #include "tokens/literal.h"
 #include "syntax/paths.h"
 #include "syntax/types.h"
+#include "tokens/pod_optional.h"
 
 namespace vexil {
 
@@ -60,7 +61,7 @@ constexpr OperatorSpelling operator_table[] = {
 };
 
 // The binary operator (or `as`) at the front of the stream.
-std::optional<Operator> peek_operator(const ParseStream& input) {
+PodOptional<Operator> peek_operator(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
     if (!e) return std::nullopt;
     if (e->kind == TokenKind::Ident) {
@@ -422,7 +423,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
     if (r.stmt_expr && is_block_like(*lhs)) return lhs;
     Restrictions rhs_r = r;
     rhs_r.stmt_expr = false;
-    while (std::optional<Operator> op = peek_operator(input)) {
+    while (PodOptional<Operator> op = peek_operator(input)) {
         if (op->prec < min) break;
         if (op->compare && is_comparison(*lhs)) return input.error("comparison operators cannot be chained");
         if (op->kind == OpKind::Cast) {

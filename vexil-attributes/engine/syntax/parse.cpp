@@ -396,7 +396,7 @@ ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
     return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
 }
 
-std::optional<bool> ParseStream::recall(Trial trial) const {
+PodOptional<bool> ParseStream::recall(Trial trial) const {
     if (pos_ >= end_) return std::nullopt;
     Shared& s = *shared_;
     // A trial that stayed within the limit reads the same at any depth that leaves it
@@ -437,7 +437,7 @@ void ParseStream::leave_nesting() { --shared_->depth; }
 
 TokenStream ParseStream::remaining() const { return TokenStream(buffer_, pos_, end_); }
 
-std::optional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
+PodOptional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
 
 bool Lookahead::test(bool matched, std::string_view description) {
     if (!matched) tried_.emplace_back(description);

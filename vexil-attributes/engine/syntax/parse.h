@@ -17,12 +17,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/pod_optional.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
 
@@ -130,7 +130,7 @@ public:
     // groups nested in one another would be read twice per level.
     enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath };
     // The kept outcome of `trial` at the next tree, when it holds at the current depth.
-    std::optional<bool> recall(Trial trial) const;
+    PodOptional<bool> recall(Trial trial) const;
     // Brackets one trial at the current position: `begin_trial` before it, `remember` after.
     struct TrialStart {
         int peak = 0;
@@ -141,7 +141,7 @@ public:
     // `attempt()` (a read on a fork that tells whether the trial holds) made once per group.
     template <class Attempt>
     bool trial(Trial which, Attempt&& attempt) const {
-        if (std::optional<bool> known = recall(which)) return *known;
+        if (PodOptional<bool> known = recall(which)) return *known;
         TrialStart start = begin_trial();
         bool ok = attempt();
         remember(which, start, ok);
@@ -157,7 +157,7 @@ public:
         Span span;
         Delimiter delimiter;
     };
-    std::optional<Unexpected> take_unexpected() const;
+    PodOptional<Unexpected> take_unexpected() const;
 
 private:
     struct Kept {
@@ -172,7 +172,7 @@ private:
     // the last of them.
     struct Shared {
         uint32_t streams = 1;
-        std::optional<Unexpected> unexpected;
+        PodOptional<Unexpected> unexpected;
         int depth = 0;
         NestingMark mark;
         uint64_t work = 0;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tokens/lexer.h"
+#include "tokens/pod_optional.h"
 
 namespace vexil {
 
@@ -72,14 +73,14 @@ struct LiteralParts {
     uint8_t base = 10;
 };
 
-std::optional<LiteralParts> quoted_parts(std::string_view text, LiteralForm form, size_t open) {
+PodOptional<LiteralParts> quoted_parts(std::string_view text, LiteralForm form, size_t open) {
     char quote = text[open];
     size_t close = closing_quote(text, open + 1, quote);
     if (close == std::string_view::npos) return std::nullopt;
     return LiteralParts{form, open + 1, close, close + 1};
 }
 
-std::optional<LiteralParts> raw_parts(std::string_view text, LiteralForm form, size_t at) {
+PodOptional<LiteralParts> raw_parts(std::string_view text, LiteralForm form, size_t at) {
     RawScan raw = scan_raw_string(text, at);
     if (raw.problem != RawProblem::None) return std::nullopt;
     return LiteralParts{form, raw.body_begin, raw.body_end, raw.end};
@@ -91,9 +92,9 @@ bool raw_start(std::string_view text, size_t at) {
 
 // Splits a literal's text into its parts, or nothing when it is no single valid
 // literal token. Escapes are not checked here.
-std::optional<LiteralParts> literal_parts(std::string_view text) {
+PodOptional<LiteralParts> literal_parts(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    std::optional<LiteralParts> parts;
+    PodOptional<LiteralParts> parts;
     char c0 = text[0];
     char c1 = at_or_nul(text, 1);
     if (c0 == '"') {

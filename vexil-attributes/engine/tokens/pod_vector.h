@@ -79,6 +79,12 @@ public:
     void reserve(size_t n) {
         if (n > capacity_) reallocate(n);
     }
+    // Grows or shrinks to `n` elements; new ones are copies of `fill`.
+    void resize(size_t n, T fill = T()) {
+        reserve(n);
+        for (size_t i = size_; i < n; ++i) ::new (static_cast<void*>(data_ + i)) T(fill);
+        size_ = n;
+    }
 
 private:
     static T* allocate(size_t capacity) {
