@@ -136,31 +136,32 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     }
     size_t first = entries.size();
     entries.append(from.entries.data() + begin, from.entries.data() + end);
-    auto has_text = [](const TokenEntry& e) { return e.kind == TokenKind::Ident || e.kind == TokenKind::Literal; };
+    // Plain pointers and no helper calls in the loops: they run per copied entry, also
+    // in builds that inline little (each `operator[]`, `std::min` or lambda a call).
+    TokenEntry* copied = entries.data() + first;
+    TokenEntry* last = entries.data() + entries.size();
     // The texts of a run of tokens usually lie side by side in their buffer: when the
     // range holding them is not much longer than they are, it is copied at once.
     uint64_t low = UINT64_MAX, high = 0, total = 0;
-    for (size_t i = first; i < entries.size(); ++i) {
-        const TokenEntry& e = entries[i];
-        if (!has_text(e)) continue;
-        low = std::min<uint64_t>(low, e.a);
-        high = std::max<uint64_t>(high, uint64_t(e.a) + e.b);
-        total += e.b;
+    for (const TokenEntry* e = copied; e != last; ++e) {
+        if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
+        if (e->a < low) low = e->a;
+        if (uint64_t(e->a) + e->b > high) high = uint64_t(e->a) + e->b;
+        total += e->b;
     }
     if (total == 0) return;
     if (high - low <= 2 * total + 64) {
         uint32_t base = uint32_t(buffer_->text.size());
         buffer_->text.append(from.text, size_t(low), size_t(high - low));
-        for (size_t i = first; i < entries.size(); ++i)
-            if (has_text(entries[i])) entries[i].a = base + uint32_t(entries[i].a - low);
+        for (TokenEntry* e = copied; e != last; ++e)
+            if (e->kind == TokenKind::Ident || e->kind == TokenKind::Literal) e->a = base + uint32_t(e->a - low);
         return;
     }
-    for (size_t i = first; i < entries.size(); ++i) {
-        TokenEntry& e = entries[i];
-        if (!has_text(e)) continue;
+    for (TokenEntry* e = copied; e != last; ++e) {
+        if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
         uint32_t offset = uint32_t(buffer_->text.size());
-        buffer_->text.append(from.text, e.a, e.b);
-        e.a = offset;
+        buffer_->text.append(from.text, e->a, e->b);
+        e->a = offset;
     }
 }
 
