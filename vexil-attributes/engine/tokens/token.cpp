@@ -80,13 +80,20 @@ TokenStream::iterator& TokenStream::iterator::operator++() {
 
 TokenStreamBuilder::TokenStreamBuilder() : buffer_(new TokenBuffer), hold_(buffer_) {}
 
+void TokenStreamBuilder::restart() {
+    buffer_ = new TokenBuffer;
+    hold_ = BufferRef(buffer_);
+}
+
 void TokenStreamBuilder::ident(std::string_view text, Span span) {
+    if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
     buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
 }
 
 void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
+    if (!buffer_) restart();
     buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
 }
 
@@ -96,12 +103,14 @@ void TokenStreamBuilder::puncts(std::string_view chars, Span span) {
 }
 
 void TokenStreamBuilder::literal(std::string_view text, Span span) {
+    if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
     buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
 }
 
 void TokenStreamBuilder::open_group(Delimiter delimiter, Span span, Span open, Span close) {
+    if (!buffer_) restart();
     open_.push_back(uint32_t(buffer_->entries.size()));
     buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, open.id, close.id, span});
 }
@@ -120,6 +129,7 @@ void TokenStreamBuilder::group(Delimiter delimiter, const TokenStream& contents,
 }
 
 void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end) {
+    if (!buffer_) restart();
     if (&from == buffer_) {
         // Appending a stream of the buffer being built: its texts are there already.
         buffer_->entries.append(from.entries.data() + begin, from.entries.data() + end);
@@ -176,20 +186,23 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 }
 
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
+    if (!buffer_) restart();
     PodVector<TokenEntry>& all = buffer_->entries;
     if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(std::max(need, 2 * all.capacity()));
     std::string& text = buffer_->text;
     if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(std::max(need, 2 * text.capacity()));
 }
 
-bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
+bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
 
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());
+    if (!buffer_) restart();
     uint32_t n = uint32_t(buffer_->entries.size());
-    TokenStream result(hold_, 0, n);
-    buffer_ = new TokenBuffer;
-    hold_ = BufferRef(buffer_);
+    TokenStream result(std::move(hold_), 0, n);
+    // Most builders end here: the next buffer is made only if one is used again.
+    buffer_ = nullptr;
+    hold_ = BufferRef();
     return result;
 }
 

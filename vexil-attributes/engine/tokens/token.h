@@ -217,6 +217,7 @@ public:
 
 private:
     void copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end);
+    void restart();  // a fresh buffer, after `finish` or a move
     TokenBuffer* buffer_;
     BufferRef hold_;
     PodVector<uint32_t> open_;
