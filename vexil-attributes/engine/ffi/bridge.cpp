@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
@@ -29,31 +30,37 @@ bool is_char_boundary(std::string_view s, size_t at) {
     return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
 }
 
-// Checks the fields of one record that do not depend on its neighbours.
-std::string check_record(const VexilTokenRecord& r, std::string_view text, uint32_t span_count) {
-    if (r.span >= span_count) return "span id " + std::to_string(r.span) + " out of range";
+bool fail(std::string& error, std::string message) {
+    error = std::move(message);
+    return false;
+}
+
+// Checks the fields of one record that do not depend on its neighbours. Returns false
+// and says why in `error`; a sound record (nearly all) builds no string.
+bool check_record(const VexilTokenRecord& r, std::string_view text, uint32_t span_count, std::string& error) {
+    if (r.span >= span_count) return fail(error, "span id " + std::to_string(r.span) + " out of range");
     switch (r.kind) {
         case VEXIL_TOKEN_GROUP:
-            if (r.delimiter > VEXIL_DELIMITER_NONE) return "unknown delimiter " + std::to_string(r.delimiter);
-            if (r.span_open >= span_count || r.span_close >= span_count) return "delimiter span id out of range";
-            if (r.spacing > VEXIL_GROUP_WITHHELD) return "unknown group flag " + std::to_string(r.spacing);
-            if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return "withheld group with contents";
-            return {};
+            if (r.delimiter > VEXIL_DELIMITER_NONE) return fail(error, "unknown delimiter " + std::to_string(r.delimiter));
+            if (r.span_open >= span_count || r.span_close >= span_count) return fail(error, "delimiter span id out of range");
+            if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + std::to_string(r.spacing));
+            if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return fail(error, "withheld group with contents");
+            return true;
         case VEXIL_TOKEN_PUNCT:
-            if (r.spacing > VEXIL_SPACING_JOINT) return "unknown spacing " + std::to_string(r.spacing);
-            if (!is_punct_char(static_cast<char>(r.ch))) return "character " + std::to_string(r.ch) + " is not punctuation";
-            return {};
+            if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + std::to_string(r.spacing));
+            if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + std::to_string(r.ch) + " is not punctuation");
+            return true;
         case VEXIL_TOKEN_IDENT:
         case VEXIL_TOKEN_LITERAL: {
             uint64_t end = uint64_t(r.text_offset) + r.text_len;
-            if (r.text_len == 0) return "empty token text";
-            if (end > text.size()) return "text range out of bounds";
+            if (r.text_len == 0) return fail(error, "empty token text");
+            if (end > text.size()) return fail(error, "text range out of bounds");
             if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
-                return "text range splits a character";
-            return {};
+                return fail(error, "text range splits a character");
+            return true;
         }
         default:
-            return "unknown token kind " + std::to_string(r.kind);
+            return fail(error, "unknown token kind " + std::to_string(r.kind));
     }
 }
 
@@ -155,13 +162,14 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     TokenStreamBuilder builder;
     builder.reserve(count, std::min(text_bytes, text.size()));
     PodVector<size_t> group_ends;  // one past the last record of each open group
+    std::string error;
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {
             builder.close_group();
             group_ends.pop_back();
         }
         const VexilTokenRecord& r = records[i];
-        if (std::string error = check_record(r, text, span_count); !error.empty())
+        if (!check_record(r, text, span_count, error))
             return SyntaxError(Span::call_site(), record_error(i, error));
         Span span{r.span};
         switch (r.kind) {

@@ -213,8 +213,12 @@ const TokenEntry* ParseStream::peek_terminal(size_t n) const {
 }
 
 bool ParseStream::peek_punct(std::string_view op, size_t n) const {
-    uint32_t i = index_ahead(n);
-    for (size_t k = 0; k < op.size(); ++k) {
+    // Runs on most peeks: the operator's characters are read through a plain pointer,
+    // which builds that inline little do not turn into a call per character.
+    uint32_t i = n == 0 ? pos_ : index_ahead(n);
+    const char* chars = op.data();
+    size_t length = op.size();
+    for (size_t k = 0; k < length; ++k) {
         if (i >= end_) return false;
         const TokenEntry* e = &buffer_->entries[i];
         uint32_t next = i + 1;
@@ -225,8 +229,8 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
             e = &buffer_->entries[t];
             next = tree_end(i);
         }
-        if (e->kind != TokenKind::Punct || e->ch != op[k]) return false;
-        if (k + 1 < op.size() && e->spacing != Spacing::Joint) return false;
+        if (e->kind != TokenKind::Punct || e->ch != chars[k]) return false;
+        if (k + 1 < length && e->spacing != Spacing::Joint) return false;
         i = next;
     }
     return true;

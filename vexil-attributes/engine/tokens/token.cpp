@@ -80,13 +80,20 @@ TokenStream::iterator& TokenStream::iterator::operator++() {
 
 TokenStreamBuilder::TokenStreamBuilder() : buffer_(new TokenBuffer), hold_(buffer_) {}
 
+void TokenStreamBuilder::restart() {
+    buffer_ = new TokenBuffer;
+    hold_ = BufferRef(buffer_);
+}
+
 void TokenStreamBuilder::ident(std::string_view text, Span span) {
+    if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
     buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
 }
 
 void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
+    if (!buffer_) restart();
     buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
 }
 
@@ -96,12 +103,14 @@ void TokenStreamBuilder::puncts(std::string_view chars, Span span) {
 }
 
 void TokenStreamBuilder::literal(std::string_view text, Span span) {
+    if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
     buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
 }
 
 void TokenStreamBuilder::open_group(Delimiter delimiter, Span span, Span open, Span close) {
+    if (!buffer_) restart();
     open_.push_back(uint32_t(buffer_->entries.size()));
     buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, open.id, close.id, span});
 }
@@ -120,6 +129,7 @@ void TokenStreamBuilder::group(Delimiter delimiter, const TokenStream& contents,
 }
 
 void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end) {
+    if (!buffer_) restart();
     if (&from == buffer_) {
         // Appending a stream of the buffer being built: its texts are there already.
         buffer_->entries.append(from.entries.data() + begin, from.entries.data() + end);
@@ -136,31 +146,32 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     }
     size_t first = entries.size();
     entries.append(from.entries.data() + begin, from.entries.data() + end);
-    auto has_text = [](const TokenEntry& e) { return e.kind == TokenKind::Ident || e.kind == TokenKind::Literal; };
+    // Plain pointers and no helper calls in the loops: they run per copied entry, also
+    // in builds that inline little (each `operator[]`, `std::min` or lambda a call).
+    TokenEntry* copied = entries.data() + first;
+    TokenEntry* last = entries.data() + entries.size();
     // The texts of a run of tokens usually lie side by side in their buffer: when the
     // range holding them is not much longer than they are, it is copied at once.
     uint64_t low = UINT64_MAX, high = 0, total = 0;
-    for (size_t i = first; i < entries.size(); ++i) {
-        const TokenEntry& e = entries[i];
-        if (!has_text(e)) continue;
-        low = std::min<uint64_t>(low, e.a);
-        high = std::max<uint64_t>(high, uint64_t(e.a) + e.b);
-        total += e.b;
+    for (const TokenEntry* e = copied; e != last; ++e) {
+        if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
+        if (e->a < low) low = e->a;
+        if (uint64_t(e->a) + e->b > high) high = uint64_t(e->a) + e->b;
+        total += e->b;
     }
     if (total == 0) return;
     if (high - low <= 2 * total + 64) {
         uint32_t base = uint32_t(buffer_->text.size());
         buffer_->text.append(from.text, size_t(low), size_t(high - low));
-        for (size_t i = first; i < entries.size(); ++i)
-            if (has_text(entries[i])) entries[i].a = base + uint32_t(entries[i].a - low);
+        for (TokenEntry* e = copied; e != last; ++e)
+            if (e->kind == TokenKind::Ident || e->kind == TokenKind::Literal) e->a = base + uint32_t(e->a - low);
         return;
     }
-    for (size_t i = first; i < entries.size(); ++i) {
-        TokenEntry& e = entries[i];
-        if (!has_text(e)) continue;
+    for (TokenEntry* e = copied; e != last; ++e) {
+        if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
         uint32_t offset = uint32_t(buffer_->text.size());
-        buffer_->text.append(from.text, e.a, e.b);
-        e.a = offset;
+        buffer_->text.append(from.text, e->a, e->b);
+        e->a = offset;
     }
 }
 
@@ -175,20 +186,23 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 }
 
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
+    if (!buffer_) restart();
     PodVector<TokenEntry>& all = buffer_->entries;
     if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(std::max(need, 2 * all.capacity()));
     std::string& text = buffer_->text;
     if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(std::max(need, 2 * text.capacity()));
 }
 
-bool TokenStreamBuilder::empty() const { return buffer_->entries.empty(); }
+bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
 
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());
+    if (!buffer_) restart();
     uint32_t n = uint32_t(buffer_->entries.size());
-    TokenStream result(hold_, 0, n);
-    buffer_ = new TokenBuffer;
-    hold_ = BufferRef(buffer_);
+    TokenStream result(std::move(hold_), 0, n);
+    // Most builders end here: the next buffer is made only if one is used again.
+    buffer_ = nullptr;
+    hold_ = BufferRef();
     return result;
 }
 

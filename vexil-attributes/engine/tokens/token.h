@@ -42,7 +42,12 @@ public:
     PodVector<TokenEntry> entries;
     std::string text;
 
-    std::string_view text_of(const TokenEntry& e) const { return std::string_view(text).substr(e.a, e.b); }
+    // Called on every identifier peek: one bounds check, no library call on the way.
+    std::string_view text_of(const TokenEntry& e) const {
+        size_t size = text.size();
+        if (e.a > size) return std::string_view(text).substr(e.a);  // out of range: throws as substr does
+        return std::string_view(text.data() + e.a, e.b < size - e.a ? e.b : size - e.a);
+    }
 
 private:
     friend class BufferRef;
@@ -217,6 +222,7 @@ public:
 
 private:
     void copy_entries(const TokenBuffer& from, uint32_t begin, uint32_t end);
+    void restart();  // a fresh buffer, after `finish` or a move
     TokenBuffer* buffer_;
     BufferRef hold_;
     PodVector<uint32_t> open_;
