@@ -125,26 +125,21 @@ Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text,
 
 }  // namespace
 
-bool has_withheld_group(const VexilTokens& tokens) {
-    for (size_t i = 0; i < tokens.record_count; ++i)
-        if (tokens.records[i].kind == VEXIL_TOKEN_GROUP && tokens.records[i].spacing == VEXIL_GROUP_WITHHELD) return true;
-    return false;
-}
-
-bool only_body_withheld(const VexilTokens& item, const TokenStream& stream, const TokenTree& body,
-                        const InputIndex& index) {
-    // The item's stream is the records read in order: entry i is record i.
-    if (!body.valid() || body.buffer().get() != stream.buffer().get() || stream.begin_index() != 0 ||
-        body.index() >= item.record_count)
-        return false;
-    for (size_t i = 0; i < item.record_count; ++i) {
-        const VexilTokenRecord& r = item.records[i];
-        if (r.kind == VEXIL_TOKEN_GROUP && r.spacing == VEXIL_GROUP_WITHHELD && i != body.index()) return false;
+bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream, const TokenTree& body,
+                            const InputIndex& index) {
+    bool body_withheld = false;
+    for (size_t i = 0; i < tokens.record_count; ++i) {
+        const VexilTokenRecord& r = tokens.records[i];
+        if (r.kind != VEXIL_TOKEN_GROUP || r.spacing != VEXIL_GROUP_WITHHELD) continue;
+        if (!body.valid() || i != body.index()) return false;
+        body_withheld = true;
     }
-    // The plug-in finds the contents by the body's span: that span must be the body's.
+    if (!body_withheld) return true;
+    // The stream is the records read in order: entry i is record i. The plug-in finds
+    // the contents by the body's span: that span must be the body's.
+    if (body.buffer().get() != stream.buffer().get() || stream.begin_index() != 0) return false;
     InputIndex::Owner owner = index.owner(body.span().id);
-    return owner.buffer == body.buffer().get() && owner.index == body.index() &&
-           item.records[body.index()].spacing == VEXIL_GROUP_WITHHELD;
+    return owner.buffer == body.buffer().get() && owner.index == body.index();
 }
 
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
@@ -286,9 +281,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         ffi::InputIndex index(input->span_count);
         index.add(args.value());
         index.add(item.value());
-        if (ffi::has_withheld_group(input->args) ||
-            (ffi::has_withheld_group(input->item) &&
-             !ffi::only_body_withheld(input->item, item.value(), result.body, index)))
+        if (!ffi::withheld_groups_placed(input->args, args.value(), TokenTree(), index) ||
+            !ffi::withheld_groups_placed(input->item, item.value(), result.body, index))
             return VEXIL_STATUS_NEEDS_CONTENTS;
         return ffi::publish(ffi::write_compact(result.stream, index, result.body), output);
     } catch (const std::bad_alloc&) {

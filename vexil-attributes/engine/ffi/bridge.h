@@ -21,12 +21,11 @@ namespace vexil::ffi {
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count);
 
-// Whether one of the records is a group whose contents are withheld.
-bool has_withheld_group(const VexilTokens& tokens);
-// Whether the item's one withheld group is `body`, the group whose contents an
-// expansion left in place, known to `index` by its span (`stream` read from `item`).
-bool only_body_withheld(const VexilTokens& item, const TokenStream& stream, const TokenTree& body,
-                        const InputIndex& index);
+// Whether the expansion can stand for `tokens` (read as `stream`) although some of
+// their groups came without contents: true when none did, or only `body`, the group
+// whose contents the expansion left in place, known to `index` by its span.
+bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream, const TokenTree& body,
+                            const InputIndex& index);
 
 // Writes `stream` into `*output` as records and text allocated for
 // vexil_expand_output_free. Returns a VEXIL_STATUS_* value; on failure `*output`

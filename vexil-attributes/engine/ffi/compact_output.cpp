@@ -28,7 +28,6 @@ void InputIndex::add(const TokenStream& stream) {
     }
 }
 
-
 namespace {
 
 // Per output entry: the tree equals the input tree whose span it carries, and the
@@ -224,7 +223,6 @@ public:
     }
 
 private:
-
     // The end of the run of source-text siblings starting at `i` (i itself if none).
     // A run ends on no joint punctuation (the lexer would make it alone) and does not
     // start with `#` or `-`, which text could read as a shebang or front matter.

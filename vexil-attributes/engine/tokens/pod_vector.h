@@ -60,13 +60,14 @@ public:
         size_t n = size_t(last - first);
         if (n == 0) return;
         if (size_ + n > capacity_) {
-            size_t grown = 2 * capacity_;
-            T* data = allocate(size_ + n > grown ? size_ + n : grown);
+            // The old elements are released only after the copy: `first` may point into them.
+            size_t capacity = size_ + n > 2 * capacity_ ? size_ + n : 2 * capacity_;
+            T* data = allocate(capacity);
             if (size_ > 0) std::memcpy(static_cast<void*>(data), static_cast<const void*>(data_), size_ * sizeof(T));
             std::memcpy(static_cast<void*>(data + size_), static_cast<const void*>(first), n * sizeof(T));
             ::operator delete(data_);
             data_ = data;
-            capacity_ = size_ + n > grown ? size_ + n : grown;
+            capacity_ = capacity;
         } else {
             std::memcpy(static_cast<void*>(data_ + size_), static_cast<const void*>(first), n * sizeof(T));
         }
