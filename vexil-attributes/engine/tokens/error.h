@@ -47,6 +47,11 @@ public:
     void combine(SyntaxError other);
 
 private:
+    template <class T>
+    friend class Result;
+    // No message: the error slot of a Result that succeeded, never seen outside one.
+    SyntaxError() noexcept : messages_(nullptr) {}
+    bool empty() const { return messages_ == nullptr; }
     static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
     static const std::vector<ErrorMessage>& no_messages() noexcept;
     std::vector<ErrorMessage>* messages_;
@@ -108,6 +113,36 @@ private:
 };
 
 struct Unit {};
+
+// The result of a step that gives no value: the error slot alone, empty on success.
+// Without a tag to test and a value to destroy, each of the grammar's many
+// `VX_CHECK`s compiles to a pointer test and, on failure, a pointer copy.
+template <>
+class [[nodiscard]] Result<Unit> {
+public:
+    Result(Unit) noexcept {}
+    Result(SyntaxError error) noexcept : error_(std::move(error)) {}
+    Result(Result&& other) noexcept = default;
+    Result(const Result& other) {
+        if (!other.ok()) error_ = other.error_;
+    }
+    Result& operator=(Result other) noexcept {
+        std::swap(error_.messages_, other.error_.messages_);
+        return *this;
+    }
+
+    bool ok() const { return error_.empty(); }
+    explicit operator bool() const { return ok(); }
+    Unit value() const { return Unit{}; }
+
+    // Empty (no message) on success.
+    SyntaxError& error() & { return error_; }
+    const SyntaxError& error() const& { return error_; }
+    SyntaxError&& error() && { return std::move(error_); }
+
+private:
+    SyntaxError error_;
+};
 using Status = Result<Unit>;
 inline Status success() { return Unit{}; }
 
