@@ -1,6 +1,5 @@
 #include "syntax/parse.h"
 
-#include <algorithm>
 #include <array>
 
 #include "tokens/edition.h"
@@ -409,7 +408,7 @@ PodOptional<bool> ParseStream::recall(Trial trial) const {
     if (!s.memo) return std::nullopt;
     if (const Kept* k = s.memo->find(trial_key(trial, false));
         k && !k->met_limit && s.depth + k->reach <= max_nesting) {
-        s.peak = std::max(s.peak, s.depth + k->reach);
+        if (s.depth + k->reach > s.peak) s.peak = s.depth + k->reach;
         return k->ok;
     }
     if (const Kept* k = s.memo->find(trial_key(trial, true)); k && k->depth == s.depth) {
@@ -431,7 +430,7 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     k.met_limit = shared_->limit_hits != start.limit_hits;
     k.reach = shared_->peak - shared_->depth;
     k.depth = shared_->depth;
-    shared_->peak = std::max(shared_->peak, start.peak);
+    if (start.peak > shared_->peak) shared_->peak = start.peak;
     if (pos_ >= end_) return;
     if (!shared_->memo) shared_->memo = new Memo();
     shared_->memo->put(trial_key(trial, k.met_limit), k);

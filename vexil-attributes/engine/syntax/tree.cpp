@@ -2,7 +2,6 @@
 
 #include "tokens/pod_vector.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -188,14 +187,14 @@ thread_local Arena* current_arena = nullptr;
 void* carve(Arena& arena, size_t bytes) {
     bytes = round_up(bytes);
     if (bytes > arena.left) {
-        size_t size = std::max(bytes, arena.next_chunk);
+        size_t size = bytes > arena.next_chunk ? bytes : arena.next_chunk;
         auto* chunk = static_cast<Chunk*>(::operator new(chunk_header + size));
         chunk->next = arena.chunks;
         chunk->size = size;
         arena.chunks = chunk;
         arena.at = reinterpret_cast<unsigned char*>(chunk) + chunk_header;
         arena.left = size;
-        arena.next_chunk = std::min(2 * arena.next_chunk, max_chunk);
+        arena.next_chunk = 2 * arena.next_chunk < max_chunk ? 2 * arena.next_chunk : max_chunk;
     }
     void* p = arena.at;
     arena.at += bytes;

@@ -1,6 +1,5 @@
 #include "tokens/lexer.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@ namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+// The bytes an error or a step covers: at least one, also at the end of the input.
+size_t at_least_one(size_t length) { return length ? length : 1; }
 
 bool is_ascii_whitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -441,7 +442,7 @@ Status Lexer::escapes(size_t body_lo, size_t body_hi, QuotedForm form) {
     auto problem = unescape_quoted(source_.substr(body_lo, body_hi - body_lo), form, nullptr);
     if (!problem) return success();
     size_t lo = body_lo + problem->offset;
-    return error_at(lo, lo + std::max<size_t>(problem->length, 1), std::move(problem->message));
+    return error_at(lo, lo + at_least_one(problem->length), std::move(problem->message));
 }
 
 Status Lexer::quoted(size_t lo, size_t prefix, QuotedForm form) {
@@ -468,7 +469,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
         case RawProblem::NoQuote:
             if (raw.end < source_.size()) {
                 CodePoint cp = decode_utf8(source_, raw.end);
-                return error_at(raw.end, raw.end + std::max<size_t>(cp.length, 1),
+                return error_at(raw.end, raw.end + at_least_one(cp.length),
                                 "found invalid character; only `#` is allowed in raw string delimitation: " + shown_char(cp.value));
             }
             return error_at(lo, raw.end, "unterminated raw string");
@@ -496,7 +497,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
 // stops at a `/` or a line end, so that a stray quote does not swallow the lines after.
 size_t Lexer::char_close(size_t body) const {
     CodePoint first = decode_utf8(source_, body);
-    size_t after_first = body + std::max<size_t>(first.length, 1);
+    size_t after_first = body + at_least_one(first.length);
     if (at(after_first) == '\'' && at(body) != '\\' && body < source_.size()) return after_first;
     for (size_t k = body; k < source_.size();) {
         char c = source_[k];
@@ -522,7 +523,7 @@ Status Lexer::char_literal(size_t lo, size_t prefix, QuotedForm form) {
 Status Lexer::lifetime_or_char() {
     size_t lo = i_;
     CodePoint first = decode_utf8(source_, lo + 1);
-    size_t after_first = lo + 1 + std::max<size_t>(first.length, 1);
+    size_t after_first = lo + 1 + at_least_one(first.length);
     bool may_be_lifetime = at(after_first) != '\'' && (ident_starts_at(lo + 1) || is_ascii_digit(at(lo + 1)));
     if (!may_be_lifetime) return char_literal(lo, 0, QuotedForm::Char);
     if (prefixes_reserved() && at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
@@ -534,7 +535,7 @@ Status Lexer::lifetime_or_char() {
     }
     bool starts_with_number = is_ascii_digit(at(lo + 1));
     size_t hi = starts_with_number ? lo + 2 : lo + 1;
-    hi = std::max(hi, identifier_end(source_, hi));
+    if (size_t end = identifier_end(source_, hi); end > hi) hi = end;
     if (at(hi) == '\'') {
         // `'ab'`: a character literal with more than one character.
         VX_CHECK(escapes(lo + 1, hi, QuotedForm::Char));

@@ -1,6 +1,5 @@
 #include "tokens/literal.h"
 
-#include <limits>
 
 #include "tokens/lexer.h"
 #include "tokens/pod_optional.h"
@@ -532,7 +531,7 @@ IntegerValue integer_literal_value(std::string_view text) {
     result.suffix = text.substr(parts->suffix_begin);
     size_t digits_begin = parts->base == 10 ? 0 : 2;
     uint64_t value = 0;
-    constexpr uint64_t max = std::numeric_limits<uint64_t>::max();
+    constexpr uint64_t max = UINT64_MAX;
     for (size_t i = digits_begin; i < parts->body_end; ++i) {
         if (text[i] == '_') continue;
         uint64_t digit = uint64_t(hex_value(text[i]));
