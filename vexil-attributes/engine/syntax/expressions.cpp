@@ -388,7 +388,7 @@ NodeBox attach_attrs(NodeBox expr, NodeBox attrs) {
         attrs->add(std::move(expr));
         return attrs;
     }
-    std::vector<Element> merged;
+    ElementList merged;
     merged.reserve(attrs->children.size() + expr->children.size());
     for (Element& e : attrs->children) merged.push_back(std::move(e));
     for (Element& e : expr->children) merged.push_back(std::move(e));

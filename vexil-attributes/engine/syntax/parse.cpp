@@ -342,10 +342,6 @@ TokenTree ParseStream::bump() {
     return t;
 }
 
-void ParseStream::bump_punct(std::string_view op, std::vector<TokenTree>& out) {
-    for (size_t k = 0; k < op.size(); ++k) out.push_back(bump());
-}
-
 ParseStream ParseStream::fork() const {
     ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
     f.speculative_ = true;

@@ -84,8 +84,6 @@ public:
 
     // Consumes one tree.
     TokenTree bump();
-    // Consumes the characters of `op` (which must be next) as separate trees.
-    void bump_punct(std::string_view op, std::vector<TokenTree>& out);
 
     // Speculative parsing: a fork shares nothing that a failure could spoil; on
     // success the original is advanced to where the fork stands.

@@ -127,14 +127,6 @@ void ElementList::clear_and_free() noexcept {
     heap_in_arena_ = 0;
 }
 
-ElementList& ElementList::operator=(std::vector<Element>&& elements) {
-    clear();
-    reserve(elements.size());
-    for (Element& e : elements) emplace_back(std::move(e));
-    elements.clear();
-    return *this;
-}
-
 // The expansion arena. Blocks are carved from chunks taken from the general
 // allocator and given back all at once when the scope ends; a freed block joins a
 // free list of its size class (nodes, and child arrays by power-of-two capacity) and

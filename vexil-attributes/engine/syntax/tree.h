@@ -183,7 +183,6 @@ public:
         }
         return *this;
     }
-    ElementList& operator=(std::vector<Element>&& elements);
     ElementList(const ElementList&) = delete;
     ElementList& operator=(const ElementList&) = delete;
     ~ElementList() { clear_and_free(); }
