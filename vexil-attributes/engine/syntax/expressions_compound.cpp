@@ -97,7 +97,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     }
     while (true) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        node->add(contents.bump());
+        contents.bump_into(*node);
         if (contents.is_empty()) break;
         VX_CHECK(add(*node, parse_expr(contents)));
         if (contents.is_empty()) break;
@@ -114,14 +114,14 @@ Result<NodeBox> parse_array(ParseStream& input) {
     if (contents.is_empty()) return node;
     VX_CHECK(add(*node, parse_expr(contents)));
     if (contents.peek_punct(";")) {
-        node->add(contents.bump());
+        contents.bump_into(*node);
         VX_CHECK(add(*node, parse_expr(contents)));
         VX_CHECK(expect_end(contents));
         return node;
     }
     while (!contents.is_empty()) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        node->add(contents.bump());
+        contents.bump_into(*node);
         if (contents.is_empty()) break;
         VX_CHECK(add(*node, parse_expr(contents)));
     }
@@ -134,12 +134,12 @@ Result<NodeBox> parse_if(ParseStream& input) {
     NodeBox root = make_node(NodeKind::IfExpr);
     Node* current = root.get();
     while (true) {
-        current->add(input.bump());
+        input.bump_into(*current);
         VX_CHECK(add(*current, parse_condition(input)));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
         NodeBox branch = make_node(NodeKind::ElseBranch);
-        branch->add(input.bump());
+        input.bump_into(*branch);
         if (input.peek_keyword("if")) {
             NodeBox next = make_node(NodeKind::IfExpr);
             Node* next_raw = next.get();
@@ -161,7 +161,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
 // a block-like body, and after the last arm)
 Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = make_node(NodeKind::MatchExpr);
-    node->add(input.bump());
+    input.bump_into(*node);
     VX_CHECK(add(*node, parse_expr_no_struct(input)));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
@@ -174,7 +174,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
         VX_CHECK(add(*arm, parse_pattern(contents)));
         if (contents.peek_keyword("if")) {
             NodeBox guard = make_node(NodeKind::MatchGuard);
-            guard->add(contents.bump());
+            contents.bump_into(*guard);
             Restrictions r;
             r.allow_let = true;
             VX_TRY(NodeBox condition, parse_expr_with(contents, r));
@@ -189,7 +189,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
         bool block_like = is_block_like(*body);
         arm->add(std::move(body));
         if (contents.peek_punct(",")) {
-            arm->add(contents.bump());
+            contents.bump_into(*arm);
         } else if (!block_like && !contents.is_empty()) {
             return contents.error("expected `,`");
         }
@@ -206,7 +206,7 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
     NodeKind kind = word == "loop" ? NodeKind::LoopExpr : word == "while" ? NodeKind::WhileExpr : NodeKind::ForExpr;
     NodeBox node = make_node(kind);
     if (label) node->add(std::move(label));
-    node->add(input.bump());
+    input.bump_into(*node);
     if (kind == NodeKind::WhileExpr) {
         VX_CHECK(add(*node, parse_condition(input)));
     } else if (kind == NodeKind::ForExpr) {
@@ -234,7 +234,7 @@ Result<NodeBox> parse_labeled(ParseStream& input) {
 // A block with its leading keywords: `unsafe {}`, `const {}`, `async {}`, `async move {}`.
 Result<NodeBox> parse_block_with_keywords(ParseStream& input, int keywords) {
     NodeBox node = make_node(NodeKind::BlockExpr);
-    for (int k = 0; k < keywords; ++k) node->add(input.bump());
+    for (int k = 0; k < keywords; ++k) input.bump_into(*node);
     VX_CHECK(add_block(input, *node));
     return node;
 }
@@ -243,31 +243,31 @@ Result<NodeBox> parse_block_with_keywords(ParseStream& input, int keywords) {
 // param := attrs pattern-no-top-alt (`:` type)?
 Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::ClosureExpr);
-    if (input.peek_keyword("async")) node->add(input.bump());
-    if (input.peek_keyword("move")) node->add(input.bump());
+    if (input.peek_keyword("async")) input.bump_into(*node);
+    if (input.peek_keyword("move")) input.bump_into(*node);
     NodeBox params = make_node(NodeKind::ClosureParamList);
     if (input.peek_punct("||")) {
-        params->add(input.bump());
-        params->add(input.bump());
+        input.bump_into(*params);
+        input.bump_into(*params);
     } else {
         if (!input.peek_punct("|")) return expected_found(input, "`|`");
-        params->add(input.bump());
+        input.bump_into(*params);
         while (!input.peek_punct("|")) {
             NodeBox param = make_node(NodeKind::ClosureParam);
             VX_CHECK(parse_outer_attrs(input, *param));
             VX_CHECK(add(*param, parse_pattern_no_top_alt(input)));
             if (input.peek_op(":")) {
-                param->add(input.bump());
+                input.bump_into(*param);
                 VX_CHECK(add(*param, parse_type(input)));
             }
             params->add(std::move(param));
             if (input.peek_punct(",")) {
-                params->add(input.bump());
+                input.bump_into(*params);
                 continue;
             }
             if (!input.peek_punct("|")) return expected_found(input, "`,` or `|`");
         }
-        params->add(input.bump());
+        input.bump_into(*params);
     }
     node->add(std::move(params));
     if (input.peek_punct("->")) {
@@ -298,7 +298,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
                     : word == "continue" ? NodeKind::ContinueExpr
                                          : NodeKind::ReturnExpr;
     NodeBox node = make_node(kind);
-    node->add(input.bump());
+    input.bump_into(*node);
     if (kind == NodeKind::BreakExpr && peek_label(input))
         return input.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
     if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
@@ -313,10 +313,10 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
 // let := `let` pattern `=` scrutinee, the scrutinee stopping before `&&` and `||`.
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::LetExpr);
-    node->add(input.bump());
+    input.bump_into(*node);
     VX_CHECK(add(*node, parse_pattern(input)));
     if (!input.peek_op("=")) return input.error("expected `=`");
-    node->add(input.bump());
+    input.bump_into(*node);
     Restrictions scrutinee_r;
     scrutinee_r.no_struct = r.no_struct;
     VX_CHECK(add(*node, parse_assoc(input, scrutinee_r, Prec::Compare)));
@@ -329,12 +329,12 @@ Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
     std::string_view word = input.peek_text();
     if (word == "true" || word == "false") {
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         return lit;
     }
     if (word == "_") {
         NodeBox underscore = make_node(NodeKind::UnderscoreExpr);
-        underscore->add(input.bump());
+        input.bump_into(*underscore);
         return underscore;
     }
     if (word == "if") return parse_if(input);
@@ -375,14 +375,14 @@ Result<NodeBox> parse_label(ParseStream& input) {
     if (!peek_label(input)) return expected_found(input, "label");
     NodeBox label = make_node(NodeKind::Label);
     if (input.lifetime_width() == 1) {
-        label->add(input.bump(), TokenRole::Name);  // a `$l:lifetime` fragment
+        input.bump_into(*label, TokenRole::Name);  // a `$l:lifetime` fragment
     } else {
         if (is_reserved_word(input.peek_text(1)))
             return SyntaxError(input.current_span(), "labels cannot use keyword names");
-        label->add(input.bump());
-        label->add(input.bump(), TokenRole::Name);
+        input.bump_into(*label);
+        input.bump_into(*label, TokenRole::Name);
     }
-    label->add(input.bump());
+    input.bump_into(*label);
     return label;
 }
 
@@ -393,7 +393,7 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
     switch (e->kind) {
         case TokenKind::Literal: {
             NodeBox lit = make_node(NodeKind::LitExpr);
-            lit->add(input.bump());
+            input.bump_into(*lit);
             return lit;
         }
         case TokenKind::Group:

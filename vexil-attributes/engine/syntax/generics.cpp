@@ -18,7 +18,7 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
         VX_CHECK(add(*bound, parse_lifetime(input)));
         list->add(std::move(bound));
         if (!input.peek_punct("+")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     return list;
 }
@@ -27,7 +27,7 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
 Status parse_lifetime_param(ParseStream& input, Node& param) {
     VX_CHECK(add(param, parse_lifetime(input)));
     if (input.peek_op(":")) {
-        param.add(input.bump());
+        input.bump_into(param);
         VX_CHECK(add_opt(param, parse_opt_lifetime_bounds(input)));
     }
     return success();
@@ -37,13 +37,13 @@ Status parse_lifetime_param(ParseStream& input, Node& param) {
 Status parse_type_param(ParseStream& input, Node& param) {
     VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
     if (input.peek_op(":")) {
-        param.add(input.bump());
+        input.bump_into(param);
         if (peek_type_bound_start(input)) {
             VX_CHECK(add(param, parse_type_bounds(input)));
         }
     }
     if (input.peek_op("=")) {
-        param.add(input.bump());
+        input.bump_into(param);
         VX_CHECK(add(param, parse_type(input)));
     }
     return success();
@@ -52,12 +52,12 @@ Status parse_type_param(ParseStream& input, Node& param) {
 // const-param := `const` ident `:` type (`=` const-arg)?
 // `const N: usize = 3`
 Status parse_const_param(ParseStream& input, Node& param) {
-    param.add(input.bump());
+    input.bump_into(param);
     VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
     VX_CHECK(expect_punct(input, param, ":"));
     VX_CHECK(add(param, parse_type(input)));
     if (input.peek_op("=")) {
-        param.add(input.bump());
+        input.bump_into(param);
         VX_CHECK(add(param, parse_const_arg_expr(input)));
     }
     return success();
@@ -103,7 +103,7 @@ Result<NodeBox> parse_where_pred(ParseStream& input) {
     VX_CHECK(add_opt(*pred, parse_opt_for_binder(input)));
     VX_CHECK(add(*pred, parse_type(input)));
     if (!input.peek_op(":")) return input.error("expected `:`");
-    pred->add(input.bump());
+    input.bump_into(*pred);
     if (peek_type_bound_start(input)) {
         VX_CHECK(add(*pred, parse_type_bounds(input)));
     }
@@ -117,14 +117,14 @@ Result<NodeBox> parse_where_pred(ParseStream& input) {
 Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
     if (!input.peek_punct("<")) return NodeBox();
     NodeBox list = make_node(NodeKind::GenericParamList);
-    list->add(input.bump());
+    input.bump_into(*list);
     while (!input.peek_punct(">")) {
         VX_CHECK(add(*list, parse_generic_param(input)));
         if (!input.peek_punct(",")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    list->add(input.bump());
+    input.bump_into(*list);
     return list;
 }
 
@@ -132,11 +132,11 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
 Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
     if (!input.peek_keyword("where")) return NodeBox();
     NodeBox clause = make_node(NodeKind::WhereClause);
-    clause->add(input.bump());
+    input.bump_into(*clause);
     while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
         VX_CHECK(add(*clause, parse_where_pred(input)));
         if (!input.peek_punct(",")) break;
-        clause->add(input.bump());
+        input.bump_into(*clause);
     }
     return clause;
 }
@@ -148,11 +148,11 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
     NodeBox lifetime = make_node(NodeKind::Lifetime);
     // A `$l:lifetime` fragment is one invisible group, kept whole.
     if (width == 1) {
-        lifetime->add(input.bump(), TokenRole::Name);
+        input.bump_into(*lifetime, TokenRole::Name);
         return lifetime;
     }
-    lifetime->add(input.bump());
-    lifetime->add(input.bump(), TokenRole::Name);
+    input.bump_into(*lifetime);
+    input.bump_into(*lifetime, TokenRole::Name);
     return lifetime;
 }
 
@@ -161,18 +161,18 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
 Result<NodeBox> parse_opt_for_binder(ParseStream& input) {
     if (!input.peek_keyword("for") || !input.peek_punct("<", 1)) return NodeBox();
     NodeBox binder = make_node(NodeKind::ForBinder);
-    binder->add(input.bump());
-    binder->add(input.bump());
+    input.bump_into(*binder);
+    input.bump_into(*binder);
     while (!input.peek_punct(">")) {
         NodeBox param = make_node(NodeKind::LifetimeParam);
         VX_CHECK(parse_outer_attrs(input, *param));
         VX_CHECK(parse_lifetime_param(input, *param));
         binder->add(std::move(param));
         if (!input.peek_punct(",")) break;
-        binder->add(input.bump());
+        input.bump_into(*binder);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    binder->add(input.bump());
+    input.bump_into(*binder);
     return binder;
 }
 

@@ -134,7 +134,7 @@ Status add_expr(ParseStream& input, Node& node) { return add(node, parse_expr(in
 // `:` bounds?, where the bounds may be empty (`trait T: {}`)
 Status add_opt_colon_bounds(ParseStream& input, Node& node) {
     if (!input.peek_punct(":")) return success();
-    node.add(input.bump());
+    input.bump_into(node);
     if (input.peek_group(Delimiter::Brace) || input.peek_keyword("where") || input.peek_punct("=") ||
         input.peek_punct(";") || input.is_empty())
         return success();
@@ -211,7 +211,7 @@ Result<NodeBox> parse_tuple_fields(ParseStream& input) {
 
 // struct := `struct` name generics? ( where? `{` fields `}` | where? `;` | `(` fields `)` where? `;` )
 Status parse_struct(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     if (input.peek_group(Delimiter::Parenthesis)) {
@@ -221,7 +221,7 @@ Status parse_struct(ParseStream& input, Node& item) {
     }
     VX_CHECK(add_opt_where(input, item));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     if (input.peek_group(Delimiter::Brace)) {
@@ -238,7 +238,7 @@ Status parse_struct(ParseStream& input, Node& item) {
 
 // union := `union` name generics? where? `{` fields `}`
 Status parse_union(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
@@ -259,7 +259,7 @@ Result<NodeBox> parse_variant(ParseStream& input) {
     }
     if (input.peek_punct("=")) {
         NodeBox discriminant = make_node(NodeKind::Discriminant);
-        discriminant->add(input.bump());
+        input.bump_into(*discriminant);
         VX_CHECK(add_expr(input, *discriminant));
         variant->add(std::move(discriminant));
     }
@@ -268,7 +268,7 @@ Result<NodeBox> parse_variant(ParseStream& input) {
 
 // enum := `enum` name generics? where? `{` variants `}`
 Status parse_enum(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
@@ -281,15 +281,15 @@ Status parse_enum(ParseStream& input, Node& item) {
 // trait := `unsafe`? `auto`? `trait` name generics? (`:` bounds?)? where? `{` assoc-items `}`
 // trait-alias := `trait` name generics? `=` bounds? where? `;`         (TraitAlias)
 Status parse_trait(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    if (input.peek_keyword("auto")) item.add(input.bump());
-    item.add(input.bump());  // `trait`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    if (input.peek_keyword("auto")) input.bump_into(item);
+    input.bump_into(item);  // `trait`
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_colon_bounds(input, item));
     if (input.peek_punct("=")) {
         item.kind = NodeKind::TraitAlias;
-        item.add(input.bump());
+        input.bump_into(item);
         if (!input.peek_keyword("where") && !input.peek_punct(";")) {
             VX_CHECK(add(item, parse_type_bounds(input)));
         }
@@ -316,20 +316,20 @@ bool peek_impl_generics(const ParseStream& input) {
 // impl := `unsafe`? `impl` generics? `!`? type (`for` type)? where? `{` assoc-items `}`
 // e.g. `unsafe impl<T: Send> !Sync for Wrapper<T> {}`
 Status parse_impl(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `impl`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `impl`
     if (peek_impl_generics(input)) VX_CHECK(add_opt_generics(input, item));
     // `!` is a negative polarity when a type follows it; otherwise it is the never
     // type itself (`impl ! {}`). Only a trait implementation may be negative.
     bool negative = input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) &&
                     !input.peek_keyword("where", 1) && input.peek_entry(1);
-    if (negative) item.add(input.bump());
+    if (negative) input.bump_into(item);
     VX_TRY(NodeBox first, parse_type(input));
     if (negative && !input.peek_keyword("for")) return SyntaxError(first->span(), "inherent impls cannot be negative");
     if (input.peek_keyword("for")) {
         if (first->kind != NodeKind::PathType) return SyntaxError(first->span(), "expected a trait, found type");
         item.add(std::move(first));
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_type(input, item));
     } else {
         item.add(std::move(first));
@@ -343,11 +343,11 @@ Status parse_impl(ParseStream& input, Node& item) {
 
 // mod := `unsafe`? `mod` name (`;` | `{` inner-attrs items `}`)
 Status parse_mod(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `mod`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `mod`
     VX_CHECK(add_name(input, item));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     if (!input.peek_group(Delimiter::Brace)) return input.error("expected `;` or `{`");
@@ -358,9 +358,9 @@ Status parse_mod(ParseStream& input, Node& item) {
 // rename := `as` (name | `_`)
 Result<NodeBox> parse_rename(ParseStream& input) {
     NodeBox rename = make_node(NodeKind::Rename);
-    rename->add(input.bump());  // `as`
+    input.bump_into(*rename);  // `as`
     if (peek_underscore(input, 0)) {
-        rename->add(input.bump());
+        input.bump_into(*rename);
         return rename;
     }
     VX_CHECK(add(*rename, parse_ident(input), TokenRole::Name));
@@ -389,7 +389,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         if (leading) VX_CHECK(expect_punct(input, *path, "::"));
         while (true) {
             NodeBox segment = make_node(NodeKind::PathSegment);
-            segment->add(input.bump(), TokenRole::Name);
+            input.bump_into(*segment, TokenRole::Name);
             path->add(std::move(segment));
             if (!input.peek_punct("::") || !peek_use_segment(input, 2)) break;
             VX_CHECK(expect_punct(input, *path, "::"));
@@ -404,7 +404,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
     }
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *tree, "::"));
     if (input.peek_punct("*")) {
-        tree->add(input.bump());
+        input.bump_into(*tree);
         return tree;
     }
     if (input.peek_group(Delimiter::Brace)) {
@@ -420,17 +420,17 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
 
 // use := `use` use-tree `;`
 Status parse_use(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add(item, parse_use_tree(input)));
     return expect_semi(input, item);
 }
 
 // extern-crate := `extern` `crate` (name | `self`) rename? `;`
 Status parse_extern_crate(ParseStream& input, Node& item) {
-    item.add(input.bump());
-    item.add(input.bump());
+    input.bump_into(item);
+    input.bump_into(item);
     if (input.peek_keyword("self")) {
-        item.add(input.bump(), TokenRole::Name);
+        input.bump_into(item, TokenRole::Name);
     } else {
         VX_CHECK(add_name(input, item));
     }
@@ -442,10 +442,10 @@ Status parse_extern_crate(ParseStream& input, Node& item) {
 
 // extern-block := `unsafe`? `extern` abi? `{` inner-attrs extern-items `}`
 Status parse_extern_block(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
     NodeBox abi = make_node(NodeKind::Abi);
-    abi->add(input.bump());
-    if (input.peek_string_literal()) abi->add(input.bump());
+    input.bump_into(*abi);
+    if (input.peek_string_literal()) input.bump_into(*abi);
     item.add(std::move(abi));
     VX_CHECK(add(item, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern)));
     return success();
@@ -455,15 +455,15 @@ Status parse_extern_block(ParseStream& input, Node& item) {
 
 // const := `const` (name | `_`) `:` type (`=` expr)? `;`
 Status parse_const(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     if (peek_underscore(input, 0))
-        item.add(input.bump());
+        input.bump_into(item);
     else
         VX_CHECK(add_name(input, item));
     VX_CHECK(expect_punct(input, item, ":"));
     VX_CHECK(add_type(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_expr(input, item));
     }
     return expect_semi(input, item);
@@ -471,14 +471,14 @@ Status parse_const(ParseStream& input, Node& item) {
 
 // static := (`safe` | `unsafe`)? `static` `mut`? name `:` type (`=` expr)? `;`
 Status parse_static(ParseStream& input, Node& item) {
-    if (input.peek_keyword("safe") || input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `static`
-    if (input.peek_keyword("mut")) item.add(input.bump());
+    if (input.peek_keyword("safe") || input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `static`
+    if (input.peek_keyword("mut")) input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(expect_punct(input, item, ":"));
     VX_CHECK(add_type(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_expr(input, item));
     }
     return expect_semi(input, item);
@@ -487,13 +487,13 @@ Status parse_static(ParseStream& input, Node& item) {
 // type-alias := `type` name generics? (`:` bounds?)? where? (`=` type where?)? `;`
 // e.g. `type Item<'a> = &'a T where Self: 'a;`
 Status parse_type_alias(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_colon_bounds(input, item));
     VX_CHECK(add_opt_where(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_type(input, item));
         VX_CHECK(add_opt_where(input, item));
     }
@@ -504,7 +504,7 @@ Status parse_type_alias(ParseStream& input, Node& item) {
 Status parse_fn_rest(ParseStream& input, Node& item) {
     VX_CHECK(add(item, parse_signature(input)));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     // The body may be a `$body:block` fragment.
@@ -531,9 +531,9 @@ Status add_macro_group(ParseStream& input, Node& item) {
 
 // macro-rules := `macro_rules` `!` name group `;`?     (the body is kept as tokens)
 Status parse_macro_rules(ParseStream& input, Node& item) {
-    item.add(input.bump());
-    item.add(input.bump());
-    item.add(input.bump(), TokenRole::Name);
+    input.bump_into(item);
+    input.bump_into(item);
+    input.bump_into(item, TokenRole::Name);
     return add_macro_group(input, item);
 }
 
@@ -541,7 +541,7 @@ Status parse_macro_rules(ParseStream& input, Node& item) {
 Status parse_macro_call(ParseStream& input, Node& item) {
     VX_CHECK(add(item, parse_path(input, PathStyle::Mod)));
     if (!input.peek_punct("!")) return input.error("expected `!` or `::`");
-    item.add(input.bump());
+    input.bump_into(item);
     return add_macro_group(input, item);
 }
 
@@ -595,7 +595,7 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     NodeBox item = make_node(node_kind_of(start));
     item->children = std::move(head.children);
     if (start != ItemStart::MacroCall && start != ItemStart::MacroRules) item->add(std::move(vis));
-    if (has_default) item->add(input.bump());
+    if (has_default) input.bump_into(*item);
     Node& node = *item;
     Status status = success();
     switch (start) {

@@ -33,15 +33,15 @@ Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
     param->children = std::move(attrs);
     bool reference = input.peek_punct("&");
     if (reference) {
-        param->add(input.bump());
+        input.bump_into(*param);
         if (input.peek_lifetime()) {
             VX_CHECK(add(*param, parse_lifetime(input)));
         }
     }
-    if (input.peek_keyword("mut")) param->add(input.bump());
-    param->add(input.bump(), TokenRole::Name);  // `self`
+    if (input.peek_keyword("mut")) input.bump_into(*param);
+    input.bump_into(*param, TokenRole::Name);  // `self`
     if (!reference && input.peek_punct(":")) {
-        param->add(input.bump());
+        input.bump_into(*param);
         VX_CHECK(add(*param, parse_type(input)));
     }
     return param;
@@ -49,7 +49,7 @@ Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
 
 // Appends the three dots of `...`.
 void add_dots(ParseStream& input, Node& node) {
-    for (int i = 0; i < 3; ++i) node.add(input.bump());
+    for (int i = 0; i < 3; ++i) input.bump_into(node);
 }
 
 // param := attrs (self-param | `...` | pattern `:` (type | `...`))
@@ -98,7 +98,7 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
         first = false;
         if (in.is_empty()) break;
         if (!in.peek_punct(",")) return in.error("expected `,`");
-        list->add(in.bump());
+        in.bump_into(*list);
     }
     return list;
 }
@@ -110,13 +110,13 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
 // e.g. `const unsafe extern "C" fn f<T: Copy>(x: T, ...) -> T where T: Send`
 Result<NodeBox> parse_signature(ParseStream& input) {
     NodeBox sig = make_node(NodeKind::Signature);
-    if (input.peek_keyword("const")) sig->add(input.bump());
-    if (input.peek_keyword("async")) sig->add(input.bump());
-    if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) sig->add(input.bump());
+    if (input.peek_keyword("const")) input.bump_into(*sig);
+    if (input.peek_keyword("async")) input.bump_into(*sig);
+    if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) input.bump_into(*sig);
     if (input.peek_keyword("extern")) {
         NodeBox abi = make_node(NodeKind::Abi);
-        abi->add(input.bump());
-        if (input.peek_string_literal()) abi->add(input.bump());
+        input.bump_into(*abi);
+        if (input.peek_string_literal()) input.bump_into(*abi);
         sig->add(std::move(abi));
     }
     VX_CHECK(expect_keyword(input, *sig, "fn"));

@@ -342,6 +342,8 @@ TokenTree ParseStream::bump() {
     return t;
 }
 
+void ParseStream::bump_into(Node& node, TokenRole role) { node.add(bump(), role); }
+
 ParseStream ParseStream::fork() const {
     ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
     f.speculative_ = true;
@@ -511,13 +513,13 @@ Result<TokenTree> parse_integer_literal(ParseStream& input) {
 
 Status expect_punct(ParseStream& input, Node& node, std::string_view op) {
     if (!input.peek_punct(op)) return input.error("expected `" + std::string(op) + "`");
-    for (size_t k = 0; k < op.size(); ++k) node.add(input.bump());
+    for (size_t k = 0; k < op.size(); ++k) input.bump_into(node);
     return success();
 }
 
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
     if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
-    node.add(input.bump());
+    input.bump_into(node);
     return success();
 }
 

@@ -84,6 +84,9 @@ public:
 
     // Consumes one tree.
     TokenTree bump();
+    // Consumes one tree and appends it to `node`, as `node.add(bump())` does without
+    // a token for each of the grammar's many call sites to destroy.
+    void bump_into(Node& node, TokenRole role = TokenRole::Token);
 
     // Speculative parsing: a fork shares nothing that a failure could spoil; on
     // success the original is advanced to where the fork stands.

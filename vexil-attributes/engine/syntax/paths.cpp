@@ -31,7 +31,7 @@ Result<NodeBox> parse_parenthesized_args(ParseStream& input) {
 Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
     if (!peek_path_segment_ident(input)) return expected_found(input, "identifier");
     NodeBox segment = make_node(NodeKind::PathSegment);
-    segment->add(input.bump(), TokenRole::Name);
+    input.bump_into(*segment, TokenRole::Name);
     switch (style) {
         case PathStyle::Mod: break;
         case PathStyle::Expr:
@@ -72,14 +72,14 @@ Status parse_path_rest(ParseStream& input, PathStyle style, Node& path) {
 Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
     if (input.peek_literal() || input.peek_keyword("true") || input.peek_keyword("false")) {
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         return lit;
     }
     if (input.peek_punct("-") && input.peek_literal(1)) {
         NodeBox neg = make_node(NodeKind::PrefixExpr);
-        neg->add(input.bump());
+        input.bump_into(*neg);
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         neg->add(std::move(lit));
         return neg;
     }
@@ -108,7 +108,7 @@ Result<NodeBox> parse_group_expr(ParseStream& input) {
 // generic arguments already.
 Status finish_assoc_arg(ParseStream& input, Node& arg) {
     if (peek_assign(input, 0)) {
-        arg.add(input.bump());
+        input.bump_into(arg);
         VX_CHECK(add(arg, parse_type(input)));
     } else {
         VX_CHECK(expect_punct(input, arg, ":"));
@@ -151,7 +151,7 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
     if (input.peek_non_reserved_ident()) {
         if (peek_assign(input, 1) || peek_single_colon(input, 1)) {
             NodeBox arg = make_node(NodeKind::AssocTypeArg);
-            arg->add(input.bump(), TokenRole::Name);
+            input.bump_into(*arg, TokenRole::Name);
             VX_CHECK(finish_assoc_arg(input, *arg));
             return arg;
         }
@@ -219,11 +219,11 @@ Result<NodeBox> parse_qualified_self(ParseStream& input) {
     VX_CHECK(add(*qself, parse_type(input)));
     bool has_as = input.peek_keyword("as");
     if (has_as) {
-        qself->add(input.bump());
+        input.bump_into(*qself);
         VX_CHECK(add(*qself, parse_path(input, PathStyle::Type)));
     }
     if (!input.peek_punct(">")) return input.error(has_as ? "expected `>`" : "expected `as` or `>`");
-    qself->add(input.bump());
+    input.bump_into(*qself);
     return qself;
 }
 
@@ -248,10 +248,10 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
     while (!input.peek_punct(">")) {
         VX_CHECK(add(*list, parse_generic_arg(input)));
         if (!input.peek_punct(",")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    list->add(input.bump());
+    input.bump_into(*list);
     return list;
 }
 

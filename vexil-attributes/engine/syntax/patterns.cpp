@@ -34,8 +34,8 @@ bool peek_bound_start(const ParseStream& input, size_t n) {
 // lit-pat := `-`? literal | `true` | `false`
 NodeBox parse_lit_pat(ParseStream& input) {
     NodeBox lit = make_node(NodeKind::LitPat);
-    if (input.peek_punct("-")) lit->add(input.bump());
-    lit->add(input.bump());
+    if (input.peek_punct("-")) input.bump_into(*lit);
+    input.bump_into(*lit);
     return lit;
 }
 
@@ -67,7 +67,7 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
     NodeBox range = make_node(NodeKind::RangePat);
     if (low) range->add(std::move(low));
     Span op_span = input.current_span();
-    for (int k = 0; k < width; ++k) range->add(input.bump());
+    for (int k = 0; k < width; ++k) input.bump_into(*range);
     if (peek_bound_start(input, 0)) {
         VX_CHECK(add(*range, parse_range_bound(input)));
     } else if (width == 3) {
@@ -82,7 +82,7 @@ Status parse_pattern_list(ParseStream& contents, Node& node) {
         VX_CHECK(add(node, parse_pattern(contents)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents);
-        node.add(contents.bump());
+        contents.bump_into(node);
     }
     return success();
 }
@@ -110,11 +110,11 @@ Result<NodeBox> parse_slice(ParseStream& input) {
 // ident-pat := `ref`? `mut`? ident (`@` pattern-no-top-alt)?
 Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
     NodeBox node = make_node(NodeKind::IdentPat);
-    if (input.peek_keyword("ref")) node->add(input.bump());
-    if (input.peek_keyword("mut")) node->add(input.bump());
+    if (input.peek_keyword("ref")) input.bump_into(*node);
+    if (input.peek_keyword("mut")) input.bump_into(*node);
     VX_CHECK(add(*node, parse_ident(input), TokenRole::Name));
     if (allow_subpattern && input.peek_punct("@")) {
-        node->add(input.bump());
+        input.bump_into(*node);
         VX_CHECK(add(*node, parse_pattern_no_top_alt(input)));
     }
     return node;
@@ -132,8 +132,8 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         VX_CHECK(parse_outer_attrs(contents, *field));
         if (peek_rest(contents)) {
             field->kind = NodeKind::RestPat;
-            field->add(contents.bump());
-            field->add(contents.bump());
+            contents.bump_into(*field);
+            contents.bump_into(*field);
             list->add(std::move(field));
             if (contents.peek_punct(",")) return contents.error("expected `}`, found `,`");
             VX_CHECK(expect_end(contents));
@@ -143,7 +143,7 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         if (colon && (contents.peek_non_reserved_ident() || contents.peek_integer_literal())) {
             bool named = contents.peek_ident();
             field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
-            field->add(contents.bump());
+            contents.bump_into(*field);
             VX_CHECK(add(*field, parse_pattern(contents)));
         } else if (contents.peek_keyword("ref") || contents.peek_keyword("mut") || contents.peek_non_reserved_ident()) {
             VX_CHECK(add(*field, parse_ident_pat(contents, false)));
@@ -153,7 +153,7 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         list->add(std::move(field));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        list->add(contents.bump());
+        contents.bump_into(*list);
     }
     return list;
 }
@@ -166,8 +166,8 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     if (!qualified && input.peek_op("!")) {
         if (input.peek_delimited_group(1)) {
             node->kind = NodeKind::MacroPat;
-            node->add(input.bump());
-            node->add(input.bump());
+            input.bump_into(*node);
+            input.bump_into(*node);
             return node;
         }
     }
@@ -220,16 +220,16 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             if (e->ch == '-' && input.peek_literal(1)) return finish_range(input, parse_lit_pat(input), allow_range);
             if (e->ch == '&') {
                 NodeBox node = make_node(NodeKind::RefPat);
-                node->add(input.bump());
-                if (input.peek_keyword("mut")) node->add(input.bump());
+                input.bump_into(*node);
+                if (input.peek_keyword("mut")) input.bump_into(*node);
                 VX_CHECK(add(*node, parse_pat(input, false)));
                 return node;
             }
             if (e->ch == '.') {
                 if (peek_rest(input) && !peek_bound_start(input, 2)) {
                     NodeBox rest = make_node(NodeKind::RestPat);
-                    rest->add(input.bump());
-                    rest->add(input.bump());
+                    input.bump_into(*rest);
+                    input.bump_into(*rest);
                     return rest;
                 }
                 if (input.peek_punct("..=") || peek_rest(input)) return finish_range(input, NodeBox(), true);
@@ -241,14 +241,14 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             std::string_view word = input.peek_text();
             if (word == "_") {
                 NodeBox wild = make_node(NodeKind::WildcardPat);
-                wild->add(input.bump());
+                input.bump_into(*wild);
                 return wild;
             }
             if (word == "true" || word == "false") return parse_lit_pat(input);
             if (word == "ref" || word == "mut") return parse_ident_pat(input, true);
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
                 NodeBox node = make_node(NodeKind::ConstBlockPat);
-                node->add(input.bump());
+                input.bump_into(*node);
                 VX_CHECK(add(*node, parse_block(input)));
                 return node;
             }
@@ -268,14 +268,14 @@ Result<NodeBox> parse_pattern(ParseStream& input) {
     NodeBox alternatives;
     if (peek_alt_bar(input)) {
         alternatives = make_node(NodeKind::OrPat);
-        alternatives->add(input.bump());
+        input.bump_into(*alternatives);
     }
     VX_TRY(NodeBox first, parse_pat(input, true));
     if (!alternatives && !peek_alt_bar(input)) return first;
     if (!alternatives) alternatives = make_node(NodeKind::OrPat);
     alternatives->add(std::move(first));
     while (peek_alt_bar(input)) {
-        alternatives->add(input.bump());
+        input.bump_into(*alternatives);
         VX_CHECK(add(*alternatives, parse_pat(input, true)));
     }
     return alternatives;

@@ -79,22 +79,22 @@ enum class LetSemi { Required, MayEndWithout };
 Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Required) {
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
-    let->add(input.bump());
+    input.bump_into(*let);
     VX_CHECK(add(*let, parse_pattern_no_top_alt(input)));
     if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
     if (input.peek_op(":")) {
-        let->add(input.bump());
+        input.bump_into(*let);
         VX_CHECK(add(*let, parse_type(input)));
     }
     if (peek_assign(input)) {
-        let->add(input.bump());
+        input.bump_into(*let);
         VX_TRY(NodeBox init, parse_expr(input));
         if (input.peek_keyword("else")) {
             VX_CHECK(check_let_else_init(*init, input.current_span()));
             let->add(std::move(init));
             NodeBox otherwise = make_node(NodeKind::LetElse);
-            otherwise->add(input.bump());
+            input.bump_into(*otherwise);
             VX_CHECK(add(*otherwise, parse_block(input)));
             let->add(std::move(otherwise));
         } else {
@@ -113,7 +113,7 @@ Result<NodeBox> finish_expr_stmt(ParseStream& input, NodeBox expr) {
     NodeBox stmt = make_node(NodeKind::ExprStmt);
     stmt->add(std::move(expr));
     if (input.peek_punct(";")) {
-        stmt->add(input.bump());
+        input.bump_into(*stmt);
     } else if (!block_like && !input.is_empty()) {
         return input.error("expected `;`");
     }
@@ -130,7 +130,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     } else {
         VX_CHECK(add(*mac, parse_path(input, PathStyle::Expr)));
     }
-    mac->add(input.bump());
+    input.bump_into(*mac);
     TokenTree args = input.bump();
     bool braces = args.is_group(Delimiter::Brace);
     mac->add(std::move(args));
@@ -138,7 +138,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     if (input.peek_punct(";") || (braces && !continues)) {
         mac->kind = NodeKind::MacroStmt;
         NodeBox stmt = attach_attrs(std::move(mac), std::move(attrs));
-        if (input.peek_punct(";")) stmt->add(input.bump());
+        if (input.peek_punct(";")) input.bump_into(*stmt);
         return stmt;
     }
     // The invocation begins an expression: `m!(x).f();`, `m![1][0] + 1;`, a tail `m!(x)`.
@@ -172,7 +172,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     if (after.peek_punct(";") || (attrs && after.is_empty())) {
         if (attrs) return after.error("expected statement after outer attribute");
         NodeBox empty = make_node(NodeKind::EmptyStmt);
-        empty->add(input.bump());
+        input.bump_into(*empty);
         return empty;
     }
     if (after.peek_keyword("let")) return parse_let_stmt(input);

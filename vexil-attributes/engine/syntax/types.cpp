@@ -20,7 +20,7 @@ bool peek_fn_ptr_front(const ParseStream& input) {
 // trait-bound := (`?` | for-binder)? type-path
 Status parse_trait_bound_body(ParseStream& input, Node& bound) {
     if (input.peek_punct("?")) {
-        bound.add(input.bump());
+        input.bump_into(bound);
     } else if (input.peek_keyword("for")) {
         VX_TRY(NodeBox binder, parse_opt_for_binder(input));
         if (!binder) {
@@ -37,13 +37,13 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
 // `use<'a, T>`: precise capturing of an `impl Trait` type.
 Result<NodeBox> parse_use_bound_args(ParseStream& input) {
     NodeBox args = make_node(NodeKind::UseBoundArgs);
-    args->add(input.bump());
+    input.bump_into(*args);
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
             VX_CHECK(add(*args, parse_lifetime(input)));
         } else if (input.peek_non_reserved_ident() || input.peek_keyword("Self")) {
-            args->add(input.bump(), TokenRole::Name);
+            input.bump_into(*args, TokenRole::Name);
         } else {
             Lookahead la(input);
             la.peek_lifetime();
@@ -52,10 +52,10 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
             return la.error();
         }
         if (!input.peek_punct(",")) break;
-        args->add(input.bump());
+        input.bump_into(*args);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    args->add(input.bump());
+    input.bump_into(*args);
     return args;
 }
 
@@ -95,7 +95,7 @@ Result<NodeBox> parse_type_bound(ParseStream& input) {
 // Continues a bound list after its first bound: (`+` bound)* `+`?
 Status parse_more_bounds(ParseStream& input, Node& list) {
     while (input.peek_punct("+")) {
-        list.add(input.bump());
+        input.bump_into(list);
         if (!peek_type_bound_start(input)) break;
         VX_CHECK(add(list, parse_type_bound(input)));
     }
@@ -131,11 +131,11 @@ Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
 // ref-type := `&` lifetime? `mut`? type-no-bounds
 Result<NodeBox> parse_ref_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::RefType);
-    ty->add(input.bump());
+    input.bump_into(*ty);
     if (input.peek_lifetime()) {
         VX_CHECK(add(*ty, parse_lifetime(input)));
     }
-    if (input.peek_keyword("mut")) ty->add(input.bump());
+    if (input.peek_keyword("mut")) input.bump_into(*ty);
     VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
@@ -143,10 +143,10 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
 // ptr-type := `*` (`const` | `mut`) type-no-bounds
 Result<NodeBox> parse_ptr_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::PtrType);
-    ty->add(input.bump());
+    input.bump_into(*ty);
     if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
         return input.error("expected `mut` or `const` keyword in raw pointer type");
-    ty->add(input.bump());
+    input.bump_into(*ty);
     VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
@@ -171,12 +171,12 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     tuple->set_group(tree);
     tuple->add(std::move(first));
     if (!contents.peek_punct(",")) return expect_end(contents).error();
-    tuple->add(contents.bump());
+    contents.bump_into(*tuple);
     while (!contents.is_empty()) {
         VX_CHECK(add(*tuple, parse_type_impl(contents, true)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        tuple->add(contents.bump());
+        contents.bump_into(*tuple);
     }
     return tuple;
 }
@@ -196,7 +196,7 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     NodeBox array = make_node(NodeKind::ArrayType);
     array->set_group(tree);
     array->add(std::move(element));
-    array->add(contents.bump());
+    contents.bump_into(*array);
     VX_CHECK(add(*array, parse_expr(contents)));
     VX_CHECK(expect_end(contents));
     return array;
@@ -215,7 +215,7 @@ Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
         !input.peek_punct("::", 1)) {
         bool named = !input.peek_keyword("_");
         param->add(input.bump(), named ? TokenRole::Name : TokenRole::Token);
-        param->add(input.bump());
+        input.bump_into(*param);
     }
     if (input.peek_punct("...")) {
         param->kind = NodeKind::VariadicParam;
@@ -231,7 +231,7 @@ Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
 Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     NodeBox ty = make_node(NodeKind::FnPtrType);
     if (binder) ty->add(std::move(binder));
-    if (input.peek_keyword("unsafe")) ty->add(input.bump());
+    if (input.peek_keyword("unsafe")) input.bump_into(*ty);
     if (input.peek_keyword("extern")) {
         VX_CHECK(add(*ty, parse_abi(input)));
     }
@@ -246,7 +246,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
         params->add(std::move(param));
         if (contents.is_empty() || variadic) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        params->add(contents.bump());
+        contents.bump_into(*params);
     }
     VX_CHECK(expect_end(contents));
     ty->add(std::move(params));
@@ -262,8 +262,8 @@ Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus
     if (!qualified && input.peek_op("!") && input.peek_delimited_group(1) &&
         !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
-        ty->add(input.bump());
-        ty->add(input.bump());
+        input.bump_into(*ty);
+        input.bump_into(*ty);
         return ty;
     }
     if (allow_plus && !qualified && input.peek_punct("+")) {
@@ -308,7 +308,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 case '*': return parse_ptr_type(input);
                 case '!': {
                     NodeBox never = make_node(NodeKind::NeverType);
-                    never->add(input.bump());
+                    input.bump_into(*never);
                     return never;
                 }
                 case '<': return parse_path_start_type(input, allow_plus);
@@ -330,12 +330,12 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             std::string_view text = input.peek_text();
             if (text == "_") {
                 NodeBox infer = make_node(NodeKind::InferType);
-                infer->add(input.bump());
+                input.bump_into(*infer);
                 return infer;
             }
             if (text == "impl" || text == "dyn") {
                 NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
-                ty->add(input.bump());
+                input.bump_into(*ty);
                 VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;
             }
@@ -383,7 +383,7 @@ Result<NodeBox> parse_type_after_path(ParseStream& input, NodeBox path) {
 Result<NodeBox> parse_abi(ParseStream& input) {
     NodeBox abi = make_node(NodeKind::Abi);
     VX_CHECK(expect_keyword(input, *abi, "extern"));
-    if (input.peek_string_literal()) abi->add(input.bump());
+    if (input.peek_string_literal()) input.bump_into(*abi);
     return abi;
 }
 
