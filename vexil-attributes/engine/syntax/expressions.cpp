@@ -155,7 +155,7 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
         return input.error("unexpected token: `" + std::string(text) + "`");
     }
-    VX_CHECK(add(field, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(field, input, parse_ident, TokenRole::Name));
     return false;
 }
 
@@ -186,13 +186,13 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
         if (turbofish) {
             Span args_span = input.current_span();
-            VX_CHECK(add(*node, parse_generic_args(input)));
+            VX_CHECK(add(*node, input, parse_generic_args));
             if (!input.peek_group(Delimiter::Parenthesis))
                 return SyntaxError(args_span, "field expressions cannot have generic arguments");
         }
         if (named && input.peek_group(Delimiter::Parenthesis)) {
             node->kind = NodeKind::MethodCallExpr;
-            VX_CHECK(add(*node, parse_arg_list(input)));
+            VX_CHECK(add(*node, input, parse_arg_list));
         }
         return node;
     }
@@ -211,7 +211,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
             contents.bump_into(*base);
             contents.bump_into(*base);
             if (!contents.is_empty()) {
-                VX_CHECK(add(*base, parse_expr(contents)));
+                VX_CHECK(add(*base, contents, parse_expr));
             }
             list->add(std::move(base));
             if (contents.peek_punct(",")) return contents.error("cannot use a comma after the base struct");
@@ -230,7 +230,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         }
         if (colon) {
             contents.bump_into(*field);
-            VX_CHECK(add(*field, parse_expr(contents)));
+            VX_CHECK(add(*field, contents, parse_expr));
         }
         list->add(std::move(field));
         if (contents.is_empty()) break;
@@ -256,7 +256,7 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     }
     if (!r.no_struct && input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructExpr;
-        VX_CHECK(add(*node, parse_struct_fields(input)));
+        VX_CHECK(add(*node, input, parse_struct_fields));
     }
     return node;
 }
@@ -430,7 +430,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
             NodeBox cast = make_node(NodeKind::CastExpr);
             cast->add(std::move(lhs));
             input.bump_into(*cast);
-            VX_CHECK(add(*cast, parse_type_no_bounds(input)));
+            VX_CHECK(add(*cast, input, parse_type_no_bounds));
             lhs = std::move(cast);
             continue;
         }
@@ -473,7 +473,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_group(Delimiter::Parenthesis)) {
             NodeBox call = make_node(NodeKind::CallExpr);
             call->add(std::move(e));
-            VX_CHECK(add(*call, parse_arg_list(input)));
+            VX_CHECK(add(*call, input, parse_arg_list));
             e = std::move(call);
             continue;
         }

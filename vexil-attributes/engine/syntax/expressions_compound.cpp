@@ -78,7 +78,7 @@ Result<NodeBox> parse_condition(ParseStream& input) {
 
 // The block of a block-like expression, as a child of `node`.
 Status add_block(ParseStream& input, Node& node) {
-    VX_CHECK(add(node, parse_block(input)));
+    VX_CHECK(add(node, input, parse_block));
     return success();
 }
 
@@ -90,7 +90,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
     if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
-    VX_CHECK(add(*node, parse_expr(contents)));
+    VX_CHECK(add(*node, contents, parse_expr));
     if (contents.is_empty()) {
         node->kind = NodeKind::ParenExpr;
         return node;
@@ -99,7 +99,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         contents.bump_into(*node);
         if (contents.is_empty()) break;
-        VX_CHECK(add(*node, parse_expr(contents)));
+        VX_CHECK(add(*node, contents, parse_expr));
         if (contents.is_empty()) break;
     }
     return node;
@@ -112,10 +112,10 @@ Result<NodeBox> parse_array(ParseStream& input) {
     NodeBox node = make_node(NodeKind::ArrayExpr);
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
-    VX_CHECK(add(*node, parse_expr(contents)));
+    VX_CHECK(add(*node, contents, parse_expr));
     if (contents.peek_punct(";")) {
         contents.bump_into(*node);
-        VX_CHECK(add(*node, parse_expr(contents)));
+        VX_CHECK(add(*node, contents, parse_expr));
         VX_CHECK(expect_end(contents));
         return node;
     }
@@ -123,7 +123,7 @@ Result<NodeBox> parse_array(ParseStream& input) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
         contents.bump_into(*node);
         if (contents.is_empty()) break;
-        VX_CHECK(add(*node, parse_expr(contents)));
+        VX_CHECK(add(*node, contents, parse_expr));
     }
     return node;
 }
@@ -135,7 +135,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
     Node* current = root.get();
     while (true) {
         input.bump_into(*current);
-        VX_CHECK(add(*current, parse_condition(input)));
+        VX_CHECK(add(*current, input, parse_condition));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
         NodeBox branch = make_node(NodeKind::ElseBranch);
@@ -162,7 +162,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
 Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = make_node(NodeKind::MatchExpr);
     input.bump_into(*node);
-    VX_CHECK(add(*node, parse_expr_no_struct(input)));
+    VX_CHECK(add(*node, input, parse_expr_no_struct));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
     arms->set_group(group.tree);
@@ -171,7 +171,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
     while (!contents.is_empty()) {
         NodeBox arm = make_node(NodeKind::MatchArm);
         VX_CHECK(parse_outer_attrs(contents, *arm));
-        VX_CHECK(add(*arm, parse_pattern(contents)));
+        VX_CHECK(add(*arm, contents, parse_pattern));
         if (contents.peek_keyword("if")) {
             NodeBox guard = make_node(NodeKind::MatchGuard);
             contents.bump_into(*guard);
@@ -208,11 +208,11 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
     if (label) node->add(std::move(label));
     input.bump_into(*node);
     if (kind == NodeKind::WhileExpr) {
-        VX_CHECK(add(*node, parse_condition(input)));
+        VX_CHECK(add(*node, input, parse_condition));
     } else if (kind == NodeKind::ForExpr) {
-        VX_CHECK(add(*node, parse_pattern(input)));
+        VX_CHECK(add(*node, input, parse_pattern));
         VX_CHECK(expect_keyword(input, *node, "in"));
-        VX_CHECK(add(*node, parse_expr_no_struct(input)));
+        VX_CHECK(add(*node, input, parse_expr_no_struct));
     }
     VX_CHECK(add_block(input, *node));
     return node;
@@ -255,10 +255,10 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
         while (!input.peek_punct("|")) {
             NodeBox param = make_node(NodeKind::ClosureParam);
             VX_CHECK(parse_outer_attrs(input, *param));
-            VX_CHECK(add(*param, parse_pattern_no_top_alt(input)));
+            VX_CHECK(add(*param, input, parse_pattern_no_top_alt));
             if (input.peek_op(":")) {
                 input.bump_into(*param);
-                VX_CHECK(add(*param, parse_type(input)));
+                VX_CHECK(add(*param, input, parse_type));
             }
             params->add(std::move(param));
             if (input.peek_punct(",")) {
@@ -271,7 +271,7 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
     }
     node->add(std::move(params));
     if (input.peek_punct("->")) {
-        VX_CHECK(add(*node, parse_opt_ret_type(input)));
+        VX_CHECK(add(*node, input, parse_opt_ret_type));
         if (!input.peek_group(Delimiter::Brace)) return expected_found(input, "`{`");
         VX_CHECK(add(*node, parse_block_with_keywords(input, 0)));
         return node;
@@ -286,7 +286,7 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
 // The label of `break 'a` and `continue 'a`.
 Status parse_opt_jump_label(ParseStream& input, Node& node) {
     if (!input.peek_lifetime()) return success();
-    VX_CHECK(add(node, parse_lifetime(input)));
+    VX_CHECK(add(node, input, parse_lifetime));
     return success();
 }
 
@@ -306,7 +306,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
     // In a condition the `{` after `break` is the block: `while break {}` has no value.
     if (!can_begin_expr(input) || (kind == NodeKind::BreakExpr && r.no_struct && input.peek_group(Delimiter::Brace)))
         return node;
-    VX_CHECK(add(*node, parse_expr(input)));
+    VX_CHECK(add(*node, input, parse_expr));
     return node;
 }
 
@@ -314,7 +314,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::LetExpr);
     input.bump_into(*node);
-    VX_CHECK(add(*node, parse_pattern(input)));
+    VX_CHECK(add(*node, input, parse_pattern));
     if (!input.peek_op("=")) return input.error("expected `=`");
     input.bump_into(*node);
     Restrictions scrutinee_r;

@@ -15,7 +15,7 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
     while (input.peek_lifetime()) {
         NodeBox bound = make_node(NodeKind::TypeBound);
-        VX_CHECK(add(*bound, parse_lifetime(input)));
+        VX_CHECK(add(*bound, input, parse_lifetime));
         list->add(std::move(bound));
         if (!input.peek_punct("+")) break;
         input.bump_into(*list);
@@ -25,26 +25,26 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
 
 // lifetime-param := lifetime (`:` lifetime-bounds)?      (attributes already in `param`)
 Status parse_lifetime_param(ParseStream& input, Node& param) {
-    VX_CHECK(add(param, parse_lifetime(input)));
+    VX_CHECK(add(param, input, parse_lifetime));
     if (input.peek_op(":")) {
         input.bump_into(param);
-        VX_CHECK(add_opt(param, parse_opt_lifetime_bounds(input)));
+        VX_CHECK(add_opt(param, input, parse_opt_lifetime_bounds));
     }
     return success();
 }
 
 // type-param := ident (`:` bounds?)? (`=` type)?
 Status parse_type_param(ParseStream& input, Node& param) {
-    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(param, input, parse_ident, TokenRole::Name));
     if (input.peek_op(":")) {
         input.bump_into(param);
         if (peek_type_bound_start(input)) {
-            VX_CHECK(add(param, parse_type_bounds(input)));
+            VX_CHECK(add(param, input, parse_type_bounds));
         }
     }
     if (input.peek_op("=")) {
         input.bump_into(param);
-        VX_CHECK(add(param, parse_type(input)));
+        VX_CHECK(add(param, input, parse_type));
     }
     return success();
 }
@@ -53,12 +53,12 @@ Status parse_type_param(ParseStream& input, Node& param) {
 // `const N: usize = 3`
 Status parse_const_param(ParseStream& input, Node& param) {
     input.bump_into(param);
-    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(param, input, parse_ident, TokenRole::Name));
     VX_CHECK(expect_punct(input, param, ":"));
-    VX_CHECK(add(param, parse_type(input)));
+    VX_CHECK(add(param, input, parse_type));
     if (input.peek_op("=")) {
         input.bump_into(param);
-        VX_CHECK(add(param, parse_const_arg_expr(input)));
+        VX_CHECK(add(param, input, parse_const_arg_expr));
     }
     return success();
 }
@@ -95,17 +95,17 @@ Result<NodeBox> parse_generic_param(ParseStream& input) {
 Result<NodeBox> parse_where_pred(ParseStream& input) {
     NodeBox pred = make_node(NodeKind::WherePred);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*pred, parse_lifetime(input)));
+        VX_CHECK(add(*pred, input, parse_lifetime));
         VX_CHECK(expect_punct(input, *pred, ":"));
-        VX_CHECK(add_opt(*pred, parse_opt_lifetime_bounds(input)));
+        VX_CHECK(add_opt(*pred, input, parse_opt_lifetime_bounds));
         return pred;
     }
-    VX_CHECK(add_opt(*pred, parse_opt_for_binder(input)));
-    VX_CHECK(add(*pred, parse_type(input)));
+    VX_CHECK(add_opt(*pred, input, parse_opt_for_binder));
+    VX_CHECK(add(*pred, input, parse_type));
     if (!input.peek_op(":")) return input.error("expected `:`");
     input.bump_into(*pred);
     if (peek_type_bound_start(input)) {
-        VX_CHECK(add(*pred, parse_type_bounds(input)));
+        VX_CHECK(add(*pred, input, parse_type_bounds));
     }
     return pred;
 }
@@ -119,7 +119,7 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
     NodeBox list = make_node(NodeKind::GenericParamList);
     input.bump_into(*list);
     while (!input.peek_punct(">")) {
-        VX_CHECK(add(*list, parse_generic_param(input)));
+        VX_CHECK(add(*list, input, parse_generic_param));
         if (!input.peek_punct(",")) break;
         input.bump_into(*list);
     }
@@ -134,7 +134,7 @@ Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
     NodeBox clause = make_node(NodeKind::WhereClause);
     input.bump_into(*clause);
     while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
-        VX_CHECK(add(*clause, parse_where_pred(input)));
+        VX_CHECK(add(*clause, input, parse_where_pred));
         if (!input.peek_punct(",")) break;
         input.bump_into(*clause);
     }

@@ -125,11 +125,11 @@ bool allowed_in(ItemStart kind, ItemContext context) {
 
 SyntaxError expected_item(const ParseStream& input) { return expected_found(input, "item"); }
 
-Status add_name(ParseStream& input, Node& node) { return add(node, parse_ident(input), TokenRole::Name); }
-Status add_opt_generics(ParseStream& input, Node& node) { return add_opt(node, parse_opt_generic_params(input)); }
-Status add_opt_where(ParseStream& input, Node& node) { return add_opt(node, parse_opt_where_clause(input)); }
-Status add_type(ParseStream& input, Node& node) { return add(node, parse_type(input)); }
-Status add_expr(ParseStream& input, Node& node) { return add(node, parse_expr(input)); }
+Status add_name(ParseStream& input, Node& node) { return add(node, input, parse_ident, TokenRole::Name); }
+Status add_opt_generics(ParseStream& input, Node& node) { return add_opt(node, input, parse_opt_generic_params); }
+Status add_opt_where(ParseStream& input, Node& node) { return add_opt(node, input, parse_opt_where_clause); }
+Status add_type(ParseStream& input, Node& node) { return add(node, input, parse_type); }
+Status add_expr(ParseStream& input, Node& node) { return add(node, input, parse_expr); }
 
 // `:` bounds?, where the bounds may be empty (`trait T: {}`)
 Status add_opt_colon_bounds(ParseStream& input, Node& node) {
@@ -138,7 +138,7 @@ Status add_opt_colon_bounds(ParseStream& input, Node& node) {
     if (input.peek_group(Delimiter::Brace) || input.peek_keyword("where") || input.peek_punct("=") ||
         input.peek_punct(";") || input.is_empty())
         return success();
-    VX_CHECK(add(node, parse_type_bounds(input)));
+    VX_CHECK(add(node, input, parse_type_bounds));
     return success();
 }
 
@@ -170,7 +170,7 @@ Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext 
 Result<NodeBox> parse_record_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::RecordField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_CHECK(add(*field, parse_visibility(input)));
+    VX_CHECK(add(*field, input, parse_visibility));
     VX_CHECK(add_name(input, *field));
     VX_CHECK(expect_punct(input, *field, ":"));
     VX_CHECK(add_type(input, *field));
@@ -181,7 +181,7 @@ Result<NodeBox> parse_record_field(ParseStream& input) {
 Result<NodeBox> parse_tuple_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::TupleField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_CHECK(add(*field, parse_visibility(input)));
+    VX_CHECK(add(*field, input, parse_visibility));
     VX_CHECK(add_type(input, *field));
     return field;
 }
@@ -194,7 +194,7 @@ Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeK
     list->set_group(group.tree);
     ParseStream& in = group.contents;
     while (!in.is_empty()) {
-        VX_CHECK(add(*list, element(in)));
+        VX_CHECK(add(*list, in, element));
         if (in.is_empty()) break;
         VX_CHECK(expect_punct(in, *list, ","));
     }
@@ -215,7 +215,7 @@ Status parse_struct(ParseStream& input, Node& item) {
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_CHECK(add(item, parse_tuple_fields(input)));
+        VX_CHECK(add(item, input, parse_tuple_fields));
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
     }
@@ -225,7 +225,7 @@ Status parse_struct(ParseStream& input, Node& item) {
         return success();
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_CHECK(add(item, parse_record_fields(input)));
+        VX_CHECK(add(item, input, parse_record_fields));
         return success();
     }
     Lookahead look(input);
@@ -242,7 +242,7 @@ Status parse_union(ParseStream& input, Node& item) {
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
-    VX_CHECK(add(item, parse_record_fields(input)));
+    VX_CHECK(add(item, input, parse_record_fields));
     return success();
 }
 
@@ -250,12 +250,12 @@ Status parse_union(ParseStream& input, Node& item) {
 Result<NodeBox> parse_variant(ParseStream& input) {
     NodeBox variant = make_node(NodeKind::Variant);
     VX_CHECK(parse_outer_attrs(input, *variant));
-    VX_CHECK(add(*variant, parse_visibility(input)));
+    VX_CHECK(add(*variant, input, parse_visibility));
     VX_CHECK(add_name(input, *variant));
     if (input.peek_group(Delimiter::Brace)) {
-        VX_CHECK(add(*variant, parse_record_fields(input)));
+        VX_CHECK(add(*variant, input, parse_record_fields));
     } else if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_CHECK(add(*variant, parse_tuple_fields(input)));
+        VX_CHECK(add(*variant, input, parse_tuple_fields));
     }
     if (input.peek_punct("=")) {
         NodeBox discriminant = make_node(NodeKind::Discriminant);
@@ -291,7 +291,7 @@ Status parse_trait(ParseStream& input, Node& item) {
         item.kind = NodeKind::TraitAlias;
         input.bump_into(item);
         if (!input.peek_keyword("where") && !input.peek_punct(";")) {
-            VX_CHECK(add(item, parse_type_bounds(input)));
+            VX_CHECK(add(item, input, parse_type_bounds));
         }
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
@@ -363,7 +363,7 @@ Result<NodeBox> parse_rename(ParseStream& input) {
         input.bump_into(*rename);
         return rename;
     }
-    VX_CHECK(add(*rename, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(*rename, input, parse_ident, TokenRole::Name));
     return rename;
 }
 
@@ -397,7 +397,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         tree->add(std::move(path));
         if (!input.peek_punct("::")) {
             if (input.peek_keyword("as")) {
-                VX_CHECK(add(*tree, parse_rename(input)));
+                VX_CHECK(add(*tree, input, parse_rename));
             }
             return tree;
         }
@@ -421,7 +421,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
 // use := `use` use-tree `;`
 Status parse_use(ParseStream& input, Node& item) {
     input.bump_into(item);
-    VX_CHECK(add(item, parse_use_tree(input)));
+    VX_CHECK(add(item, input, parse_use_tree));
     return expect_semi(input, item);
 }
 
@@ -435,7 +435,7 @@ Status parse_extern_crate(ParseStream& input, Node& item) {
         VX_CHECK(add_name(input, item));
     }
     if (input.peek_keyword("as")) {
-        VX_CHECK(add(item, parse_rename(input)));
+        VX_CHECK(add(item, input, parse_rename));
     }
     return expect_semi(input, item);
 }
@@ -502,7 +502,7 @@ Status parse_type_alias(ParseStream& input, Node& item) {
 
 // fn := signature (block | `;`)
 Status parse_fn_rest(ParseStream& input, Node& item) {
-    VX_CHECK(add(item, parse_signature(input)));
+    VX_CHECK(add(item, input, parse_signature));
     if (input.peek_punct(";")) {
         input.bump_into(item);
         return success();
@@ -511,7 +511,7 @@ Status parse_fn_rest(ParseStream& input, Node& item) {
     bool block = input.peek_group(Delimiter::Brace) ||
                  (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace));
     if (!block) return input.error("expected `;` or `{`");
-    VX_CHECK(add(item, parse_block(input)));
+    VX_CHECK(add(item, input, parse_block));
     return success();
 }
 

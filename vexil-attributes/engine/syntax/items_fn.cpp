@@ -35,14 +35,14 @@ Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
     if (reference) {
         input.bump_into(*param);
         if (input.peek_lifetime()) {
-            VX_CHECK(add(*param, parse_lifetime(input)));
+            VX_CHECK(add(*param, input, parse_lifetime));
         }
     }
     if (input.peek_keyword("mut")) input.bump_into(*param);
     input.bump_into(*param, TokenRole::Name);  // `self`
     if (!reference && input.peek_punct(":")) {
         input.bump_into(*param);
-        VX_CHECK(add(*param, parse_type(input)));
+        VX_CHECK(add(*param, input, parse_type));
     }
     return param;
 }
@@ -120,11 +120,11 @@ Result<NodeBox> parse_signature(ParseStream& input) {
         sig->add(std::move(abi));
     }
     VX_CHECK(expect_keyword(input, *sig, "fn"));
-    VX_CHECK(add(*sig, parse_ident(input), TokenRole::Name));
-    VX_CHECK(add_opt(*sig, parse_opt_generic_params(input)));
-    VX_CHECK(add(*sig, parse_param_list(input)));
-    VX_CHECK(add_opt(*sig, parse_opt_ret_type(input)));
-    VX_CHECK(add_opt(*sig, parse_opt_where_clause(input)));
+    VX_CHECK(add(*sig, input, parse_ident, TokenRole::Name));
+    VX_CHECK(add_opt(*sig, input, parse_opt_generic_params));
+    VX_CHECK(add(*sig, input, parse_param_list));
+    VX_CHECK(add_opt(*sig, input, parse_opt_ret_type));
+    VX_CHECK(add_opt(*sig, input, parse_opt_where_clause));
     return sig;
 }
 
@@ -132,9 +132,9 @@ Result<NodeBox> parse_signature(ParseStream& input) {
 Result<NodeBox> parse_fn_item(ParseStream& input) {
     NodeBox fn = make_node(NodeKind::Fn);
     VX_CHECK(parse_outer_attrs(input, *fn));
-    VX_CHECK(add(*fn, parse_visibility(input)));
-    VX_CHECK(add(*fn, parse_signature(input)));
-    VX_CHECK(add(*fn, parse_block(input)));
+    VX_CHECK(add(*fn, input, parse_visibility));
+    VX_CHECK(add(*fn, input, parse_signature));
+    VX_CHECK(add(*fn, input, parse_block));
     return fn;
 }
 

@@ -576,4 +576,10 @@ SyntaxError expected_found(const ParseStream& input, std::string_view what) {
     return SyntaxError(input.current_span(), message + ", found " + describe_next_token(input));
 }
 
+Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) { return add(node, rule(input)); }
+Status add(Node& node, ParseStream& input, Result<TokenTree> (*rule)(ParseStream&), TokenRole role) {
+    return add(node, rule(input), role);
+}
+Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) { return add_opt(node, rule(input)); }
+
 }  // namespace vexil

@@ -270,6 +270,13 @@ inline Status add_opt(Node& node, Result<NodeBox> parsed) {
     if (NodeBox child = std::move(parsed).value()) node.add(std::move(child));
     return success();
 }
+// The same steps for a rule that reads only the stream, called here: the rule's
+// result is then made and dropped in this one function rather than in each caller.
+//   VX_CHECK(add(*param, input, parse_type));
+Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&));
+Status add(Node& node, ParseStream& input, Result<TokenTree> (*rule)(ParseStream&),
+           TokenRole role = TokenRole::Token);
+Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&));
 // Fails unless every token of the stream was read: "unexpected token, expected `)`"
 // (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
 // token left. Grammar rules that read a group's contents call it when they are done.

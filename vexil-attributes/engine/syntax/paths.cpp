@@ -36,7 +36,7 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
         case PathStyle::Mod: break;
         case PathStyle::Expr:
             if (input.peek_punct("::") && input.peek_punct("<", 2)) {
-                VX_CHECK(add(*segment, parse_generic_args(input)));
+                VX_CHECK(add(*segment, input, parse_generic_args));
             }
             break;
         case PathStyle::Type: {
@@ -45,11 +45,11 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
             // `<=` after a type is a comparison: `x as u64 <= y`. Not an exact-operator
             // peek: generic arguments may open with `<<` or `<-` (`A<<T as B>::C>`, `N<-1>`).
             if (input.peek_punct("<", at) && !input.peek_punct("<=", at)) {
-                VX_CHECK(add(*segment, parse_generic_args(input)));
+                VX_CHECK(add(*segment, input, parse_generic_args));
             } else if (input.peek_group(Delimiter::Parenthesis, at)) {
                 if (colons) VX_CHECK(expect_punct(input, *segment, "::"));
-                VX_CHECK(add(*segment, parse_parenthesized_args(input)));
-                VX_CHECK(add_opt(*segment, parse_opt_ret_type_no_bounds(input)));
+                VX_CHECK(add(*segment, input, parse_parenthesized_args));
+                VX_CHECK(add_opt(*segment, input, parse_opt_ret_type_no_bounds));
             }
             break;
         }
@@ -109,10 +109,10 @@ Result<NodeBox> parse_group_expr(ParseStream& input) {
 Status finish_assoc_arg(ParseStream& input, Node& arg) {
     if (peek_assign(input, 0)) {
         input.bump_into(arg);
-        VX_CHECK(add(arg, parse_type(input)));
+        VX_CHECK(add(arg, input, parse_type));
     } else {
         VX_CHECK(expect_punct(input, arg, ":"));
-        VX_CHECK(add(arg, parse_type_bounds(input)));
+        VX_CHECK(add(arg, input, parse_type_bounds));
     }
     return success();
 }
@@ -139,13 +139,13 @@ Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
 Result<NodeBox> parse_generic_arg(ParseStream& input) {
     if (input.peek_lifetime() && !input.peek_punct("+", input.lifetime_width())) {
         NodeBox arg = make_node(NodeKind::LifetimeArg);
-        VX_CHECK(add(*arg, parse_lifetime(input)));
+        VX_CHECK(add(*arg, input, parse_lifetime));
         return arg;
     }
     if (input.peek_literal() || (input.peek_punct("-") && input.peek_literal(1)) ||
         input.peek_group(Delimiter::Brace) || input.peek_keyword("true") || input.peek_keyword("false")) {
         NodeBox arg = make_node(NodeKind::ConstArg);
-        VX_CHECK(add(*arg, parse_const_arg_expr_impl(input)));
+        VX_CHECK(add(*arg, input, parse_const_arg_expr_impl));
         return arg;
     }
     if (input.peek_non_reserved_ident()) {
@@ -172,14 +172,14 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
             input.advance_to(fork);
             arg->add(std::move(ty).value());
         } else if (is_type) {
-            VX_CHECK(add(*arg, parse_type(input)));
+            VX_CHECK(add(*arg, input, parse_type));
         } else {
-            VX_CHECK(add(*arg, parse_group_expr(input)));
+            VX_CHECK(add(*arg, input, parse_group_expr));
         }
         return arg;
     }
     NodeBox arg = make_node(NodeKind::TypeArg);
-    VX_CHECK(add(*arg, parse_type(input)));
+    VX_CHECK(add(*arg, input, parse_type));
     return arg;
 }
 
@@ -216,7 +216,7 @@ Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
 Result<NodeBox> parse_qualified_self(ParseStream& input) {
     NodeBox qself = make_node(NodeKind::QualifiedSelf);
     VX_CHECK(expect_punct(input, *qself, "<"));
-    VX_CHECK(add(*qself, parse_type(input)));
+    VX_CHECK(add(*qself, input, parse_type));
     bool has_as = input.peek_keyword("as");
     if (has_as) {
         input.bump_into(*qself);
@@ -230,7 +230,7 @@ Result<NodeBox> parse_qualified_self(ParseStream& input) {
 // qpath := qualified-self `::` path | path
 Status parse_qualified_path(ParseStream& input, PathStyle style, Node& into) {
     if (input.peek_punct("<")) {
-        VX_CHECK(add(into, parse_qualified_self(input)));
+        VX_CHECK(add(into, input, parse_qualified_self));
         if (!input.peek_punct("::")) return input.error("expected `::`");
     }
     VX_CHECK(add(into, parse_path(input, style)));
@@ -246,7 +246,7 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *list, "::"));
     VX_CHECK(expect_punct(input, *list, "<"));
     while (!input.peek_punct(">")) {
-        VX_CHECK(add(*list, parse_generic_arg(input)));
+        VX_CHECK(add(*list, input, parse_generic_arg));
         if (!input.peek_punct(",")) break;
         input.bump_into(*list);
     }

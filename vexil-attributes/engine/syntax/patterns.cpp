@@ -69,7 +69,7 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
     Span op_span = input.current_span();
     for (int k = 0; k < width; ++k) input.bump_into(*range);
     if (peek_bound_start(input, 0)) {
-        VX_CHECK(add(*range, parse_range_bound(input)));
+        VX_CHECK(add(*range, input, parse_range_bound));
     } else if (width == 3) {
         return SyntaxError(op_span, "inclusive range with no end");
     }
@@ -79,7 +79,7 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
 // Patterns separated by commas, an optional trailing comma, into `node` (a group node).
 Status parse_pattern_list(ParseStream& contents, Node& node) {
     while (!contents.is_empty()) {
-        VX_CHECK(add(node, parse_pattern(contents)));
+        VX_CHECK(add(node, contents, parse_pattern));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents);
         contents.bump_into(node);
@@ -112,10 +112,10 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
     NodeBox node = make_node(NodeKind::IdentPat);
     if (input.peek_keyword("ref")) input.bump_into(*node);
     if (input.peek_keyword("mut")) input.bump_into(*node);
-    VX_CHECK(add(*node, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(*node, input, parse_ident, TokenRole::Name));
     if (allow_subpattern && input.peek_punct("@")) {
         input.bump_into(*node);
-        VX_CHECK(add(*node, parse_pattern_no_top_alt(input)));
+        VX_CHECK(add(*node, input, parse_pattern_no_top_alt));
     }
     return node;
 }
@@ -144,7 +144,7 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
             bool named = contents.peek_ident();
             field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
             contents.bump_into(*field);
-            VX_CHECK(add(*field, parse_pattern(contents)));
+            VX_CHECK(add(*field, contents, parse_pattern));
         } else if (contents.peek_keyword("ref") || contents.peek_keyword("mut") || contents.peek_non_reserved_ident()) {
             VX_CHECK(add(*field, parse_ident_pat(contents, false)));
         } else {
@@ -182,7 +182,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     }
     if (input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructPat;
-        VX_CHECK(add(*node, parse_struct_pat_fields(input)));
+        VX_CHECK(add(*node, input, parse_struct_pat_fields));
         return node;
     }
     return finish_range(input, std::move(node), allow_range);
@@ -249,7 +249,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
                 NodeBox node = make_node(NodeKind::ConstBlockPat);
                 input.bump_into(*node);
-                VX_CHECK(add(*node, parse_block(input)));
+                VX_CHECK(add(*node, input, parse_block));
                 return node;
             }
             if (peek_binding(input)) return parse_ident_pat(input, true);

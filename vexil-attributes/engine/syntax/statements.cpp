@@ -80,12 +80,12 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
     input.bump_into(*let);
-    VX_CHECK(add(*let, parse_pattern_no_top_alt(input)));
+    VX_CHECK(add(*let, input, parse_pattern_no_top_alt));
     if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
     if (input.peek_op(":")) {
         input.bump_into(*let);
-        VX_CHECK(add(*let, parse_type(input)));
+        VX_CHECK(add(*let, input, parse_type));
     }
     if (peek_assign(input)) {
         input.bump_into(*let);
@@ -95,7 +95,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
             let->add(std::move(init));
             NodeBox otherwise = make_node(NodeKind::LetElse);
             input.bump_into(*otherwise);
-            VX_CHECK(add(*otherwise, parse_block(input)));
+            VX_CHECK(add(*otherwise, input, parse_block));
             let->add(std::move(otherwise));
         } else {
             let->add(std::move(init));
@@ -193,7 +193,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
 Status parse_block_contents(ParseStream& input, Node& block) {
     VX_CHECK(parse_inner_attrs(input, block));
     while (!input.is_empty()) {
-        VX_CHECK(add(block, parse_stmt(input)));
+        VX_CHECK(add(block, input, parse_stmt));
     }
     return success();
 }

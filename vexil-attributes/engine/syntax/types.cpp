@@ -41,7 +41,7 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
-            VX_CHECK(add(*args, parse_lifetime(input)));
+            VX_CHECK(add(*args, input, parse_lifetime));
         } else if (input.peek_non_reserved_ident() || input.peek_keyword("Self")) {
             input.bump_into(*args, TokenRole::Name);
         } else {
@@ -63,11 +63,11 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
 Result<NodeBox> parse_type_bound(ParseStream& input) {
     NodeBox bound = make_node(NodeKind::TypeBound);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*bound, parse_lifetime(input)));
+        VX_CHECK(add(*bound, input, parse_lifetime));
         return bound;
     }
     if (input.peek_keyword("use")) {
-        VX_CHECK(add(*bound, parse_use_bound_args(input)));
+        VX_CHECK(add(*bound, input, parse_use_bound_args));
         return bound;
     }
     if (input.peek_group(Delimiter::None)) {
@@ -97,7 +97,7 @@ Status parse_more_bounds(ParseStream& input, Node& list) {
     while (input.peek_punct("+")) {
         input.bump_into(list);
         if (!peek_type_bound_start(input)) break;
-        VX_CHECK(add(list, parse_type_bound(input)));
+        VX_CHECK(add(list, input, parse_type_bound));
     }
     return success();
 }
@@ -105,7 +105,7 @@ Status parse_more_bounds(ParseStream& input, Node& list) {
 // One bound (no `+`) or a whole list, as the context allows.
 Result<NodeBox> parse_bounds(ParseStream& input, bool allow_plus) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
-    VX_CHECK(add(*list, parse_type_bound(input)));
+    VX_CHECK(add(*list, input, parse_type_bound));
     if (allow_plus) VX_CHECK(parse_more_bounds(input, *list));
     return list;
 }
@@ -133,7 +133,7 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::RefType);
     input.bump_into(*ty);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*ty, parse_lifetime(input)));
+        VX_CHECK(add(*ty, input, parse_lifetime));
     }
     if (input.peek_keyword("mut")) input.bump_into(*ty);
     VX_CHECK(add(*ty, parse_type_impl(input, false)));
@@ -197,7 +197,7 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     array->set_group(tree);
     array->add(std::move(element));
     contents.bump_into(*array);
-    VX_CHECK(add(*array, parse_expr(contents)));
+    VX_CHECK(add(*array, contents, parse_expr));
     VX_CHECK(expect_end(contents));
     return array;
 }
@@ -233,7 +233,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     if (binder) ty->add(std::move(binder));
     if (input.peek_keyword("unsafe")) input.bump_into(*ty);
     if (input.peek_keyword("extern")) {
-        VX_CHECK(add(*ty, parse_abi(input)));
+        VX_CHECK(add(*ty, input, parse_abi));
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
