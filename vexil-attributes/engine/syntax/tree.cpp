@@ -289,7 +289,7 @@ Node& Node::add(TokenTree token, TokenRole role) {
     return *this;
 }
 
-Node& Node::add(NodeBox child) {
+Node& Node::add(NodeBox&& child) {
     children.emplace_back(std::move(child));
     return *this;
 }

@@ -254,7 +254,7 @@ struct Node {
 
     // Adds a child. Returns *this so that builders chain.
     Node& add(TokenTree token, TokenRole role = TokenRole::Token);
-    Node& add(NodeBox child);
+    Node& add(NodeBox&& child);
     void set_group(const TokenTree& group_token);
 
     // Navigation over direct children.
