@@ -72,8 +72,8 @@ private:
 template <>
 class [[nodiscard]] Result<NodeBox> {
 public:
-    Result(NodeBox value) noexcept : value_(std::move(value)) {}
-    Result(SyntaxError error) noexcept : error_(std::move(error)) {}
+    Result(NodeBox&& value) noexcept : value_(std::move(value)) {}
+    Result(SyntaxError&& error) noexcept : error_(std::move(error)) {}
     Result(Result&& other) noexcept = default;
     Result& operator=(Result other) noexcept {
         std::swap(value_, other.value_);

@@ -64,7 +64,7 @@ template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }
-    Result(SyntaxError error) : ok_(false) { ::new (&error_) SyntaxError(std::move(error)); }
+    Result(SyntaxError&& error) : ok_(false) { ::new (&error_) SyntaxError(std::move(error)); }
     Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
         if (ok_) ::new (&value_) T(std::move(other.value_));
         else ::new (&error_) SyntaxError(std::move(other.error_));
@@ -121,7 +121,7 @@ template <>
 class [[nodiscard]] Result<Unit> {
 public:
     Result(Unit) noexcept {}
-    Result(SyntaxError error) noexcept : error_(std::move(error)) {}
+    Result(SyntaxError&& error) noexcept : error_(std::move(error)) {}
     Result(Result&& other) noexcept = default;
     Result(const Result& other) {
         if (!other.ok()) error_ = other.error_;
