@@ -96,7 +96,7 @@ Result<NodeBox> parse_visibility(ParseStream& input) {
     if (first.is_ident("in")) {
         ParseStream inner = input.fork().nested(group);
         inner.bump();
-        VX_TRY(NodeBox path, parse_path(inner, PathStyle::Mod));
+        VX_CHECK(parse_path(inner, PathStyle::Mod));
         VX_CHECK(expect_end(inner));
         input.bump_into(*vis);
     }

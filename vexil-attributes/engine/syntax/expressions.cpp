@@ -201,7 +201,7 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
 // The fields of a struct literal, in braces.
 // fields := (field (`,` field)* `,`?)? (`..` expr?)?     field := attrs (name `:` expr | ident)
 Result<NodeBox> parse_struct_fields(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(NodeKind::StructExprFieldList);
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -326,11 +326,11 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     // A range without a start is an operand too: `&..`, `-..a` (the end extends as far as
     // in any range, `&..a + b` is `&(..(a + b))`).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox range, parse_prefix_range(input, operand_r));
+        VX_TRY(NodeBox&& range, parse_prefix_range(input, operand_r));
         return attach_attrs(std::move(range), std::move(attrs));
     }
-    VX_TRY(NodeBox base, parse_primary(input, r));
-    VX_TRY(NodeBox chain, parse_postfix(input, r, std::move(base)));
+    VX_TRY(NodeBox&& base, parse_primary(input, r));
+    VX_TRY(NodeBox&& chain, parse_postfix(input, r, std::move(base)));
     return attach_attrs(std::move(chain), std::move(attrs));
 }
 
@@ -407,10 +407,10 @@ Result<NodeBox> parse_assoc(ParseStream& input, Restrictions r, Prec min) {
     }
     // A range without a start takes no operator after it (`..a = b` does not parse).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox range, parse_prefix_range(input, r));
+        VX_TRY(NodeBox&& range, parse_prefix_range(input, r));
         return attach_attrs(std::move(range), std::move(attrs));
     }
-    VX_TRY(NodeBox lhs, parse_prefix(input, r, std::move(attrs)));
+    VX_TRY(NodeBox&& lhs, parse_prefix(input, r, std::move(attrs)));
     return parse_assoc_rest(input, r, min, std::move(lhs));
 }
 
@@ -480,10 +480,10 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_group(Delimiter::Bracket)) {
             NodeBox index = make_node(NodeKind::IndexExpr);
             index->add(std::move(e));
-            VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+            VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
             NodeBox arg = make_node(NodeKind::IndexArg);
             arg->set_group(group.tree);
-            VX_TRY(NodeBox value, parse_expr(group.contents));
+            VX_TRY(NodeBox&& value, parse_expr(group.contents));
             VX_CHECK(expect_end(group.contents));
             arg->add(std::move(value));
             index->add(std::move(arg));

@@ -71,7 +71,7 @@ Status check_let_chain(const Node& condition) {
 
 // condition := expr-no-struct, `let` allowed in its `&&` chain
 Result<NodeBox> parse_condition(ParseStream& input) {
-    VX_TRY(NodeBox condition, parse_expr_with(input, condition_restrictions()));
+    VX_TRY(NodeBox&& condition, parse_expr_with(input, condition_restrictions()));
     VX_CHECK(check_let_chain(*condition));
     return condition;
 }
@@ -84,7 +84,7 @@ Status add_block(ParseStream& input, Node& node) {
 
 // tuple := `(` `)` | `(` expr `,` (expr `,`)* expr? `)`     paren := `(` expr `)`
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& contents = group.contents;
     NodeBox node = make_node(NodeKind::TupleExpr);
     node->set_group(group.tree);
@@ -107,7 +107,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 
 // array := `[` (expr (`,` expr)* `,`?)? `]` | `[` expr `;` expr `]`
 Result<NodeBox> parse_array(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     ParseStream& contents = group.contents;
     NodeBox node = make_node(NodeKind::ArrayExpr);
     node->set_group(group.tree);
@@ -163,7 +163,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = make_node(NodeKind::MatchExpr);
     input.bump_into(*node);
     VX_CHECK(add(*node, input, parse_expr_no_struct));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
     arms->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -177,7 +177,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
             contents.bump_into(*guard);
             Restrictions r;
             r.allow_let = true;
-            VX_TRY(NodeBox condition, parse_expr_with(contents, r));
+            VX_TRY(NodeBox&& condition, parse_expr_with(contents, r));
             VX_CHECK(check_let_chain(*condition));
             guard->add(std::move(condition));
             arm->add(std::move(guard));
@@ -185,7 +185,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
         VX_CHECK(expect_punct(contents, *arm, "=>"));
         Restrictions body_r;
         body_r.stmt_expr = true;
-        VX_TRY(NodeBox body, parse_expr_with(contents, body_r));
+        VX_TRY(NodeBox&& body, parse_expr_with(contents, body_r));
         bool block_like = is_block_like(*body);
         arm->add(std::move(body));
         if (contents.peek_punct(",")) {
@@ -220,7 +220,7 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
 
 // labeled := label (loop | `{` ... `}`)             (`'a: loop {}`, `'a: {}`)
 Result<NodeBox> parse_labeled(ParseStream& input) {
-    VX_TRY(NodeBox label, parse_label(input));
+    VX_TRY(NodeBox&& label, parse_label(input));
     if (input.peek_keyword("loop") || input.peek_keyword("while") || input.peek_keyword("for"))
         return parse_loop(input, std::move(label));
     if (!input.peek_group(Delimiter::Brace))
@@ -432,7 +432,7 @@ Result<NodeBox> parse_block(ParseStream& input) {
         VX_CHECK(parse_block_contents(contents, *block));
         return block;
     }
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox block = make_node(NodeKind::Block);
     block->set_group(group.tree);
     VX_CHECK(parse_block_contents(group.contents, *block));

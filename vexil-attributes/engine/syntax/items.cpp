@@ -157,7 +157,7 @@ Status parse_items_into(ParseStream& input, Node& list, ItemContext context) {
 
 // `{` inner-attrs items `}` as a node of `kind` (ItemList, AssocItemList, ExternItemList)
 Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext context) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(kind);
     list->set_group(group.tree);
     VX_CHECK(parse_items_into(group.contents, *list, context));
@@ -189,7 +189,7 @@ Result<NodeBox> parse_tuple_field(ParseStream& input) {
 // A delimited list of `element`s separated by commas, a trailing comma allowed.
 template <class F>
 Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeKind kind, F element) {
-    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
     NodeBox list = make_node(kind);
     list->set_group(group.tree);
     ParseStream& in = group.contents;
@@ -324,7 +324,7 @@ Status parse_impl(ParseStream& input, Node& item) {
     bool negative = input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) &&
                     !input.peek_keyword("where", 1) && input.peek_entry(1);
     if (negative) input.bump_into(item);
-    VX_TRY(NodeBox first, parse_type(input));
+    VX_TRY(NodeBox&& first, parse_type(input));
     if (negative && !input.peek_keyword("for")) return SyntaxError(first->span(), "inherent impls cannot be negative");
     if (input.peek_keyword("for")) {
         if (first->kind != NodeKind::PathType) return SyntaxError(first->span(), "expected a trait, found type");
@@ -577,7 +577,7 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
                                      [context](ParseStream& in) { return parse_item_in(in, context); });
     Node head(NodeKind::Attr);
     VX_CHECK(parse_outer_attrs(input, head));
-    VX_TRY(NodeBox vis, parse_visibility(input));
+    VX_TRY(NodeBox&& vis, parse_visibility(input));
     bool has_vis = !vis->children.empty();
     bool has_default = peek_default(input, 0);
     ItemStart start = classify(input, has_default ? 1 : 0);

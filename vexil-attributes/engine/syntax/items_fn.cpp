@@ -66,7 +66,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
         add_dots(input, *variadic);
         return variadic;
     }
-    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
+    VX_TRY(NodeBox&& pattern, parse_pattern_no_top_alt(input));
     if (!input.peek_punct(":")) return input.error("expected `:`");
     TokenTree colon = input.bump();
     if (input.peek_punct("...")) {
@@ -76,7 +76,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
         add_dots(input, *variadic);
         return variadic;
     }
-    VX_TRY(NodeBox type, parse_type(input));
+    VX_TRY(NodeBox&& type, parse_type(input));
     NodeBox param = make_node(NodeKind::Param);
     param->children = std::move(scratch.children);
     param->children.reserve(param->children.size() + 3);
@@ -88,7 +88,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
 // The receiver may only come first. The variadic part belongs last, but as rustc's
 // parser does, one elsewhere is left for the compiler to refuse.
 Result<NodeBox> parse_param_list(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox list = make_node(NodeKind::ParamList);
     list->set_group(group.tree);
     ParseStream& in = group.contents;

@@ -293,7 +293,7 @@ std::string describe_next_token(const ParseStream& input);
 // missing comma fails as tokens left in the group.
 template <class ItemParser>
 Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
-    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
     NodeBox node = make_node(kind);
     node->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -315,7 +315,7 @@ template <class InnerParser>
 Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerParser&& parse_inner) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_inner(contents));
+    VX_TRY(NodeBox&& inner, parse_inner(contents));
     VX_CHECK(expect_end(contents));
     NodeBox group = make_node(kind);
     group->set_group(tree);

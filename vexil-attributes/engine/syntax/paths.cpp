@@ -84,7 +84,7 @@ Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
         return neg;
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(NodeBox block, parse_block(input));
+        VX_TRY(NodeBox&& block, parse_block(input));
         if (block->kind != NodeKind::Block) return block;
         NodeBox expr = make_node(NodeKind::BlockExpr);
         expr->add(std::move(block));
@@ -121,7 +121,7 @@ Status finish_assoc_arg(ParseStream& input, Node& arg) {
 // (`Item<'a> = T`) or a type (`Vec<u8>`, `Vec<u8>::Item`, `Trait<T> + Send`). The
 // segment is read once and then given to whichever it turns out to be.
 Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
-    VX_TRY(NodeBox segment, parse_path_segment(input, PathStyle::Type));
+    VX_TRY(NodeBox&& segment, parse_path_segment(input, PathStyle::Type));
     if (peek_assign(input, 0) || peek_single_colon(input, 0)) {
         segment->kind = NodeKind::AssocTypeArg;
         VX_CHECK(finish_assoc_arg(input, *segment));

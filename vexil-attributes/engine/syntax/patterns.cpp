@@ -89,7 +89,7 @@ Status parse_pattern_list(ParseStream& contents, Node& node) {
 
 // tuple := `(` (pattern `,`)* pattern? `)`     paren := `(` pattern `)`   (`(..)` is a tuple)
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox node = make_node(NodeKind::TuplePat);
     node->set_group(group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
@@ -100,7 +100,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 
 // slice := `[` (pattern `,`)* pattern? `]`
 Result<NodeBox> parse_slice(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     NodeBox node = make_node(NodeKind::SlicePat);
     node->set_group(group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
@@ -123,7 +123,7 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
 // struct-fields := `{` (field `,`)* field? (`..`)? `}`
 // field := attrs (name `:` pattern | `ref`? `mut`? ident)
 Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(NodeKind::StructPatFieldList);
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -173,7 +173,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     }
     if (input.peek_group(Delimiter::Parenthesis)) {
         node->kind = NodeKind::TupleStructPat;
-        VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+        VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
         NodeBox fields = make_node(NodeKind::TupleStructPatFieldList);
         fields->set_group(group.tree);
         VX_CHECK(parse_pattern_list(group.contents, *fields));
@@ -209,7 +209,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
                 case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
                 case Delimiter::Bracket: return parse_slice(input);
                 case Delimiter::None: {
-                    VX_TRY(NodeBox group, parse_group_pat(input));
+                    VX_TRY(NodeBox&& group, parse_group_pat(input));
                     return finish_range(input, std::move(group), allow_range);
                 }
                 case Delimiter::Brace: break;
@@ -270,7 +270,7 @@ Result<NodeBox> parse_pattern(ParseStream& input) {
         alternatives = make_node(NodeKind::OrPat);
         input.bump_into(*alternatives);
     }
-    VX_TRY(NodeBox first, parse_pat(input, true));
+    VX_TRY(NodeBox&& first, parse_pat(input, true));
     if (!alternatives && !peek_alt_bar(input)) return first;
     if (!alternatives) alternatives = make_node(NodeKind::OrPat);
     alternatives->add(std::move(first));

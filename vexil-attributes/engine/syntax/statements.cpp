@@ -89,7 +89,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
     }
     if (peek_assign(input)) {
         input.bump_into(*let);
-        VX_TRY(NodeBox init, parse_expr(input));
+        VX_TRY(NodeBox&& init, parse_expr(input));
         if (input.peek_keyword("else")) {
             VX_CHECK(check_let_else_init(*init, input.current_span()));
             let->add(std::move(init));
@@ -142,9 +142,9 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
         return stmt;
     }
     // The invocation begins an expression: `m!(x).f();`, `m![1][0] + 1;`, a tail `m!(x)`.
-    VX_TRY(NodeBox chain, parse_postfix(input, Restrictions{}, std::move(mac)));
+    VX_TRY(NodeBox&& chain, parse_postfix(input, Restrictions{}, std::move(mac)));
     chain = attach_attrs(std::move(chain), std::move(attrs));
-    VX_TRY(NodeBox expr, parse_assoc_rest(input, Restrictions{}, Prec::Jump, std::move(chain)));
+    VX_TRY(NodeBox&& expr, parse_assoc_rest(input, Restrictions{}, Prec::Jump, std::move(chain)));
     return finish_expr_stmt(input, std::move(expr));
 }
 
@@ -178,14 +178,14 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     if (after.peek_keyword("let")) return parse_let_stmt(input);
     if (peek_macro_stmt(after)) return parse_macro_stmt(input);
     if (peek_item_start(after)) {
-        VX_TRY(NodeBox item, parse_item(input));
+        VX_TRY(NodeBox&& item, parse_item(input));
         NodeBox stmt = make_node(NodeKind::ItemStmt);
         stmt->add(std::move(item));
         return stmt;
     }
     Restrictions r;
     r.stmt_expr = true;
-    VX_TRY(NodeBox expr, parse_expr_with(input, r));
+    VX_TRY(NodeBox&& expr, parse_expr_with(input, r));
     return finish_expr_stmt(input, std::move(expr));
 }
 

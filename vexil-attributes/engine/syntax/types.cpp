@@ -22,7 +22,7 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
     if (input.peek_punct("?")) {
         input.bump_into(bound);
     } else if (input.peek_keyword("for")) {
-        VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+        VX_TRY(NodeBox&& binder, parse_opt_for_binder(input));
         if (!binder) {
             input.bump();
             return input.error("expected `<`");
@@ -160,7 +160,7 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
         unit->set_group(tree);
         return unit;
     }
-    VX_TRY(NodeBox first, parse_type_impl(contents, true));
+    VX_TRY(NodeBox&& first, parse_type_impl(contents, true));
     if (contents.is_empty()) {
         NodeBox paren = make_node(NodeKind::ParenType);
         paren->set_group(tree);
@@ -185,7 +185,7 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
 Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox element, parse_type_impl(contents, true));
+    VX_TRY(NodeBox&& element, parse_type_impl(contents, true));
     if (contents.is_empty()) {
         NodeBox slice = make_node(NodeKind::SliceType);
         slice->set_group(tree);
@@ -236,12 +236,12 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
         VX_CHECK(add(*ty, input, parse_abi));
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox params = make_node(NodeKind::ParamList);
     params->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox param, parse_fn_ptr_param(contents));
+        VX_TRY(NodeBox&& param, parse_fn_ptr_param(contents));
         bool variadic = param->kind == NodeKind::VariadicParam;
         params->add(std::move(param));
         if (contents.is_empty() || variadic) break;
@@ -341,7 +341,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             }
             if (text == "fn" || text == "unsafe" || text == "extern") return parse_fn_ptr_type(input, NodeBox());
             if (text == "for") {
-                VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+                VX_TRY(NodeBox&& binder, parse_opt_for_binder(input));
                 if (!binder) {
                     input.bump();
                     return input.error("expected `<`");

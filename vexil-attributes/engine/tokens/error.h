@@ -148,6 +148,10 @@ inline Status success() { return Unit{}; }
 
 // Propagates a failed Result from the enclosing function:
 //   VX_TRY(auto ty, parse_type(input));
+// Declared as an rvalue reference, the name refers to the value where the Result
+// (a local of the enclosing scope) holds it, with no move and no second object to
+// destroy on the way out:
+//   VX_TRY(NodeBox&& ty, parse_type(input));
 #define VX_CONCAT_INNER(a, b) a##b
 #define VX_CONCAT(a, b) VX_CONCAT_INNER(a, b)
 #define VX_TRY_IMPL(tmp, decl, expr)          \
