@@ -94,6 +94,8 @@ private:
 
     Span add_span(size_t lo, size_t hi);
     SyntaxError error_at(size_t lo, size_t hi, std::string message) { return SyntaxError(add_span(lo, hi), std::move(message)); }
+    // For a literal message: its string is made inside SyntaxError, not at each caller.
+    SyntaxError error_at(size_t lo, size_t hi, const char* message) { return SyntaxError(add_span(lo, hi), message); }
 
     Status check_utf8();
     void skip_shebang();

@@ -182,6 +182,8 @@ private:
     bool ascii_only_escapes() const { return form_ == QuotedForm::String || form_ == QuotedForm::Char; }
 
     EscapeError error(size_t at, size_t length, std::string message) const { return {at, length, std::move(message)}; }
+    // For a literal message, whose string is then made here rather than at each caller.
+    EscapeError error(size_t at, size_t length, const char* message) const { return {at, length, message}; }
 
     void push_byte(char c) { if (value_) value_->push_back(c); }
     void push_char(char32_t c) { if (value_) append_utf8(*value_, c); }
