@@ -162,7 +162,7 @@ ParseStream::~ParseStream() {
     }
 }
 
-uint32_t ParseStream::index_ahead(size_t n) const {
+uint32_t ParseStream::index_ahead(size_t n) const noexcept {
     uint32_t i = pos_;
     while (n > 0 && i < end_) {
         const TokenEntry& e = buffer_->entries[i];
@@ -172,14 +172,14 @@ uint32_t ParseStream::index_ahead(size_t n) const {
     return i;
 }
 
-uint32_t ParseStream::tree_end(uint32_t i) const {
+uint32_t ParseStream::tree_end(uint32_t i) const noexcept {
     const TokenEntry& e = buffer_->entries[i];
     return i + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
 }
 
 // Groups nested past the nesting bound hold no terminal: a peek stays within the
 // bound's cost however deep the input is.
-uint32_t ParseStream::terminal_at(uint32_t i) const {
+uint32_t ParseStream::terminal_at(uint32_t i) const noexcept {
     if (i >= end_) return end_;
     for (int depth = 0; depth <= max_nesting; ++depth) {
         const TokenEntry& e = buffer_->entries[i];
@@ -191,18 +191,18 @@ uint32_t ParseStream::terminal_at(uint32_t i) const {
     return end_;
 }
 
-TokenTree ParseStream::peek_tree(size_t n) const {
+TokenTree ParseStream::peek_tree(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return TokenTree();
     return TokenTree(buffer_, i);
 }
 
-const TokenEntry* ParseStream::peek_entry(size_t n) const {
+const TokenEntry* ParseStream::peek_entry(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
-const TokenEntry* ParseStream::peek_terminal(size_t n) const {
+const TokenEntry* ParseStream::peek_terminal(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return nullptr;
     const TokenEntry* e = &buffer_->entries[i];
@@ -211,7 +211,7 @@ const TokenEntry* ParseStream::peek_terminal(size_t n) const {
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
-bool ParseStream::peek_punct(std::string_view op, size_t n) const {
+bool ParseStream::peek_punct(std::string_view op, size_t n) const noexcept {
     // Runs on most peeks: the operator's characters are read through a plain pointer,
     // which builds that inline little do not turn into a call per character.
     uint32_t i = n == 0 ? pos_ : index_ahead(n);
@@ -235,7 +235,7 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     return true;
 }
 
-std::string_view ParseStream::peek_operator(size_t n) const {
+std::string_view ParseStream::peek_operator(size_t n) const noexcept {
     static constexpr std::string_view operators[] = {
         "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
         "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
@@ -264,7 +264,7 @@ bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
 }
 
-bool ParseStream::peek_ident(size_t n) const {
+bool ParseStream::peek_ident(size_t n) const noexcept {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident;
 }
@@ -274,7 +274,7 @@ bool ParseStream::peek_non_reserved_ident(size_t n) const {
     return e && e->kind == TokenKind::Ident && !is_reserved_word(buffer_->text_of(*e));
 }
 
-size_t ParseStream::lifetime_width(size_t n) const {
+size_t ParseStream::lifetime_width(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return 0;
     const TokenEntry* e = &buffer_->entries[i];
@@ -302,9 +302,9 @@ size_t ParseStream::lifetime_width(size_t n) const {
     return 0;
 }
 
-bool ParseStream::peek_lifetime(size_t n) const { return lifetime_width(n) != 0; }
+bool ParseStream::peek_lifetime(size_t n) const noexcept { return lifetime_width(n) != 0; }
 
-bool ParseStream::peek_literal(size_t n) const {
+bool ParseStream::peek_literal(size_t n) const noexcept {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Literal;
 }
@@ -319,12 +319,12 @@ bool ParseStream::peek_integer_literal(size_t n) const {
     return e && e->kind == TokenKind::Literal && is_integer_literal_text(buffer_->text_of(*e));
 }
 
-bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
+bool ParseStream::peek_group(Delimiter delimiter, size_t n) const noexcept {
     const TokenEntry* e = peek_entry(n);
     return e && e->kind == TokenKind::Group && e->delimiter == delimiter;
 }
 
-bool ParseStream::peek_delimited_group(size_t n) const {
+bool ParseStream::peek_delimited_group(size_t n) const noexcept {
     const TokenEntry* e = peek_entry(n);
     return e && e->kind == TokenKind::Group && e->delimiter != Delimiter::None;
 }

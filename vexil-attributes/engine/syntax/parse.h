@@ -48,39 +48,42 @@ public:
     ~ParseStream();
 
     bool is_empty() const { return pos_ == end_; }
+    // The peeks that read only the entries, not the text, are noexcept: the grammar
+    // calls them everywhere, and a call that cannot throw needs no unwinding path.
+
     // The n-th tree ahead; an invalid tree past the end.
-    TokenTree peek_tree(size_t n = 0) const;
-    const TokenEntry* peek_entry(size_t n = 0) const;
+    TokenTree peek_tree(size_t n = 0) const noexcept;
+    const TokenEntry* peek_entry(size_t n = 0) const noexcept;
 
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
-    bool peek_punct(std::string_view op, size_t n = 0) const;
+    bool peek_punct(std::string_view op, size_t n = 0) const noexcept;
     // The operator that the joint punctuation run at the n-th tree starts with: the
     // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
     // first character; empty when that tree is not punctuation.
-    std::string_view peek_operator(size_t n = 0) const;
+    std::string_view peek_operator(size_t n = 0) const noexcept;
     // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
-    bool peek_op(std::string_view op, size_t n = 0) const { return peek_operator(n) == op; }
+    bool peek_op(std::string_view op, size_t n = 0) const noexcept { return peek_operator(n) == op; }
     bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
-    bool peek_ident(size_t n = 0) const;                           // any identifier
+    bool peek_ident(size_t n = 0) const noexcept;                  // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
-    bool peek_lifetime(size_t n = 0) const;                        // `'` joint + identifier
+    bool peek_lifetime(size_t n = 0) const noexcept;               // `'` joint + identifier
     // Trees the lifetime at the n-th tree takes: 2 (`'` and the identifier), 1 (an
     // invisible group holding it), 0 when no lifetime is there.
-    size_t lifetime_width(size_t n = 0) const;
-    bool peek_literal(size_t n = 0) const;
+    size_t lifetime_width(size_t n = 0) const noexcept;
+    bool peek_literal(size_t n = 0) const noexcept;
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
-    bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    bool peek_group(Delimiter delimiter, size_t n = 0) const noexcept;
     // A group with visible delimiters (parentheses, brackets or braces): a macro's arguments.
-    bool peek_delimited_group(size_t n = 0) const;
+    bool peek_delimited_group(size_t n = 0) const noexcept;
     // Text of the n-th tree ahead when it is an identifier or a literal (looked through
     // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
     // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
     // terminal a peek tests (a group, when that is what the groups hold); nullptr past
     // the end, when a group holds several trees or none, or past `max_nesting` groups.
-    const TokenEntry* peek_terminal(size_t n = 0) const;
+    const TokenEntry* peek_terminal(size_t n = 0) const noexcept;
 
     // Consumes one tree.
     TokenTree bump();
@@ -184,9 +187,9 @@ private:
     TrialKey trial_key(Trial trial, bool at_depth) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 Shared* shared, bool records_leftovers);
-    uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
-    uint32_t tree_end(uint32_t i) const;   // buffer index after the tree at i
-    uint32_t terminal_at(uint32_t i) const;  // see peek_terminal; end_ when none
+    uint32_t index_ahead(size_t n) const noexcept;  // buffer index of the n-th tree ahead, or end_
+    uint32_t tree_end(uint32_t i) const noexcept;   // buffer index after the tree at i
+    uint32_t terminal_at(uint32_t i) const noexcept;  // see peek_terminal; end_ when none
 
     BufferRef buffer_;
     uint32_t pos_ = 0, end_ = 0;
