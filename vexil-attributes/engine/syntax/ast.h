@@ -138,6 +138,22 @@ VX_CATEGORY_VIEW(Stmt,
     bool has_semi() const;)
 #undef VX_CATEGORY_VIEW
 
+// What every kind's view has: its kind, and `cast`, which gives an empty view for a
+// node of another kind. A template, so that each of the many kinds instantiates only
+// the members it uses, and the class of a kind costs its includers little to read.
+template <class Self, NodeKind Kind>
+class KindView : public AstNode {
+public:
+    static constexpr NodeKind KIND = Kind;
+    static bool can_cast(NodeKind kind) { return kind == Kind; }
+    static Self cast(const Node* node) {
+        Self view;
+        if (node && node->kind == Kind) view.node_ = node;
+        return view;
+    }
+    static Self cast(AstNode view) { return cast(view.node()); }
+};
+
 // One class per node kind, its accessors declared as node_kinds.def names them.
 #define VX_CHILD(kind, accessor, child) child accessor() const;
 #define VX_CHILDREN(kind, accessor, child) ViewList<child> accessor() const;
@@ -147,17 +163,10 @@ VX_CATEGORY_VIEW(Stmt,
 #define VX_NAME(kind, accessor) const TokenTree* accessor() const;
 #define VX_GROUP(kind, accessor) const TokenTree* accessor() const;
 #define VX_METHOD(kind, type, accessor) type accessor() const;
-#define VX_NODE(name, category, ...)                                                      \
-    class name : public AstNode {                                                         \
-    public:                                                                               \
-        static constexpr NodeKind KIND = NodeKind::name;                                  \
-        name() = default;                                                                 \
-        static bool can_cast(NodeKind kind) { return kind == KIND; }                      \
-        static name cast(const Node* node) { return node && can_cast(node->kind) ? name(node) : name(); } \
-        static name cast(AstNode view) { return cast(view.node()); }                      \
-        __VA_ARGS__                                                                       \
-    private:                                                                              \
-        explicit name(const Node* node) : AstNode(node) {}                                \
+#define VX_NODE(name, category, ...)                              \
+    class name : public KindView<name, NodeKind::name> {          \
+    public:                                                       \
+        __VA_ARGS__                                               \
     };
 #include "syntax/node_kinds.def"
 #undef VX_NODE
