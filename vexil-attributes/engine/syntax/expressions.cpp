@@ -153,7 +153,7 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
             }
         }
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
-        return input.error("unexpected token: `" + std::string(text) + "`");
+        return input.error(concat("unexpected token: `", text, "`"));
     }
     VX_CHECK(add(field, input, parse_ident, TokenRole::Name));
     return false;

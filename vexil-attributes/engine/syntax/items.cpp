@@ -588,8 +588,8 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     if ((start == ItemStart::MacroCall || start == ItemStart::MacroRules) && has_vis)
         return SyntaxError(vis->span(), "can't qualify macro invocation with `pub`");
     if (!allowed_in(start, context)) {
-        std::string where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
-        return input.error(std::string(describe_kind(start)) + " is not supported in " + where);
+        std::string_view where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
+        return input.error(concat(describe_kind(start), " is not supported in ", where));
     }
 
     NodeBox item = make_node(node_kind_of(start));

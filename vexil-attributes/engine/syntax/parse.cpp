@@ -375,7 +375,7 @@ Span ParseStream::current_span() const {
 }
 
 SyntaxError ParseStream::error(std::string_view message) const {
-    if (pos_ >= end_) return SyntaxError(scope_, "unexpected end of input, " + std::string(message));
+    if (pos_ >= end_) return SyntaxError(scope_, concat("unexpected end of input, ", message));
     return SyntaxError(current_span(), std::string(message));
 }
 
@@ -448,12 +448,12 @@ bool Lookahead::test(bool matched, std::string_view description) {
 // The description is only built for an alternative that did not match.
 bool Lookahead::peek_keyword(std::string_view word) {
     if (input_.peek_keyword(word)) return true;
-    tried_.push_back("`" + std::string(word) + "`");
+    tried_.push_back(concat("`", word, "`"));
     return false;
 }
 bool Lookahead::peek_punct(std::string_view op) {
     if (input_.peek_punct(op)) return true;
-    tried_.push_back("`" + std::string(op) + "`");
+    tried_.push_back(concat("`", op, "`"));
     return false;
 }
 bool Lookahead::peek_string_literal() { return test(input_.peek_string_literal(), "string literal"); }
@@ -481,12 +481,12 @@ SyntaxError Lookahead::error() const {
 }
 
 Result<TokenTree> parse_punct(ParseStream& input, char ch) {
-    if (!input.peek_punct(std::string_view(&ch, 1))) return input.error("expected `" + std::string(1, ch) + "`");
+    if (!input.peek_punct(std::string_view(&ch, 1))) return input.error(concat("expected `", std::string_view(&ch, 1), "`"));
     return input.bump();
 }
 
 Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
+    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
     return input.bump();
 }
 
@@ -512,13 +512,13 @@ Result<TokenTree> parse_integer_literal(ParseStream& input) {
 }
 
 Status expect_punct(ParseStream& input, Node& node, std::string_view op) {
-    if (!input.peek_punct(op)) return input.error("expected `" + std::string(op) + "`");
+    if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
     for (size_t k = 0; k < op.size(); ++k) input.bump_into(node);
     return success();
 }
 
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
+    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
     input.bump_into(node);
     return success();
 }
@@ -545,7 +545,7 @@ std::string describe_next_token(const ParseStream& input) {
     const TokenEntry* inner = input.peek_terminal();
     if (inner && inner != e) {
         e = inner;
-        if (e->kind == TokenKind::Punct) return "`" + std::string(1, e->ch) + "`";
+        if (e->kind == TokenKind::Punct) return concat("`", std::string_view(&e->ch, 1), "`");
     }
     switch (e->kind) {
         case TokenKind::Group:
@@ -558,22 +558,21 @@ std::string describe_next_token(const ParseStream& input) {
             break;
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
-            std::string kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
-            return kind + "`" + std::string(text) + "`";
+            std::string_view kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
+            return concat(kind, "`", text, "`");
         }
-        case TokenKind::Literal: return "`" + std::string(input.peek_text()) + "`";
+        case TokenKind::Literal: return concat("`", input.peek_text(), "`");
         case TokenKind::Punct:
             // A lifetime reads `'a`; an operator reads as its joint characters (`->`).
-            if (input.peek_lifetime()) return "`'" + std::string(input.peek_text(1)) + "`";
-            return "`" + std::string(input.peek_operator()) + "`";
+            if (input.peek_lifetime()) return concat("`'", input.peek_text(1), "`");
+            return concat("`", input.peek_operator(), "`");
     }
     return {};
 }
 
 SyntaxError expected_found(const ParseStream& input, std::string_view what) {
-    std::string message = "expected " + std::string(what);
-    if (input.is_empty()) return input.error(message);
-    return SyntaxError(input.current_span(), message + ", found " + describe_next_token(input));
+    if (input.is_empty()) return input.error(concat("expected ", what));
+    return SyntaxError(input.current_span(), concat("expected ", what, ", found ", describe_next_token(input)));
 }
 
 Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) { return add(node, rule(input)); }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -56,6 +57,10 @@ private:
     static const std::vector<ErrorMessage>& no_messages() noexcept;
     std::vector<ErrorMessage>* messages_;
 };
+
+// The pieces of a message as one string, made here rather than as a chain of string
+// temporaries at each of the many places that word an error.
+std::string concat(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {});
 
 // Either a value or a syntax error. Never throws. A tagged union rather than a
 // std::variant: every parser returns one, and a variant's machinery instantiated for

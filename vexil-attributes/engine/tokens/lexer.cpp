@@ -197,7 +197,7 @@ Result<TokenStream> Lexer::run() {
     if (!open_.empty()) {
         const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(Span{open.a}, std::string("unclosed delimiter: `") + ch + "`");
+        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", std::string_view(&ch, 1), "`"));
     }
     return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
@@ -237,7 +237,7 @@ Status Lexer::next_token() {
     }
     if (cp.length > 1 && is_ident_start(cp.value)) return ident_or_prefixed();
     size_t length = cp.length ? cp.length : 1;
-    return error_at(i_, i_ + length, "unknown start of token: " + shown_char(cp.value));
+    return error_at(i_, i_ + length, concat("unknown start of token: ", shown_char(cp.value)));
 }
 
 void Lexer::push_text_token(TokenKind kind, std::string_view text, Span span) {
@@ -282,9 +282,9 @@ Status Lexer::open_group(size_t i) {
 
 Status Lexer::close_group(size_t i) {
     char ch = source_[i];
-    if (open_.empty()) return error_at(i, i + 1, std::string("unexpected closing delimiter: `") + ch + "`");
+    if (open_.empty()) return error_at(i, i + 1, concat("unexpected closing delimiter: `", std::string_view(&ch, 1), "`"));
     const TokenEntry& open = buffer_->entries[open_.back()];
-    if (open.delimiter != delimiter_of(ch)) return error_at(i, i + 1, std::string("mismatched closing delimiter: `") + ch + "`");
+    if (open.delimiter != delimiter_of(ch)) return error_at(i, i + 1, concat("mismatched closing delimiter: `", std::string_view(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
     SourceLocation whole = *spans_.location(Span{open.a});
     const SourceLocation& last = *spans_.location(close);
@@ -396,7 +396,7 @@ Status Lexer::ident_or_prefixed() {
     size_t hi = identifier_end(source_, lo);
     char next = at(hi);
     if (prefixes_reserved() && (next == '#' || next == '"' || next == '\''))
-        return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
+        return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
@@ -405,7 +405,7 @@ Status Lexer::ident_or_prefixed() {
 Status Lexer::raw_identifier(size_t lo) {
     size_t hi = identifier_end(source_, lo + 2);
     std::string_view name = source_.substr(lo + 2, hi - (lo + 2));
-    if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw identifier");
+    if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw identifier"));
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
@@ -466,13 +466,13 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
     RawScan raw = scan_raw_string(source_, lo + prefix);
     switch (raw.problem) {
         case RawProblem::TooManyHashes:
-            return error_at(lo, raw.end, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
-                                             std::to_string(raw.hashes));
+            return error_at(lo, raw.end, concat("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found ",
+                                                std::to_string(raw.hashes)));
         case RawProblem::NoQuote:
             if (raw.end < source_.size()) {
                 CodePoint cp = decode_utf8(source_, raw.end);
                 return error_at(raw.end, raw.end + at_least_one(cp.length),
-                                "found invalid character; only `#` is allowed in raw string delimitation: " + shown_char(cp.value));
+                                concat("found invalid character; only `#` is allowed in raw string delimitation: ", shown_char(cp.value)));
             }
             return error_at(lo, raw.end, "unterminated raw string");
         case RawProblem::Unterminated:
@@ -531,7 +531,7 @@ Status Lexer::lifetime_or_char() {
     if (prefixes_reserved() && at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
         size_t hi = identifier_end(source_, lo + 3);
         std::string_view name = source_.substr(lo + 3, hi - (lo + 3));
-        if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw lifetime");
+        if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw lifetime"));
         push_lifetime(lo, hi);
         return success();
     }
@@ -545,7 +545,7 @@ Status Lexer::lifetime_or_char() {
         return success();
     }
     if (starts_with_number) return error_at(lo, hi, "lifetimes cannot start with a number");
-    if (prefixes_reserved() && at(hi) == '#') return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
+    if (prefixes_reserved() && at(hi) == '#') return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
     push_lifetime(lo, hi);
     return success();
 }
