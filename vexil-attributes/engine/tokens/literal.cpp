@@ -181,9 +181,15 @@ private:
     bool is_single() const { return form_ == QuotedForm::Char || form_ == QuotedForm::Byte; }
     bool ascii_only_escapes() const { return form_ == QuotedForm::String || form_ == QuotedForm::Char; }
 
-    EscapeError error(size_t at, size_t length, std::string message) const { return {at, length, std::move(message)}; }
+    // The error as the optional the steps return, made here rather than converted at each
+    // of their many returns.
+    std::optional<EscapeError> error(size_t at, size_t length, std::string message) const {
+        return EscapeError{at, length, std::move(message)};
+    }
     // For a literal message, whose string is then made here rather than at each caller.
-    EscapeError error(size_t at, size_t length, const char* message) const { return {at, length, message}; }
+    std::optional<EscapeError> error(size_t at, size_t length, const char* message) const {
+        return EscapeError{at, length, message};
+    }
 
     void push_byte(char c) { if (value_) value_->push_back(c); }
     void push_char(char32_t c) { if (value_) append_utf8(*value_, c); }
