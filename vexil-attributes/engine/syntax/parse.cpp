@@ -1,7 +1,5 @@
 #include "syntax/parse.h"
 
-#include <array>
-
 #include "tokens/edition.h"
 #include "tokens/pod_vector.h"
 
@@ -9,7 +7,7 @@ namespace vexil {
 
 namespace {
 
-constexpr std::array<std::string_view, 52> reserved_words = {
+constexpr std::string_view reserved_words[] = {
     "_",       "abstract", "as",     "async",  "await",  "become", "box",    "break",   "const",
     "continue", "crate",   "do",     "dyn",    "else",   "enum",   "extern", "false",   "final",
     "fn",      "for",      "if",     "impl",   "in",     "let",    "loop",   "macro",   "match",
@@ -49,8 +47,9 @@ std::string_view group_message(Delimiter d) {
 // The words grouped by length, so that a lookup compares only words of the text's
 // length and first character (identifiers are looked up on every peek).
 struct ReservedByLength {
-    std::array<std::array<std::string_view, 16>, 9> words{};
-    std::array<uint8_t, 9> count{};
+    static constexpr size_t lengths = 9;  // the longest word has 8 characters
+    std::string_view words[lengths][16]{};
+    uint8_t count[lengths]{};
     constexpr ReservedByLength() {
         for (std::string_view w : reserved_words) words[w.size()][count[w.size()]++] = w;
     }
@@ -58,7 +57,7 @@ struct ReservedByLength {
 constexpr ReservedByLength reserved_by_length;
 
 bool is_reserved_word(std::string_view text) {
-    if (text.empty() || text.size() >= reserved_by_length.count.size()) return false;
+    if (text.empty() || text.size() >= ReservedByLength::lengths) return false;
     const auto& words = reserved_by_length.words[text.size()];
     for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
         if (words[i][0] != text[0] || words[i] != text) continue;
