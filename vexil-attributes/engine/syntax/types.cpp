@@ -204,7 +204,7 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
 
 // group-type := invisible-group(type): a macro's `$t:ty` fragment.
 Result<NodeBox> parse_group_type(ParseStream& input) {
-    return parse_invisible_group(input, NodeKind::GroupType, [](ParseStream& in) { return parse_type_impl(in, true); });
+    return parse_invisible_group(input, NodeKind::GroupType, parse_type);
 }
 
 // fn-ptr-param := attr* ((ident | `_`) `:`)? type | attr* ((ident | `_`) `:`)? `...`
