@@ -480,7 +480,8 @@ SyntaxError Lookahead::error() const {
 }
 
 Result<TokenTree> parse_punct(ParseStream& input, char ch) {
-    if (!input.peek_punct(std::string_view(&ch, 1))) return input.error(concat("expected `", std::string_view(&ch, 1), "`"));
+    std::string_view op(&ch, 1);
+    if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
     return input.bump();
 }
 
@@ -578,6 +579,8 @@ Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)
 Status add(Node& node, ParseStream& input, Result<TokenTree> (*rule)(ParseStream&), TokenRole role) {
     return add(node, rule(input), role);
 }
-Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) { return add_opt(node, rule(input)); }
+Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) {
+    return add_opt(node, rule(input));
+}
 
 }  // namespace vexil

@@ -66,7 +66,8 @@ bool ends_with_brace(const Node& expr) {
 Status check_let_else_init(const Node& init, Span else_span) {
     std::string op = ast::BinaryExpr::cast(&init).op();
     if (op == "&&" || op == "||")
-        return SyntaxError(init.first_span(), concat("a `", op, "` expression cannot be directly assigned in `let...else`"));
+        return SyntaxError(init.first_span(),
+                           concat("a `", op, "` expression cannot be directly assigned in `let...else`"));
     if (ends_with_brace(init))
         return SyntaxError(else_span, "right curly brace `}` before `else` in a `let...else` statement not allowed");
     return success();

@@ -284,7 +284,8 @@ Status Lexer::close_group(size_t i) {
     char ch = source_[i];
     if (open_.empty()) return error_at(i, i + 1, concat("unexpected closing delimiter: `", std::string_view(&ch, 1), "`"));
     const TokenEntry& open = buffer_->entries[open_.back()];
-    if (open.delimiter != delimiter_of(ch)) return error_at(i, i + 1, concat("mismatched closing delimiter: `", std::string_view(&ch, 1), "`"));
+    if (open.delimiter != delimiter_of(ch))
+        return error_at(i, i + 1, concat("mismatched closing delimiter: `", std::string_view(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
     SourceLocation whole = *spans_.location(Span{open.a});
     const SourceLocation& last = *spans_.location(close);
@@ -466,13 +467,16 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
     RawScan raw = scan_raw_string(source_, lo + prefix);
     switch (raw.problem) {
         case RawProblem::TooManyHashes:
-            return error_at(lo, raw.end, concat("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found ",
-                                                std::to_string(raw.hashes)));
+            return error_at(lo, raw.end,
+                            concat("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
+                                   "but found ",
+                                   std::to_string(raw.hashes)));
         case RawProblem::NoQuote:
             if (raw.end < source_.size()) {
                 CodePoint cp = decode_utf8(source_, raw.end);
                 return error_at(raw.end, raw.end + at_least_one(cp.length),
-                                concat("found invalid character; only `#` is allowed in raw string delimitation: ", shown_char(cp.value)));
+                                concat("found invalid character; only `#` is allowed in raw string delimitation: ",
+                                       shown_char(cp.value)));
             }
             return error_at(lo, raw.end, "unterminated raw string");
         case RawProblem::Unterminated:
@@ -545,7 +549,8 @@ Status Lexer::lifetime_or_char() {
         return success();
     }
     if (starts_with_number) return error_at(lo, hi, "lifetimes cannot start with a number");
-    if (prefixes_reserved() && at(hi) == '#') return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
+    if (prefixes_reserved() && at(hi) == '#')
+        return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
     push_lifetime(lo, hi);
     return success();
 }

@@ -271,7 +271,8 @@ private:
             size_t bad = hi < 0 ? i_ : i_ + 1;
             CodePoint cp = decode_utf8(body_, bad);
             std::string shown = cp.length ? std::string(body_.substr(bad, cp.length)) : "?";
-            return error(bad, cp.length ? cp.length : 1, concat("invalid character in numeric character escape: `", shown, "`"));
+            return error(bad, cp.length ? cp.length : 1,
+                         concat("invalid character in numeric character escape: `", shown, "`"));
         }
         i_ += 2;
         int byte = hi * 16 + lo;

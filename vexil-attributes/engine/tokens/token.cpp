@@ -187,9 +187,11 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
     if (!buffer_) restart();
     PodVector<TokenEntry>& all = buffer_->entries;
-    if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(need > 2 * all.capacity() ? need : 2 * all.capacity());
+    if (size_t need = all.size() + entries; need > all.capacity())
+        all.reserve(need > 2 * all.capacity() ? need : 2 * all.capacity());
     std::string& text = buffer_->text;
-    if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(need > 2 * text.capacity() ? need : 2 * text.capacity());
+    if (size_t need = text.size() + text_bytes; need > text.capacity())
+        text.reserve(need > 2 * text.capacity() ? need : 2 * text.capacity());
 }
 
 bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
