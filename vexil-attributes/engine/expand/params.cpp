@@ -1,7 +1,5 @@
 #include "expand/params.h"
 
-#include <algorithm>
-
 namespace vexil {
 
 namespace {
@@ -30,8 +28,9 @@ RecordType record_type_from_ty(ast::Type type) {
     ast::Type t = ast::see_through(type);
     while (ast::RefType ref = t.as<ast::RefType>()) t = ast::see_through(ref.referent());
     std::string_view last = t.as<ast::PathType>().path().last_segment_text();
-    bool plain = std::find(PLAIN_VALUE_TYPES.begin(), PLAIN_VALUE_TYPES.end(), last) != PLAIN_VALUE_TYPES.end();
-    return plain ? RecordType::Value : RecordType::Debug;
+    for (std::string_view plain : PLAIN_VALUE_TYPES)
+        if (plain == last) return RecordType::Value;
+    return RecordType::Debug;
 }
 
 std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {

@@ -1,6 +1,5 @@
 // The first half of the instrumented body: everything that describes the span (its
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,12 +49,28 @@ std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concr
     return entries;
 }
 
-// A set of names, filled and then sorted once, searched by binary search.
+// A set of names, filled and then sorted once, searched by binary search. An
+// insertion sort: a set holds the names of one function's parameters or fields.
 class NameSet {
 public:
     void insert(std::string_view name) { names_.push_back(name); }
-    void sort() { std::sort(names_.begin(), names_.end()); }
-    bool contains(std::string_view name) const { return std::binary_search(names_.begin(), names_.end(), name); }
+    void sort() {
+        for (size_t i = 1; i < names_.size(); ++i) {
+            std::string_view name = names_[i];
+            size_t j = i;
+            for (; j > 0 && name < names_[j - 1]; --j) names_[j] = names_[j - 1];
+            names_[j] = name;
+        }
+    }
+    bool contains(std::string_view name) const {
+        size_t lo = 0, hi = names_.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (names_[mid] < name) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < names_.size() && names_[lo] == name;
+    }
 
 private:
     PodVector<std::string_view> names_;

@@ -1,6 +1,5 @@
 #include "ffi/bridge.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -155,7 +154,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
         if (records[i].kind == VEXIL_TOKEN_IDENT || records[i].kind == VEXIL_TOKEN_LITERAL)
             text_bytes += records[i].text_len;
     TokenStreamBuilder builder;
-    builder.reserve(count, std::min(text_bytes, text.size()));
+    builder.reserve(count, (text_bytes < text.size() ? text_bytes : text.size()));
     PodVector<size_t> group_ends;  // one past the last record of each open group
     std::string error;
     for (size_t i = 0; i < count; ++i) {

@@ -1,6 +1,5 @@
 #include "quote/quote.h"
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -144,9 +143,10 @@ public:
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
                 if (bindings[j].name == binding.name) return fail(quoted(binding.name) + " is bound twice");
-            auto found = std::find(program_.names.begin(), program_.names.end(), binding.name);
-            if (found == program_.names.end()) return fail(quoted(binding.name) + " is not used by the template");
-            current_[size_t(found - program_.names.begin())] = &binding.value;
+            size_t slot = 0;
+            while (slot < program_.names.size() && program_.names[slot] != binding.name) ++slot;
+            if (slot == program_.names.size()) return fail(quoted(binding.name) + " is not used by the template");
+            current_[slot] = &binding.value;
         }
         for (size_t slot = 0; slot < current_.size(); ++slot)
             if (!current_[slot]) return fail("no value bound to " + quoted(program_.names[slot]));
