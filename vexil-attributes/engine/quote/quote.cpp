@@ -1,8 +1,5 @@
 #include "quote/quote.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "quote/compile_error.h"
 #include "tokens/literal.h"
 #include "tokens/pod_vector.h"
@@ -90,9 +87,13 @@ Result<Template> Template::try_parse(std::string_view text) {
 Template Template::parse(std::string_view text) {
     auto parsed = try_parse(text);
     if (parsed) return std::move(parsed).value();
-    Template broken;
-    broken.error_ = parsed.error().first_text();
-    return broken;
+    return broken(parsed.error().first_text());
+}
+
+Template Template::broken(std::string error) {
+    Template t;
+    t.error_ = std::move(error);
+    return t;
 }
 
 namespace {
@@ -109,16 +110,24 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
     registry_head() = this;
 }
 
+// Run once, as the initialisation of a function-local static: the language makes that
+// thread-safe with no lock or atomic of ours (<mutex> and <atomic> were a noticeable
+// share of the engine's compile time). After an allocation failure the next use runs
+// it again, from the first template.
+bool SourceTemplate::prepare_registered() {
+    for (const SourceTemplate* t = first(); t; t = t->next_) {
+        t->template_ = Template::parse(t->text_);
+        t->prepared_ = true;
+    }
+    return true;
+}
+
 const Template& SourceTemplate::get() const {
-    std::atomic_ref<const Template*> ready(ready_);
-    if (const Template* prepared = ready.load(std::memory_order_acquire)) return *prepared;
-    // One lock for every template: each is prepared once, so it is hardly ever contended.
-    static std::mutex preparing;
-    std::lock_guard<std::mutex> lock(preparing);
-    if (const Template* prepared = ready.load(std::memory_order_relaxed)) return *prepared;
-    template_.emplace(Template::parse(text_));
-    ready.store(&*template_, std::memory_order_release);
-    return *template_;
+    static const bool prepared = prepare_registered();
+    (void)prepared;
+    if (prepared_) return template_;
+    static const Template late = Template::broken("a template was registered after the first use of templates");
+    return late;
 }
 
 const SourceTemplate* SourceTemplate::first() { return registry_head(); }

@@ -174,13 +174,17 @@ public:
     Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const;
 
 private:
+    friend class SourceTemplate;
     Template() = default;
+    static Template broken(std::string error);
     quote_detail::Program program_;
     std::string error_;
 };
 
 // A template of the engine's own source. Defined at namespace scope only (it registers
-// itself and is never unregistered); prepared on first use, once, from any thread.
+// itself and is never unregistered). The first use of any template prepares every
+// registered one, once, safely from any thread; one registered later (not at namespace
+// scope) expands to an internal error.
 class SourceTemplate {
 public:
     SourceTemplate(std::string_view name, std::string_view text) noexcept;
@@ -208,8 +212,11 @@ private:
     std::string_view name_;
     std::string_view text_;
     const SourceTemplate* next_;
-    mutable std::optional<Template> template_;
-    mutable const Template* ready_ = nullptr;  // &*template_ once prepared; read atomically
+    static bool prepare_registered();
+
+    // Written only while the first use prepares every template, read after it.
+    mutable Template template_;
+    mutable bool prepared_ = false;
 };
 
 // Lone tokens for generated code.
