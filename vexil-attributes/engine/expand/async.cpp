@@ -82,20 +82,20 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     if (!tail) return std::nullopt;
 
     if (is_async_block(tail))
-        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{tail.as<ast::BlockExpr>(), false}}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), false}, {}};
 
     std::optional<Call> call = as_path_call(tail);
     if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
         return std::nullopt;
     ast::Expr first = ast::see_through(call->args.front());
     if (is_async_block(first))
-        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{first.as<ast::BlockExpr>(), true}}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), true}, {}};
 
     std::optional<Call> inner_call = as_path_call(first);
     if (!inner_call) return std::nullopt;
     InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call->callee_path));
     if (!inner.fn) return std::nullopt;
-    return AsyncInfo{fn_item, inner.stmt, {AsyncBodyForm::InnerFunction{inner.fn}}, concrete_self_type_of(inner.fn)};
+    return AsyncInfo{fn_item, inner.stmt, {inner.fn, ast::BlockExpr(), false}, concrete_self_type_of(inner.fn)};
 }
 
 namespace {
@@ -103,7 +103,7 @@ namespace {
 const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
 const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
 
-TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast::Signature outer_sig,
+TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature outer_sig,
                                      attr::InstrumentArgs args, std::string_view function_name) {
     ast::BlockExpr block_expr = form.async_block;
     ast::Block block = block_expr.block();
@@ -116,7 +116,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast:
     return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
-TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,
+TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs args,
                                   std::string_view function_name, ast::PathType concrete_self_type) {
     MaybeItemFn inner = MaybeItemFn::from(deep_copy(form.inner_fn.syntax()));
     return gen_function(inner.as_ref(), std::move(args), function_name, concrete_self_type);
@@ -133,11 +133,11 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_vie
     while (found < stmts.size() && !structurally_equal(stmts[found].syntax(), info.replaced_stmt.syntax())) ++found;
 
     TokenStream replacement;
-    if (const auto* block = std::get_if<AsyncBodyForm::AsyncBlock>(&info.form.shape))
-        replacement = instrumented_async_block(*block, outer.signature(), std::move(args), function_name);
+    if (info.form.is_async_block())
+        replacement = instrumented_async_block(info.form, outer.signature(), std::move(args), function_name);
     else
-        replacement = instrumented_inner_fn(std::get<AsyncBodyForm::InnerFunction>(info.form.shape), std::move(args),
-                                            function_name, ast::PathType::cast(info.concrete_self_type.get()));
+        replacement = instrumented_inner_fn(info.form, std::move(args), function_name,
+                                            ast::PathType::cast(info.concrete_self_type.get()));
 
     TokenStreamBuilder out;
     for (ast::AstNode child : outer.children())

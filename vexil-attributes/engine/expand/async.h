@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string_view>
-#include <variant>
 
 #include "attr/instrument_args.h"
 #include "tokens/token.h"
@@ -13,15 +12,13 @@
 
 namespace vexil {
 
+// Either an inner function or an async block: exactly one of the views is set.
 struct AsyncBodyForm {
-    struct InnerFunction {
-        ast::Fn inner_fn;  // the inner `async fn` item
-    };
-    struct AsyncBlock {
-        ast::BlockExpr async_block;  // the async block expression
-        bool boxed;                  // inside `Box::pin(...)`
-    };
-    std::variant<InnerFunction, AsyncBlock> shape;
+    ast::Fn inner_fn;            // the inner `async fn` item
+    ast::BlockExpr async_block;  // the async block expression
+    bool boxed = false;          // the block is inside `Box::pin(...)`
+
+    bool is_async_block() const { return bool(async_block); }
 };
 
 // What detection found. Borrows from the function item; must not outlive it.
