@@ -36,7 +36,7 @@ Result<FieldName> FieldName::parse(ParseStream& input) {
         VX_TRY(OwnedNode expr, parse_owned_expr(group.contents));
         return FieldName(std::move(expr));
     }
-    std::vector<TokenTree> idents, dots;
+    ObjectVector<TokenTree> idents, dots;
     VX_TRY(TokenTree first, parse_any_ident(input));
     idents.push_back(see_through(first));
     while (input.peek_punct(".")) {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
 
@@ -35,20 +35,20 @@ public:
     bool is_dotted() const { return kind_ == Kind::Dotted; }
     bool is_braced() const { return kind_ == Kind::Braced; }
     // Dotted: the identifiers (at least one), without the dots.
-    const std::vector<TokenTree>& idents() const { return idents_; }
+    const ObjectVector<TokenTree>& idents() const { return idents_; }
     // Dotted: the dots, one fewer than the identifiers.
-    const std::vector<TokenTree>& dots() const { return dots_; }
+    const ObjectVector<TokenTree>& dots() const { return dots_; }
     // Braced: the expression, else nullptr.
     const Node* braced() const { return braced_ ? &**braced_ : nullptr; }
 
 private:
-    FieldName(std::vector<TokenTree> idents, std::vector<TokenTree> dots)
+    FieldName(ObjectVector<TokenTree> idents, ObjectVector<TokenTree> dots)
         : kind_(Kind::Dotted), idents_(std::move(idents)), dots_(std::move(dots)) {}
     explicit FieldName(OwnedNode braced) : kind_(Kind::Braced), braced_(std::move(braced)) {}
 
     Kind kind_;
-    std::vector<TokenTree> idents_;
-    std::vector<TokenTree> dots_;
+    ObjectVector<TokenTree> idents_;
+    ObjectVector<TokenTree> dots_;
     std::optional<OwnedNode> braced_;
 };
 
@@ -72,7 +72,7 @@ struct Fields {
         Field field;
         std::optional<TokenTree> comma;  // the `,` that followed the field
     };
-    std::vector<Entry> entries;
+    ObjectVector<Entry> entries;
 
     // fields := `fields` `(` ( field ( `,` field )* `,`? )? `)`
     static Result<Fields> parse(ParseStream& input);

@@ -20,7 +20,7 @@ Result<Skips> Skips::parse(ParseStream& input) {
     ParseStream& content = group.contents;
     // The whole list is read before duplicates are looked for, so a malformed list
     // is reported ahead of a repeated name.
-    std::vector<TokenTree> idents;
+    ObjectVector<TokenTree> idents;
     while (!content.is_empty()) {
         VX_TRY(TokenTree ident, parse_any_ident(content));
         idents.push_back(see_through(ident));

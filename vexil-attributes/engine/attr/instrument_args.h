@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "attr/fields.h"
 #include "attr/keywords.h"
 #include "attr/level.h"
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
 
@@ -31,12 +31,12 @@ public:
 
     bool empty() const { return idents_.empty(); }
     size_t size() const { return idents_.size(); }
-    std::vector<TokenTree>::const_iterator begin() const { return idents_.begin(); }
-    std::vector<TokenTree>::const_iterator end() const { return idents_.end(); }
+    const TokenTree* begin() const { return idents_.begin(); }
+    const TokenTree* end() const { return idents_.end(); }
 
 private:
     // Searched from the start: a `skip` list names a few parameters.
-    std::vector<TokenTree> idents_;
+    ObjectVector<TokenTree> idents_;
 };
 
 // The identifiers of one `skip(...)` argument.
@@ -60,7 +60,7 @@ struct InstrumentArgs {
     std::optional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
     // One entry per unrecognised token tree, in source order: the lookahead's
     // message at that token (the opening delimiter of a group).
-    std::vector<SyntaxError> parse_warnings;
+    ObjectVector<SyntaxError> parse_warnings;
 
     // args := ( `name` = ... | STRING | `target` = ... | `parent` = expr
     //         | `follows_from` = expr | level | skip | `skip_all` | fields

@@ -5,7 +5,7 @@ namespace vexil {
 namespace {
 
 // Patterns are at most as deep as the parser's nesting bound, so plain recursion is safe.
-void collect(ast::Pat fragment, RecordType type, std::vector<ParamName>& out) {
+void collect(ast::Pat fragment, RecordType type, ObjectVector<ParamName>& out) {
     ast::Pat pat = ast::see_through(fragment);
     if (ast::IdentPat ident = pat.as<ast::IdentPat>()) {
         if (const TokenTree* name = ident.name()) out.push_back({see_through(*name), type});
@@ -33,8 +33,8 @@ RecordType record_type_from_ty(ast::Type type) {
     return RecordType::Debug;
 }
 
-std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {
-    std::vector<ParamName> out;
+ObjectVector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {
+    ObjectVector<ParamName> out;
     collect(pattern, record_type, out);
     return out;
 }

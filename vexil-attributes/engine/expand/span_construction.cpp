@@ -24,10 +24,14 @@ struct ParamEntry {
     RecordType record_type;
 };
 
-std::vector<ParamName> names_of(ast::AstNode param) {
+ObjectVector<ParamName> names_of(ast::AstNode param) {
     // A receiver in any form is recorded as `self`, through its debug formatting.
     if (ast::SelfParam receiver = ast::SelfParam::cast(param))
-        return {ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug}};
+    {
+        ObjectVector<ParamName> names;
+        names.push_back(ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug});
+        return names;
+    }
     ast::Param typed = ast::Param::cast(param);
     ast::Pat pat = typed.pattern();
     ast::Type ty = typed.ty();
@@ -35,8 +39,8 @@ std::vector<ParamName> names_of(ast::AstNode param) {
     return param_names(pat, record_type_from_ty(ty));
 }
 
-std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concrete_self_type) {
-    std::vector<ParamEntry> entries;
+ObjectVector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concrete_self_type) {
+    ObjectVector<ParamEntry> entries;
     for (ast::AstNode param : params.children()) {
         if (!ast::Param::cast(param) && !ast::SelfParam::cast(param)) continue;
         for (ParamName& n : names_of(param)) {
@@ -107,7 +111,7 @@ void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
 
 // Custom field values written with a parameter's user-facing name read its binding;
 // `Self` reads the concrete self type.
-void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries, ast::PathType concrete_self_type) {
+void rename_field_values(attr::Fields& fields, ObjectVector<ParamEntry>& entries, ast::PathType concrete_self_type) {
     IdentAndTypesRenamer renamer;
     for (ParamEntry& e : entries) renamer.ident_pairs.emplace_back(std::move(e.user_name), std::move(e.real_name));
     if (concrete_self_type) renamer.type_pairs.emplace_back("Self", deep_copy(concrete_self_type.syntax()));
@@ -128,7 +132,7 @@ TokenStream skip_error(const TokenTree& ident) {
 
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
                             ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
-    std::vector<ParamEntry> entries = param_entries(params, concrete_self_type);
+    ObjectVector<ParamEntry> entries = param_entries(params, concrete_self_type);
     NameSet user_names;
     for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
     user_names.sort();

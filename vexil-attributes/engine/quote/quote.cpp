@@ -51,7 +51,12 @@ void Value::destroy() noexcept {
 
 Value Value::ident(std::string_view text) { return Value(Kind::Ident, std::string(text)); }
 
-Value Value::list(std::vector<Value> items) { return Value(ListTag{}, std::move(items)); }
+Value Value::list(std::initializer_list<Value> items) {
+    List list;
+    list.reserve(items.size());
+    for (const Value& item : items) list.emplace_back(item);
+    return Value(ListTag{}, std::move(list));
+}
 
 TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
 

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -87,12 +88,12 @@ public:
 
     // An identifier made from text (`r#type` for a raw one), with the expansion's span.
     static Value ident(std::string_view text);
-    static Value list(std::vector<Value> items);
+    static Value list(std::initializer_list<Value> items);
 
 private:
     friend class Expansion;
     enum class Kind : uint8_t { Stream, Tree, Ident, Literal, List };
-    using List = std::vector<Value>;
+    using List = ObjectVector<Value>;
     struct ListTag {};
     Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
     Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
@@ -143,8 +144,8 @@ struct Repetition {
 struct Program {
     PodVector<Op> ops;
     std::string text;
-    std::vector<std::string> names;  // slot -> placeholder name, in order of first use
-    std::vector<Repetition> repetitions;
+    ObjectVector<std::string> names;  // slot -> placeholder name, in order of first use
+    ObjectVector<Repetition> repetitions;
 };
 
 // Lexes template text and reads its placeholders; errors name the line and column in
@@ -162,7 +163,7 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     // Placeholder names, in order of first appearance.
-    const std::vector<std::string>& names() const { return program_.names; }
+    const ObjectVector<std::string>& names() const { return program_.names; }
 
     TokenStream expand(std::initializer_list<Binding> bindings = {}) const;
     TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const;
