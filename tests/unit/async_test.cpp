@@ -24,7 +24,7 @@ std::string detect(std::string_view item) {
     if (!src.ok) return "lex error";
     Result<NodeBox> fn = test::parse_all(src, parse_fn_item);
     if (!fn.ok()) return "parse error: " + fn.error().first_text();
-    std::optional<AsyncInfo> info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
+    ObjectOptional<AsyncInfo> info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
     if (!info) return "none";
     if (info->form.is_async_block()) return info->form.boxed ? "boxed block" : "block";
     std::string self = info->concrete_self_type ? to_string(to_tokens(*info->concrete_self_type)) : "-";

@@ -64,7 +64,7 @@ Result<Field> Field::parse(ParseStream& input) {
     FieldKind kind = FieldKind::Value;
     opt_sigil(input, kind);
     VX_TRY(FieldName name, FieldName::parse(input));
-    std::optional<OwnedNode> value;
+    ObjectOptional<OwnedNode> value;
     if (input.peek_punct("=")) {
         input.bump();
         opt_sigil(input, kind);

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_optional.h"
 #include "tokens/object_vector.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
@@ -49,13 +49,13 @@ private:
     Kind kind_;
     ObjectVector<TokenTree> idents_;
     ObjectVector<TokenTree> dots_;
-    std::optional<OwnedNode> braced_;
+    ObjectOptional<OwnedNode> braced_;
 };
 
 // One custom field.
 struct Field {
     FieldName name;
-    std::optional<OwnedNode> value;  // the expression after `=`
+    ObjectOptional<OwnedNode> value;  // the expression after `=`
     FieldKind kind = FieldKind::Value;
 
     // field := ( `%` | `?` )? field-name ( `=` ( `%` | `?` )? expression )?
@@ -70,7 +70,7 @@ struct Field {
 struct Fields {
     struct Entry {
         Field field;
-        std::optional<TokenTree> comma;  // the `,` that followed the field
+        ObjectOptional<TokenTree> comma;  // the `,` that followed the field
     };
     ObjectVector<Entry> entries;
 

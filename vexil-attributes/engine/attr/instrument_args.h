@@ -6,7 +6,6 @@
 // argument that is malformed, repeated or in conflict with another ends the parse.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,16 +47,16 @@ struct Skips {
 };
 
 struct InstrumentArgs {
-    std::optional<Level> level_arg;           // `level = ...`
-    std::optional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
-    std::optional<LitStrOrIdent> target_arg;  // `target = ...`
-    std::optional<OwnedNode> parent;          // `parent = expression`
-    std::optional<OwnedNode> follows_from;    // `follows_from = expression`
+    ObjectOptional<Level> level_arg;           // `level = ...`
+    ObjectOptional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
+    ObjectOptional<LitStrOrIdent> target_arg;  // `target = ...`
+    ObjectOptional<OwnedNode> parent;          // `parent = expression`
+    ObjectOptional<OwnedNode> follows_from;    // `follows_from = expression`
     IdentSet skips;                           // `skip(...)`; empty counts as no `skip`
     bool skip_all = false;                    // `skip_all`
-    std::optional<Fields> fields;             // `fields(...)`
-    std::optional<EventArgs> err_args;        // `err` or `err(...)`; a later one wins
-    std::optional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
+    ObjectOptional<Fields> fields;             // `fields(...)`
+    ObjectOptional<EventArgs> err_args;        // `err` or `err(...)`; a later one wins
+    ObjectOptional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
     // One entry per unrecognised token tree, in source order: the lookahead's
     // message at that token (the opening delimiter of a group).
     ObjectVector<SyntaxError> parse_warnings;

@@ -18,7 +18,7 @@ struct Call {
 };
 
 // A call whose callee is a path expression (either maybe a macro's fragment).
-std::optional<Call> as_path_call(ast::Expr expr) {
+ObjectOptional<Call> as_path_call(ast::Expr expr) {
     ast::CallExpr call = ast::see_through(expr).as<ast::CallExpr>();
     ast::Path path = ast::see_through(call.callee()).as<ast::PathExpr>().path();
     if (!path) return std::nullopt;
@@ -64,7 +64,7 @@ NodeBox concrete_self_type_of(ast::Fn inner_fn) {
 
 }  // namespace
 
-std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
+ObjectOptional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     ast::Signature sig = fn_item.signature();
     ast::Block body = fn_item.body();
     if (!sig || !body || sig.async_token()) return std::nullopt;
@@ -84,14 +84,14 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
     if (is_async_block(tail))
         return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), false}, {}};
 
-    std::optional<Call> call = as_path_call(tail);
+    ObjectOptional<Call> call = as_path_call(tail);
     if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
         return std::nullopt;
     ast::Expr first = ast::see_through(call->args.front());
     if (is_async_block(first))
         return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), true}, {}};
 
-    std::optional<Call> inner_call = as_path_call(first);
+    ObjectOptional<Call> inner_call = as_path_call(first);
     if (!inner_call) return std::nullopt;
     InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call->callee_path));
     if (!inner.fn) return std::nullopt;

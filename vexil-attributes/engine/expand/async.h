@@ -3,11 +3,11 @@
 // inner `async fn`). They are instrumented through that future, not themselves.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "attr/instrument_args.h"
 #include "tokens/token.h"
+#include "tokens/object_optional.h"
 #include "syntax/ast.h"
 
 namespace vexil {
@@ -28,7 +28,7 @@ struct AsyncInfo {
     AsyncBodyForm form;
     NodeBox concrete_self_type;  // a path type standing for `Self`, inner functions only
 
-    static std::optional<AsyncInfo> from_fn(ast::Fn fn_item);
+    static ObjectOptional<AsyncInfo> from_fn(ast::Fn fn_item);
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.

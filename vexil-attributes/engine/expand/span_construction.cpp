@@ -160,7 +160,7 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
         b.append(string_literal(function_name));
         name = b.finish();
     }
-    std::optional<TokenStream> parent;
+    ObjectOptional<TokenStream> parent;
     if (args.parent) parent = args.parent->to_tokens();
 
     return span_template.expand(Span::call_site(), {{"target", target},
@@ -180,7 +180,7 @@ TokenStream follows_from_statement(const InstrumentArgs& args) {
     return follows_from_template.expand(Span::call_site(), {{"causes", args.follows_from->to_tokens()}});
 }
 
-std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev, const attr::Level& fallback,
+ObjectOptional<EventTokens> event_tokens(const ObjectOptional<attr::EventArgs>& ev, const attr::Level& fallback,
                                         bool display_by_default) {
     if (!ev) return std::nullopt;
     bool display = ev->mode == attr::FormatMode::Display ||

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_optional.h"
 #include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
@@ -78,6 +79,10 @@ public:
     Value(const std::vector<T>& items) : Value(ListTag{}, list_of(items)) {}
     template <class T>
     Value(const std::optional<T>& item) : Value(ListTag{}, List()) {
+        if (item) list_.emplace_back(*item);
+    }
+    template <class T>
+    Value(const ObjectOptional<T>& item) : Value(ListTag{}, List()) {
         if (item) list_.emplace_back(*item);
     }
 
