@@ -59,8 +59,9 @@ class Expansion;
 // binding list of a template holds these, and its special members stay out of line.
 class Value {
 public:
-    Value(TokenStream stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(std::move(stream)); }
-    Value(TokenTree tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(std::move(tree)); }
+    // Out of line, as the other conversions: every binding list makes a few.
+    Value(const TokenStream& stream);
+    Value(const TokenTree& tree);
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
