@@ -43,24 +43,24 @@ Result<InstrumentArgs> InstrumentArgs::parse(ParseStream& input) {
         Lookahead lookahead(input);
         if (kw::name::peek(lookahead, input)) {
             if (args.name) return input.error("expected only a single `name` argument");
-            VX_TRY(StrArg<kw::name> arg, StrArg<kw::name>::parse(input));
-            args.name = std::move(arg.value);
+            VX_TRY(LitStrOrIdent value, parse_str_arg(input, kw::name::text));
+            args.name = std::move(value);
         } else if (lookahead.peek_string_literal()) {
             if (args.name) return input.error("expected only a single `name` argument");
             VX_TRY(LitStrOrIdent name, LitStrOrIdent::parse(input));
             args.name = std::move(name);
         } else if (kw::target::peek(lookahead, input)) {
             if (args.target_arg) return input.error("expected only a single `target` argument");
-            VX_TRY(StrArg<kw::target> arg, StrArg<kw::target>::parse(input));
-            args.target_arg = std::move(arg.value);
+            VX_TRY(LitStrOrIdent value, parse_str_arg(input, kw::target::text));
+            args.target_arg = std::move(value);
         } else if (kw::parent::peek(lookahead, input)) {
             if (args.parent) return input.error("expected only a single `parent` argument");
-            VX_TRY(ExprArg<kw::parent> arg, ExprArg<kw::parent>::parse(input));
-            args.parent = std::move(arg.value);
+            VX_TRY(OwnedNode value, parse_expr_arg(input, kw::parent::text));
+            args.parent = std::move(value);
         } else if (kw::follows_from::peek(lookahead, input)) {
             if (args.follows_from) return input.error("expected only a single `follows_from` argument");
-            VX_TRY(ExprArg<kw::follows_from> arg, ExprArg<kw::follows_from>::parse(input));
-            args.follows_from = std::move(arg.value);
+            VX_TRY(OwnedNode value, parse_expr_arg(input, kw::follows_from::text));
+            args.follows_from = std::move(value);
         } else if (kw::level::peek(lookahead, input)) {
             if (args.level_arg) return input.error("expected only a single `level` argument");
             VX_TRY(Level level, Level::parse(input));

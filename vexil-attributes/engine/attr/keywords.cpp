@@ -26,9 +26,21 @@ Result<LitStrOrIdent> LitStrOrIdent::parse(ParseStream& input) {
     return LitStrOrIdent(Kind::Ident, std::move(ident));
 }
 
+Result<LitStrOrIdent> parse_str_arg(ParseStream& input, std::string_view keyword) {
+    VX_CHECK(kw::parse_argument_keyword(input, keyword));
+    VX_CHECK(parse_punct(input, '='));
+    return LitStrOrIdent::parse(input);
+}
+
 Result<OwnedNode> parse_owned_expr(ParseStream& input) {
     VX_TRY(NodeBox expr, parse_expr(input));
     return OwnedNode(std::move(expr));
+}
+
+Result<OwnedNode> parse_expr_arg(ParseStream& input, std::string_view keyword) {
+    VX_CHECK(kw::parse_argument_keyword(input, keyword));
+    VX_CHECK(parse_punct(input, '='));
+    return parse_owned_expr(input);
 }
 
 }  // namespace vexil::attr

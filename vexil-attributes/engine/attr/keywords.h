@@ -1,6 +1,6 @@
 // The primitives of the argument language: its ten keywords, and the small value
-// forms `LitStrOrIdent`, `StrArg<K>` (`keyword = "text"` or `keyword = ident`) and
-// `ExprArg<K>` (`keyword = expression`).
+// forms `LitStrOrIdent`, `keyword = "text"` or `keyword = ident` (parse_str_arg) and
+// `keyword = expression` (parse_expr_arg).
 #pragma once
 
 #include <string>
@@ -71,33 +71,14 @@ private:
     TokenTree token_;
 };
 
-// keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`.
-template <class K>
-struct StrArg {
-    LitStrOrIdent value;
-
-    static Result<StrArg> parse(ParseStream& input) {
-        VX_CHECK(K::parse(input));
-        VX_CHECK(parse_punct(input, '='));
-        VX_TRY(LitStrOrIdent value, LitStrOrIdent::parse(input));
-        return StrArg{std::move(value)};
-    }
-};
+// keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`; the
+// keyword is K::text of one of the keywords above.
+Result<LitStrOrIdent> parse_str_arg(ParseStream& input, std::string_view keyword);
 
 // Parses one full expression (struct literals allowed) into an owned tree.
 Result<OwnedNode> parse_owned_expr(ParseStream& input);
 
 // keyword `=` expression, e.g. `parent = None` or `follows_from = [a, b]`.
-template <class K>
-struct ExprArg {
-    OwnedNode value;
-
-    static Result<ExprArg> parse(ParseStream& input) {
-        VX_CHECK(K::parse(input));
-        VX_CHECK(parse_punct(input, '='));
-        VX_TRY(OwnedNode value, parse_owned_expr(input));
-        return ExprArg{std::move(value)};
-    }
-};
+Result<OwnedNode> parse_expr_arg(ParseStream& input, std::string_view keyword);
 
 }  // namespace vexil::attr
