@@ -42,8 +42,7 @@ Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& arg
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
     std::string function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
-    if (ObjectOptional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
-        return gen_async(std::move(*info), std::move(args), function_name);
+    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(std::move(info), std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }

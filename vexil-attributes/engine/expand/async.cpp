@@ -17,11 +17,12 @@ struct Call {
     ast::ViewList<ast::Expr> args;
 };
 
-// A call whose callee is a path expression (either maybe a macro's fragment).
-ObjectOptional<Call> as_path_call(ast::Expr expr) {
+// A call whose callee is a path expression (either maybe a macro's fragment); an
+// empty callee path when `expr` is not one.
+Call as_path_call(ast::Expr expr) {
     ast::CallExpr call = ast::see_through(expr).as<ast::CallExpr>();
     ast::Path path = ast::see_through(call.callee()).as<ast::PathExpr>().path();
-    if (!path) return std::nullopt;
+    if (!path) return {};
     return Call{path, call.arg_list().args()};
 }
 
@@ -64,10 +65,10 @@ NodeBox concrete_self_type_of(ast::Fn inner_fn) {
 
 }  // namespace
 
-ObjectOptional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
+AsyncInfo AsyncInfo::from_fn(ast::Fn fn_item) {
     ast::Signature sig = fn_item.signature();
     ast::Block body = fn_item.body();
-    if (!sig || !body || sig.async_token()) return std::nullopt;
+    if (!sig || !body || sig.async_token()) return {};
     ast::ViewList<ast::Stmt> stmts = body.stmts();
 
     // The last expression statement, passing over `let`s, items and macro statements.
@@ -79,22 +80,22 @@ ObjectOptional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
         replaced = stmts[i - 1];
     }
     ast::Expr tail = ast::see_through(tail_stmt.expr());
-    if (!tail) return std::nullopt;
+    if (!tail) return {};
 
     if (is_async_block(tail))
         return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), false}, {}};
 
-    ObjectOptional<Call> call = as_path_call(tail);
-    if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
-        return std::nullopt;
-    ast::Expr first = ast::see_through(call->args.front());
+    Call call = as_path_call(tail);
+    if (!call.callee_path || !ends_with(path_to_string(call.callee_path), "Box::pin") || call.args.empty())
+        return {};
+    ast::Expr first = ast::see_through(call.args.front());
     if (is_async_block(first))
         return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), true}, {}};
 
-    ObjectOptional<Call> inner_call = as_path_call(first);
-    if (!inner_call) return std::nullopt;
-    InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call->callee_path));
-    if (!inner.fn) return std::nullopt;
+    Call inner_call = as_path_call(first);
+    if (!inner_call.callee_path) return {};
+    InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call.callee_path));
+    if (!inner.fn) return {};
     return AsyncInfo{fn_item, inner.stmt, {inner.fn, ast::BlockExpr(), false}, concrete_self_type_of(inner.fn)};
 }
 

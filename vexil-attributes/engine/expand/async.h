@@ -7,7 +7,6 @@
 
 #include "attr/instrument_args.h"
 #include "tokens/token.h"
-#include "tokens/object_optional.h"
 #include "syntax/ast.h"
 
 namespace vexil {
@@ -28,7 +27,9 @@ struct AsyncInfo {
     AsyncBodyForm form;
     NodeBox concrete_self_type;  // a path type standing for `Self`, inner functions only
 
-    static ObjectOptional<AsyncInfo> from_fn(ast::Fn fn_item);
+    // False (every view empty) when `fn_item` is not such a desugaring.
+    static AsyncInfo from_fn(ast::Fn fn_item);
+    explicit operator bool() const { return bool(outer_fn); }
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.

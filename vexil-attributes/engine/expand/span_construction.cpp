@@ -160,8 +160,8 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
         b.append(string_literal(function_name));
         name = b.finish();
     }
-    ObjectOptional<TokenStream> parent;
-    if (args.parent) parent = args.parent->to_tokens();
+    // Repeated over in the template: a list of zero or one.
+    Value parent = args.parent ? Value::list({args.parent->to_tokens()}) : Value::list({});
 
     return span_template.expand(Span::call_site(), {{"target", target},
                                                     {"parent", parent},
