@@ -98,7 +98,7 @@ void Field::print(TokenStreamBuilder& out) const {
 }
 
 Result<Fields> Fields::parse(ParseStream& input) {
-    VX_CHECK(kw::fields::parse(input));
+    VX_CHECK(kw::fields.parse(input));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& content = group.contents;
     Fields fields;
