@@ -6,6 +6,7 @@
 
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vexil {
@@ -17,6 +18,7 @@ public:
     ObjectOptional(std::nullopt_t) noexcept {}
     ObjectOptional(T value) : has_value_(true) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
     ObjectOptional(ObjectOptional&& o) noexcept : has_value_(o.has_value_) {
+        static_assert(std::is_nothrow_move_constructible_v<T>);
         if (has_value_) ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
     }
     ObjectOptional(const ObjectOptional& o) : has_value_(o.has_value_) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vexil {
@@ -69,6 +70,7 @@ public:
 private:
     // Elements move into the new array; their moves do not throw.
     void reallocate(size_t capacity) {
+        static_assert(std::is_nothrow_move_constructible_v<T>);
         if (capacity > size_t(-1) / sizeof(T)) throw std::bad_alloc();
         T* data = static_cast<T*>(::operator new(capacity * sizeof(T)));
         for (size_t i = 0; i < size_; ++i) {
