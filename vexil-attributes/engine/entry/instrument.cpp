@@ -48,14 +48,14 @@ Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& arg
 }
 
 // The lenient path on a read head: the body stays as raw tokens.
-TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     std::string function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 // The lenient path with a body slot in place of the body's tokens: the generator
 // only ever places them.
-SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     if (!fn.body_group.valid()) return {instrument_lenient(fn, std::move(args)), {}};
     TokenStreamBuilder slot;
     slot.open_group(Delimiter::None, Span{kBodySlotSpan});

@@ -105,7 +105,7 @@ const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs
 const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
 
 TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature outer_sig,
-                                     attr::InstrumentArgs args, std::string_view function_name) {
+                                     attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::BlockExpr block_expr = form.async_block;
     ast::Block block = block_expr.block();
     TokenStream body = gen_block(block ? to_tokens(block.syntax()) : TokenStream(),
@@ -117,7 +117,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature o
     return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
-TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs args,
+TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs&& args,
                                   std::string_view function_name, ast::PathType concrete_self_type) {
     MaybeItemFn inner = MaybeItemFn::from(deep_copy(form.inner_fn.syntax()));
     return gen_function(inner.as_ref(), std::move(args), function_name, concrete_self_type);
@@ -125,7 +125,7 @@ TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArg
 
 }  // namespace
 
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name) {
+TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
     ast::ViewList<ast::Stmt> stmts = body.stmts();

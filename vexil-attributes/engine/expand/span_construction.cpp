@@ -191,14 +191,14 @@ ObjectOptional<EventTokens> event_tokens(const ObjectOptional<attr::EventArgs>& 
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
-                      InstrumentArgs args, std::string_view function_name, ast::PathType concrete_self_type) {
+                      InstrumentArgs&& args, std::string_view function_name, ast::PathType concrete_self_type) {
     TokenStreamBuilder out;
     gen_block_into(out, block, block_span, params, is_async_body, std::move(args), function_name, concrete_self_type);
     return out.finish();
 }
 
 void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
-                    bool is_async_body, InstrumentArgs args, std::string_view function_name,
+                    bool is_async_body, InstrumentArgs&& args, std::string_view function_name,
                     ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
     TokenStream level_tokens = span_level.to_tokens();
