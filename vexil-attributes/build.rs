@@ -350,7 +350,7 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
         return 1;
     }
     let jobs = match env::var("NUM_JOBS") {
-        Ok(jobs) => jobs.parse().unwrap_or(1),
+        Ok(jobs) => tokens::decimal(&jobs).unwrap_or(1) as usize,
         Err(_) => 1,
     };
     jobs.clamp(1, MAX_UNITS).min(sources)
