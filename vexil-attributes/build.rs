@@ -360,8 +360,12 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
 /// sources (neighbours share headers). The runs hold equal numbers of sources: a
 /// source's compile time hardly follows its size (at -Og a 7 KB generator file costs
 /// more than a 29 KB parser file), and equal counts came out balanced within 6%
-/// where runs of equal bytes differed by almost half. A file is rewritten only when
-/// its text changes, so an unchanged unit keeps its timestamp.
+/// where runs of equal bytes differed by almost half. Nor do instruction counts
+/// measure a unit's time: GCC runs the parser sources at more instructions per
+/// cycle (1.4 against 1.2), so the cuts that balance instructions (an estimate of
+/// size plus a fixed cost per source finds them) made the two units' times differ
+/// by a fifth, and four units' by more than equal counts do. A file is rewritten
+/// only when its text changes, so an unchanged unit keeps its timestamp.
 fn write_units(
     engine: &Path,
     sources: &[String],
