@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +66,7 @@ public:
 
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // No iterator_category, as for TokenStream::iterator (tokens/token.h).
         using value_type = View;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
