@@ -4,7 +4,6 @@
 #include "syntax/expressions.h"
 #include "syntax/ast.h"
 
-#include <optional>
 #include <string_view>
 
 #include "syntax/attributes.h"
@@ -63,18 +62,18 @@ constexpr OperatorSpelling operator_table[] = {
 // The binary operator (or `as`) at the front of the stream.
 PodOptional<Operator> peek_operator(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
-    if (!e) return std::nullopt;
+    if (!e) return {};
     if (e->kind == TokenKind::Ident) {
         if (input.peek_keyword("as")) return Operator{Prec::Cast, OpKind::Cast, 1, false};
-        return std::nullopt;
+        return {};
     }
-    if (e->kind != TokenKind::Punct) return std::nullopt;
+    if (e->kind != TokenKind::Punct) return {};
     for (const OperatorSpelling& op : operator_table) {
         if (op.text[0] != e->ch || !input.peek_punct(op.text)) continue;
-        if (op.kind == OpKind::NotAnOperator) return std::nullopt;
+        if (op.kind == OpKind::NotAnOperator) return {};
         return Operator{op.prec, op.kind, uint8_t(op.text.size()), op.compare};
     }
-    return std::nullopt;
+    return {};
 }
 
 Prec stronger(Prec p) { return Prec(uint8_t(p) + 1); }
