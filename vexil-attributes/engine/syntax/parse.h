@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "tokens/pod_optional.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
@@ -223,7 +223,7 @@ public:
 
 private:
     const ParseStream& input_;
-    std::vector<std::string> tried_;
+    ObjectVector<std::string> tried_;
 };
 
 // "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token

@@ -309,8 +309,8 @@ Node* Node::child(NodeKind k, size_t nth) {
     return const_cast<Node*>(static_cast<const Node*>(this)->child(k, nth));
 }
 
-std::vector<const Node*> Node::child_nodes() const {
-    std::vector<const Node*> out;
+PodVector<const Node*> Node::child_nodes() const {
+    PodVector<const Node*> out;
     for (const Element& e : children)
         if (e.is_node()) out.push_back(&e.node());
     return out;

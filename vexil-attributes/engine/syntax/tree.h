@@ -13,9 +13,9 @@
 #include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "tokens/error.h"
+#include "tokens/pod_vector.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -268,7 +268,7 @@ struct Node {
         return nullptr;
     }
     // Direct child nodes, in order.
-    std::vector<const Node*> child_nodes() const;
+    PodVector<const Node*> child_nodes() const;
     // The first direct token child that is the identifier (keyword) or punctuation `text`.
     const TokenTree* token(std::string_view text) const;
     bool has_token(std::string_view text) const { return token(text) != nullptr; }
