@@ -138,26 +138,54 @@ VX_CATEGORY_VIEW(Stmt,
     bool has_semi() const;)
 #undef VX_CATEGORY_VIEW
 
-// One class per node kind, its accessors declared as node_kinds.def names them.
-#define VX_CHILD(kind, accessor, child) child accessor() const;
-#define VX_CHILDREN(kind, accessor, child) ViewList<child> accessor() const;
-#define VX_NTH(kind, accessor, category, n) category accessor() const;
-#define VX_ALL(kind, accessor, category) ViewList<category> accessor() const;
+// What every kind's view has: its kind, and `cast`, which gives an empty view for a
+// node of another kind. A template, so that each of the many kinds instantiates only
+// the members it uses, and the class of a kind costs its includers little to read.
+template <class Self, NodeKind Kind>
+class KindView : public AstNode {
+public:
+    static constexpr NodeKind KIND = Kind;
+    static bool can_cast(NodeKind kind) { return kind == Kind; }
+    static Self cast(const Node* node) {
+        Self view;
+        if (node && node->kind == Kind) view.node_ = node;
+        return view;
+    }
+    static Self cast(AstNode view) { return cast(view.node()); }
+};
+
+// One class per node kind, its accessors declared as node_kinds.def names them. The
+// accessors that return views are member templates over the view they return (its
+// default is the only one used): an includer then analyses only the accessors it
+// calls, not the hundreds it does not.
+#define VX_CHILD(kind, accessor, child)                                               \
+    template <class View = child>                                                     \
+    View accessor() const {                                                           \
+        return View::cast(detail::first_of_kind(node_, NodeKind::child));             \
+    }
+#define VX_CHILDREN(kind, accessor, child)                                            \
+    template <class View = child>                                                     \
+    ViewList<View> accessor() const {                                                 \
+        return ViewList<View>(detail::all_of_kind(node_, NodeKind::child));           \
+    }
+#define VX_NTH(kind, accessor, category, n)                                           \
+    template <class View = category>                                                  \
+    View accessor() const {                                                           \
+        return View::cast(detail::nth_in(node_, NodeCategory::category, n));          \
+    }
+#define VX_ALL(kind, accessor, category)                                              \
+    template <class View = category>                                                  \
+    ViewList<View> accessor() const {                                                 \
+        return ViewList<View>(detail::all_in(node_, NodeCategory::category));         \
+    }
 #define VX_TOKEN(kind, accessor, text) const TokenTree* accessor() const;
 #define VX_NAME(kind, accessor) const TokenTree* accessor() const;
 #define VX_GROUP(kind, accessor) const TokenTree* accessor() const;
 #define VX_METHOD(kind, type, accessor) type accessor() const;
-#define VX_NODE(name, category, ...)                                                      \
-    class name : public AstNode {                                                         \
-    public:                                                                               \
-        static constexpr NodeKind KIND = NodeKind::name;                                  \
-        name() = default;                                                                 \
-        static bool can_cast(NodeKind kind) { return kind == KIND; }                      \
-        static name cast(const Node* node) { return node && can_cast(node->kind) ? name(node) : name(); } \
-        static name cast(AstNode view) { return cast(view.node()); }                      \
-        __VA_ARGS__                                                                       \
-    private:                                                                              \
-        explicit name(const Node* node) : AstNode(node) {}                                \
+#define VX_NODE(name, category, ...)                              \
+    class name : public KindView<name, NodeKind::name> {          \
+    public:                                                       \
+        __VA_ARGS__                                               \
     };
 #include "syntax/node_kinds.def"
 #undef VX_NODE
@@ -170,19 +198,11 @@ VX_CATEGORY_VIEW(Stmt,
 #undef VX_GROUP
 #undef VX_METHOD
 
-// The accessors' definitions (VX_METHOD ones are in ast.cpp).
-#define VX_CHILD(kind, accessor, child) \
-    inline child kind::accessor() const { return child::cast(detail::first_of_kind(node_, NodeKind::child)); }
-#define VX_CHILDREN(kind, accessor, child)                                 \
-    inline ViewList<child> kind::accessor() const {                        \
-        return ViewList<child>(detail::all_of_kind(node_, NodeKind::child)); \
-    }
-#define VX_NTH(kind, accessor, category, n) \
-    inline category kind::accessor() const { return category::cast(detail::nth_in(node_, NodeCategory::category, n)); }
-#define VX_ALL(kind, accessor, category)                                     \
-    inline ViewList<category> kind::accessor() const {                       \
-        return ViewList<category>(detail::all_in(node_, NodeCategory::category)); \
-    }
+// The other accessors' definitions (VX_METHOD ones are in ast.cpp).
+#define VX_CHILD(kind, accessor, child)
+#define VX_CHILDREN(kind, accessor, child)
+#define VX_NTH(kind, accessor, category, n)
+#define VX_ALL(kind, accessor, category)
 #define VX_TOKEN(kind, accessor, text) \
     inline const TokenTree* kind::accessor() const { return detail::keyword(node_, text); }
 #define VX_NAME(kind, accessor) \

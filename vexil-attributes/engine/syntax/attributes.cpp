@@ -23,8 +23,8 @@ Status check_attr_contents(const ParseStream& input, const TokenTree& brackets) 
 // attr := `#` `!`? `[` path ... `]`       (the caller has seen `#`, `!` and the brackets)
 Result<NodeBox> parse_attr(ParseStream& input, bool inner) {
     NodeBox attr = make_node(NodeKind::Attr);
-    attr->add(input.bump());
-    if (inner) attr->add(input.bump());
+    input.bump_into(*attr);
+    if (inner) input.bump_into(*attr);
     TokenTree brackets = input.bump();
     VX_CHECK(check_attr_contents(input, brackets));
     attr->add(std::move(brackets));
@@ -78,11 +78,11 @@ Result<NodeBox> parse_visibility(ParseStream& input) {
     if (input.peek_group(Delimiter::None)) {
         NestingGuard guard(input);
         if (guard.exceeded()) return guard.error();
-        if (peek_invisible_group_holding(input, parse_visibility)) vis->add(input.bump());
+        if (peek_invisible_group_holding(input, parse_visibility)) input.bump_into(*vis);
         return vis;
     }
     if (!input.peek_keyword("pub")) return vis;
-    vis->add(input.bump());
+    input.bump_into(*vis);
     if (!input.peek_group(Delimiter::Parenthesis)) return vis;
     TokenTree group = input.peek_tree();
     TokenStream contents = group.contents();
@@ -90,15 +90,15 @@ Result<NodeBox> parse_visibility(ParseStream& input) {
     if (it == contents.end()) return vis;
     TokenTree first = *it;
     if (is_restriction_word(first) && ++it == contents.end()) {
-        vis->add(input.bump());
+        input.bump_into(*vis);
         return vis;
     }
     if (first.is_ident("in")) {
         ParseStream inner = input.fork().nested(group);
         inner.bump();
-        VX_TRY(NodeBox path, parse_path(inner, PathStyle::Mod));
+        VX_CHECK(parse_path(inner, PathStyle::Mod));
         VX_CHECK(expect_end(inner));
-        vis->add(input.bump());
+        input.bump_into(*vis);
     }
     return vis;
 }

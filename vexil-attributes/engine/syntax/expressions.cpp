@@ -103,7 +103,7 @@ bool range_end_follows(const ParseStream& input, Restrictions r) {
 Status finish_range(ParseStream& input, Restrictions r, Node& range) {
     bool inclusive = input.peek_punct("..=");
     Span op_span = input.current_span();
-    for (int k = 0; k < (inclusive ? 3 : 2); ++k) range.add(input.bump());
+    for (int k = 0; k < (inclusive ? 3 : 2); ++k) input.bump_into(range);
     if (range_end_follows(input, r)) {
         Restrictions end_r = r;
         end_r.stmt_expr = false;
@@ -141,21 +141,21 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
     if (input.peek_literal()) {
         std::string_view text = input.peek_text();
         if (all_digits(text)) {
-            field.add(input.bump());
+            input.bump_into(field);
             return false;
         }
         size_t dot = text.find('.');
         if (dot != std::string_view::npos && all_digits(text.substr(0, dot))) {
             std::string_view rest = text.substr(dot + 1);
             if (rest.empty() || all_digits(rest)) {
-                field.add(input.bump());
+                input.bump_into(field);
                 return rest.empty();
             }
         }
         if (literal_form(text) == LiteralForm::Integer) return input.error("suffixes on a tuple index are invalid");
-        return input.error("unexpected token: `" + std::string(text) + "`");
+        return input.error(concat("unexpected token: `", text, "`"));
     }
-    VX_CHECK(add(field, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(field, input, parse_ident, TokenRole::Name));
     return false;
 }
 
@@ -166,8 +166,8 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         if (input.peek_keyword("await", dot_taken ? 0 : 1)) {
             NodeBox await = make_node(NodeKind::AwaitExpr);
             await->add(std::move(base));
-            if (!dot_taken) await->add(input.bump());
-            await->add(input.bump());
+            if (!dot_taken) input.bump_into(*await);
+            input.bump_into(*await);
             // `x.await()` reads as a method call by mistake; `x.await(a)` calls the value.
             if (input.peek_group(Delimiter::Parenthesis) && input.peek_tree().contents().empty())
                 return input.error("incorrect use of `await`");
@@ -176,7 +176,7 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         NodeBox node = make_node(NodeKind::FieldExpr);
         node->children.reserve(5);
         node->add(std::move(base));
-        if (!dot_taken) node->add(input.bump());
+        if (!dot_taken) input.bump_into(*node);
         VX_TRY(dot_taken, parse_field_token(input, *node));
         if (dot_taken) {
             base = std::move(node);
@@ -186,13 +186,13 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
         bool turbofish = named && input.peek_punct("::") && input.peek_punct("<", 2);
         if (turbofish) {
             Span args_span = input.current_span();
-            VX_CHECK(add(*node, parse_generic_args(input)));
+            VX_CHECK(add(*node, input, parse_generic_args));
             if (!input.peek_group(Delimiter::Parenthesis))
                 return SyntaxError(args_span, "field expressions cannot have generic arguments");
         }
         if (named && input.peek_group(Delimiter::Parenthesis)) {
             node->kind = NodeKind::MethodCallExpr;
-            VX_CHECK(add(*node, parse_arg_list(input)));
+            VX_CHECK(add(*node, input, parse_arg_list));
         }
         return node;
     }
@@ -201,17 +201,17 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
 // The fields of a struct literal, in braces.
 // fields := (field (`,` field)* `,`?)? (`..` expr?)?     field := attrs (name `:` expr | ident)
 Result<NodeBox> parse_struct_fields(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(NodeKind::StructExprFieldList);
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         if (contents.peek_op("..")) {
             NodeBox base = make_node(NodeKind::StructBase);
-            base->add(contents.bump());
-            base->add(contents.bump());
+            contents.bump_into(*base);
+            contents.bump_into(*base);
             if (!contents.is_empty()) {
-                VX_CHECK(add(*base, parse_expr(contents)));
+                VX_CHECK(add(*base, contents, parse_expr));
             }
             list->add(std::move(base));
             if (contents.peek_punct(",")) return contents.error("cannot use a comma after the base struct");
@@ -222,20 +222,20 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
         VX_CHECK(parse_outer_attrs(contents, *field));
         bool colon = contents.peek_op(":", 1);
         if (contents.peek_integer_literal() && all_digits(contents.peek_text()) && colon) {
-            field->add(contents.bump());
+            contents.bump_into(*field);
         } else if (contents.peek_non_reserved_ident()) {
-            field->add(contents.bump(), TokenRole::Name);
+            contents.bump_into(*field, TokenRole::Name);
         } else {
             return expected_found(contents, "identifier");
         }
         if (colon) {
-            field->add(contents.bump());
-            VX_CHECK(add(*field, parse_expr(contents)));
+            contents.bump_into(*field);
+            VX_CHECK(add(*field, contents, parse_expr));
         }
         list->add(std::move(field));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        list->add(contents.bump());
+        contents.bump_into(*list);
     }
     return list;
 }
@@ -249,14 +249,14 @@ Result<NodeBox> parse_path_start(ParseStream& input, Restrictions r) {
     if (!qualified && input.peek_op("!")) {
         if (input.peek_delimited_group(1)) {
             node->kind = NodeKind::MacroExpr;
-            node->add(input.bump());
-            node->add(input.bump());
+            input.bump_into(*node);
+            input.bump_into(*node);
             return node;
         }
     }
     if (!r.no_struct && input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructExpr;
-        VX_CHECK(add(*node, parse_struct_fields(input)));
+        VX_CHECK(add(*node, input, parse_struct_fields));
     }
     return node;
 }
@@ -282,8 +282,8 @@ Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
     if (peek_legacy_try_macro(input)) {
         NodeBox mac = make_node(NodeKind::MacroExpr);
         mac->add(parse_legacy_try_path(input));
-        mac->add(input.bump());
-        mac->add(input.bump());
+        input.bump_into(*mac);
+        input.bump_into(*mac);
         return mac;
     }
     if (peek_path_start(input) && !input.peek_keyword("_")) return parse_path_start(input, r);
@@ -306,18 +306,18 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     if (e && e->kind == TokenKind::Punct) {
         if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
             NodeBox node = make_node(NodeKind::PrefixExpr);
-            node->add(input.bump());
+            input.bump_into(*node);
             VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
         if (e->ch == '&') {
             NodeBox node = make_node(NodeKind::RefExpr);
-            node->add(input.bump());
+            input.bump_into(*node);
             if (input.peek_keyword("raw") && (input.peek_keyword("const", 1) || input.peek_keyword("mut", 1))) {
-                node->add(input.bump());
-                node->add(input.bump());
+                input.bump_into(*node);
+                input.bump_into(*node);
             } else if (input.peek_keyword("mut")) {
-                node->add(input.bump());
+                input.bump_into(*node);
             }
             VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
@@ -326,11 +326,11 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     // A range without a start is an operand too: `&..`, `-..a` (the end extends as far as
     // in any range, `&..a + b` is `&(..(a + b))`).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox range, parse_prefix_range(input, operand_r));
+        VX_TRY(NodeBox&& range, parse_prefix_range(input, operand_r));
         return attach_attrs(std::move(range), std::move(attrs));
     }
-    VX_TRY(NodeBox base, parse_primary(input, r));
-    VX_TRY(NodeBox chain, parse_postfix(input, r, std::move(base)));
+    VX_TRY(NodeBox&& base, parse_primary(input, r));
+    VX_TRY(NodeBox&& chain, parse_postfix(input, r, std::move(base)));
     return attach_attrs(std::move(chain), std::move(attrs));
 }
 
@@ -343,7 +343,7 @@ bool peek_legacy_try_macro(const ParseStream& input, size_t n) {
 
 NodeBox parse_legacy_try_path(ParseStream& input) {
     NodeBox segment = make_node(NodeKind::PathSegment);
-    segment->add(input.bump(), TokenRole::Name);
+    input.bump_into(*segment, TokenRole::Name);
     NodeBox path = make_node(NodeKind::Path);
     path->add(std::move(segment));
     return path;
@@ -388,7 +388,7 @@ NodeBox attach_attrs(NodeBox expr, NodeBox attrs) {
         attrs->add(std::move(expr));
         return attrs;
     }
-    std::vector<Element> merged;
+    ElementList merged;
     merged.reserve(attrs->children.size() + expr->children.size());
     for (Element& e : attrs->children) merged.push_back(std::move(e));
     for (Element& e : expr->children) merged.push_back(std::move(e));
@@ -407,10 +407,10 @@ Result<NodeBox> parse_assoc(ParseStream& input, Restrictions r, Prec min) {
     }
     // A range without a start takes no operator after it (`..a = b` does not parse).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox range, parse_prefix_range(input, r));
+        VX_TRY(NodeBox&& range, parse_prefix_range(input, r));
         return attach_attrs(std::move(range), std::move(attrs));
     }
-    VX_TRY(NodeBox lhs, parse_prefix(input, r, std::move(attrs)));
+    VX_TRY(NodeBox&& lhs, parse_prefix(input, r, std::move(attrs)));
     return parse_assoc_rest(input, r, min, std::move(lhs));
 }
 
@@ -429,8 +429,8 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
         if (op->kind == OpKind::Cast) {
             NodeBox cast = make_node(NodeKind::CastExpr);
             cast->add(std::move(lhs));
-            cast->add(input.bump());
-            VX_CHECK(add(*cast, parse_type_no_bounds(input)));
+            input.bump_into(*cast);
+            VX_CHECK(add(*cast, input, parse_type_no_bounds));
             lhs = std::move(cast);
             continue;
         }
@@ -445,7 +445,7 @@ Result<NodeBox> parse_assoc_rest(ParseStream& input, Restrictions r, Prec min, N
         NodeBox binary = make_node(NodeKind::BinaryExpr);
         binary->children.reserve(2 + op->width);
         binary->add(std::move(lhs));
-        for (int k = 0; k < op->width; ++k) binary->add(input.bump());
+        for (int k = 0; k < op->width; ++k) input.bump_into(*binary);
         VX_CHECK(add(*binary, parse_assoc(input, rhs_r, rhs_min(*op))));
         lhs = std::move(binary);
     }
@@ -461,7 +461,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_punct("?")) {
             NodeBox t = make_node(NodeKind::TryExpr);
             t->add(std::move(e));
-            t->add(input.bump());
+            input.bump_into(*t);
             e = std::move(t);
             continue;
         }
@@ -473,17 +473,17 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
         if (input.peek_group(Delimiter::Parenthesis)) {
             NodeBox call = make_node(NodeKind::CallExpr);
             call->add(std::move(e));
-            VX_CHECK(add(*call, parse_arg_list(input)));
+            VX_CHECK(add(*call, input, parse_arg_list));
             e = std::move(call);
             continue;
         }
         if (input.peek_group(Delimiter::Bracket)) {
             NodeBox index = make_node(NodeKind::IndexExpr);
             index->add(std::move(e));
-            VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+            VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
             NodeBox arg = make_node(NodeKind::IndexArg);
             arg->set_group(group.tree);
-            VX_TRY(NodeBox value, parse_expr(group.contents));
+            VX_TRY(NodeBox&& value, parse_expr(group.contents));
             VX_CHECK(expect_end(group.contents));
             arg->add(std::move(value));
             index->add(std::move(arg));

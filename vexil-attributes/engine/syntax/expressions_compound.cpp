@@ -71,35 +71,35 @@ Status check_let_chain(const Node& condition) {
 
 // condition := expr-no-struct, `let` allowed in its `&&` chain
 Result<NodeBox> parse_condition(ParseStream& input) {
-    VX_TRY(NodeBox condition, parse_expr_with(input, condition_restrictions()));
+    VX_TRY(NodeBox&& condition, parse_expr_with(input, condition_restrictions()));
     VX_CHECK(check_let_chain(*condition));
     return condition;
 }
 
 // The block of a block-like expression, as a child of `node`.
 Status add_block(ParseStream& input, Node& node) {
-    VX_CHECK(add(node, parse_block(input)));
+    VX_CHECK(add(node, input, parse_block));
     return success();
 }
 
 // tuple := `(` `)` | `(` expr `,` (expr `,`)* expr? `)`     paren := `(` expr `)`
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& contents = group.contents;
     NodeBox node = make_node(NodeKind::TupleExpr);
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
     if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
-    VX_CHECK(add(*node, parse_expr(contents)));
+    VX_CHECK(add(*node, contents, parse_expr));
     if (contents.is_empty()) {
         node->kind = NodeKind::ParenExpr;
         return node;
     }
     while (true) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        node->add(contents.bump());
+        contents.bump_into(*node);
         if (contents.is_empty()) break;
-        VX_CHECK(add(*node, parse_expr(contents)));
+        VX_CHECK(add(*node, contents, parse_expr));
         if (contents.is_empty()) break;
     }
     return node;
@@ -107,23 +107,23 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 
 // array := `[` (expr (`,` expr)* `,`?)? `]` | `[` expr `;` expr `]`
 Result<NodeBox> parse_array(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     ParseStream& contents = group.contents;
     NodeBox node = make_node(NodeKind::ArrayExpr);
     node->set_group(group.tree);
     if (contents.is_empty()) return node;
-    VX_CHECK(add(*node, parse_expr(contents)));
+    VX_CHECK(add(*node, contents, parse_expr));
     if (contents.peek_punct(";")) {
-        node->add(contents.bump());
-        VX_CHECK(add(*node, parse_expr(contents)));
+        contents.bump_into(*node);
+        VX_CHECK(add(*node, contents, parse_expr));
         VX_CHECK(expect_end(contents));
         return node;
     }
     while (!contents.is_empty()) {
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        node->add(contents.bump());
+        contents.bump_into(*node);
         if (contents.is_empty()) break;
-        VX_CHECK(add(*node, parse_expr(contents)));
+        VX_CHECK(add(*node, contents, parse_expr));
     }
     return node;
 }
@@ -134,12 +134,12 @@ Result<NodeBox> parse_if(ParseStream& input) {
     NodeBox root = make_node(NodeKind::IfExpr);
     Node* current = root.get();
     while (true) {
-        current->add(input.bump());
-        VX_CHECK(add(*current, parse_condition(input)));
+        input.bump_into(*current);
+        VX_CHECK(add(*current, input, parse_condition));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
         NodeBox branch = make_node(NodeKind::ElseBranch);
-        branch->add(input.bump());
+        input.bump_into(*branch);
         if (input.peek_keyword("if")) {
             NodeBox next = make_node(NodeKind::IfExpr);
             Node* next_raw = next.get();
@@ -161,9 +161,9 @@ Result<NodeBox> parse_if(ParseStream& input) {
 // a block-like body, and after the last arm)
 Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = make_node(NodeKind::MatchExpr);
-    node->add(input.bump());
-    VX_CHECK(add(*node, parse_expr_no_struct(input)));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    input.bump_into(*node);
+    VX_CHECK(add(*node, input, parse_expr_no_struct));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
     arms->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -171,13 +171,13 @@ Result<NodeBox> parse_match(ParseStream& input) {
     while (!contents.is_empty()) {
         NodeBox arm = make_node(NodeKind::MatchArm);
         VX_CHECK(parse_outer_attrs(contents, *arm));
-        VX_CHECK(add(*arm, parse_pattern(contents)));
+        VX_CHECK(add(*arm, contents, parse_pattern));
         if (contents.peek_keyword("if")) {
             NodeBox guard = make_node(NodeKind::MatchGuard);
-            guard->add(contents.bump());
+            contents.bump_into(*guard);
             Restrictions r;
             r.allow_let = true;
-            VX_TRY(NodeBox condition, parse_expr_with(contents, r));
+            VX_TRY(NodeBox&& condition, parse_expr_with(contents, r));
             VX_CHECK(check_let_chain(*condition));
             guard->add(std::move(condition));
             arm->add(std::move(guard));
@@ -185,11 +185,11 @@ Result<NodeBox> parse_match(ParseStream& input) {
         VX_CHECK(expect_punct(contents, *arm, "=>"));
         Restrictions body_r;
         body_r.stmt_expr = true;
-        VX_TRY(NodeBox body, parse_expr_with(contents, body_r));
+        VX_TRY(NodeBox&& body, parse_expr_with(contents, body_r));
         bool block_like = is_block_like(*body);
         arm->add(std::move(body));
         if (contents.peek_punct(",")) {
-            arm->add(contents.bump());
+            contents.bump_into(*arm);
         } else if (!block_like && !contents.is_empty()) {
             return contents.error("expected `,`");
         }
@@ -206,13 +206,13 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
     NodeKind kind = word == "loop" ? NodeKind::LoopExpr : word == "while" ? NodeKind::WhileExpr : NodeKind::ForExpr;
     NodeBox node = make_node(kind);
     if (label) node->add(std::move(label));
-    node->add(input.bump());
+    input.bump_into(*node);
     if (kind == NodeKind::WhileExpr) {
-        VX_CHECK(add(*node, parse_condition(input)));
+        VX_CHECK(add(*node, input, parse_condition));
     } else if (kind == NodeKind::ForExpr) {
-        VX_CHECK(add(*node, parse_pattern(input)));
+        VX_CHECK(add(*node, input, parse_pattern));
         VX_CHECK(expect_keyword(input, *node, "in"));
-        VX_CHECK(add(*node, parse_expr_no_struct(input)));
+        VX_CHECK(add(*node, input, parse_expr_no_struct));
     }
     VX_CHECK(add_block(input, *node));
     return node;
@@ -220,7 +220,7 @@ Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
 
 // labeled := label (loop | `{` ... `}`)             (`'a: loop {}`, `'a: {}`)
 Result<NodeBox> parse_labeled(ParseStream& input) {
-    VX_TRY(NodeBox label, parse_label(input));
+    VX_TRY(NodeBox&& label, parse_label(input));
     if (input.peek_keyword("loop") || input.peek_keyword("while") || input.peek_keyword("for"))
         return parse_loop(input, std::move(label));
     if (!input.peek_group(Delimiter::Brace))
@@ -234,7 +234,7 @@ Result<NodeBox> parse_labeled(ParseStream& input) {
 // A block with its leading keywords: `unsafe {}`, `const {}`, `async {}`, `async move {}`.
 Result<NodeBox> parse_block_with_keywords(ParseStream& input, int keywords) {
     NodeBox node = make_node(NodeKind::BlockExpr);
-    for (int k = 0; k < keywords; ++k) node->add(input.bump());
+    for (int k = 0; k < keywords; ++k) input.bump_into(*node);
     VX_CHECK(add_block(input, *node));
     return node;
 }
@@ -243,35 +243,35 @@ Result<NodeBox> parse_block_with_keywords(ParseStream& input, int keywords) {
 // param := attrs pattern-no-top-alt (`:` type)?
 Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::ClosureExpr);
-    if (input.peek_keyword("async")) node->add(input.bump());
-    if (input.peek_keyword("move")) node->add(input.bump());
+    if (input.peek_keyword("async")) input.bump_into(*node);
+    if (input.peek_keyword("move")) input.bump_into(*node);
     NodeBox params = make_node(NodeKind::ClosureParamList);
     if (input.peek_punct("||")) {
-        params->add(input.bump());
-        params->add(input.bump());
+        input.bump_into(*params);
+        input.bump_into(*params);
     } else {
         if (!input.peek_punct("|")) return expected_found(input, "`|`");
-        params->add(input.bump());
+        input.bump_into(*params);
         while (!input.peek_punct("|")) {
             NodeBox param = make_node(NodeKind::ClosureParam);
             VX_CHECK(parse_outer_attrs(input, *param));
-            VX_CHECK(add(*param, parse_pattern_no_top_alt(input)));
+            VX_CHECK(add(*param, input, parse_pattern_no_top_alt));
             if (input.peek_op(":")) {
-                param->add(input.bump());
-                VX_CHECK(add(*param, parse_type(input)));
+                input.bump_into(*param);
+                VX_CHECK(add(*param, input, parse_type));
             }
             params->add(std::move(param));
             if (input.peek_punct(",")) {
-                params->add(input.bump());
+                input.bump_into(*params);
                 continue;
             }
             if (!input.peek_punct("|")) return expected_found(input, "`,` or `|`");
         }
-        params->add(input.bump());
+        input.bump_into(*params);
     }
     node->add(std::move(params));
     if (input.peek_punct("->")) {
-        VX_CHECK(add(*node, parse_opt_ret_type(input)));
+        VX_CHECK(add(*node, input, parse_opt_ret_type));
         if (!input.peek_group(Delimiter::Brace)) return expected_found(input, "`{`");
         VX_CHECK(add(*node, parse_block_with_keywords(input, 0)));
         return node;
@@ -286,7 +286,7 @@ Result<NodeBox> parse_closure(ParseStream& input, Restrictions r) {
 // The label of `break 'a` and `continue 'a`.
 Status parse_opt_jump_label(ParseStream& input, Node& node) {
     if (!input.peek_lifetime()) return success();
-    VX_CHECK(add(node, parse_lifetime(input)));
+    VX_CHECK(add(node, input, parse_lifetime));
     return success();
 }
 
@@ -298,7 +298,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
                     : word == "continue" ? NodeKind::ContinueExpr
                                          : NodeKind::ReturnExpr;
     NodeBox node = make_node(kind);
-    node->add(input.bump());
+    input.bump_into(*node);
     if (kind == NodeKind::BreakExpr && peek_label(input))
         return input.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
     if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
@@ -306,17 +306,17 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
     // In a condition the `{` after `break` is the block: `while break {}` has no value.
     if (!can_begin_expr(input) || (kind == NodeKind::BreakExpr && r.no_struct && input.peek_group(Delimiter::Brace)))
         return node;
-    VX_CHECK(add(*node, parse_expr(input)));
+    VX_CHECK(add(*node, input, parse_expr));
     return node;
 }
 
 // let := `let` pattern `=` scrutinee, the scrutinee stopping before `&&` and `||`.
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
     NodeBox node = make_node(NodeKind::LetExpr);
-    node->add(input.bump());
-    VX_CHECK(add(*node, parse_pattern(input)));
+    input.bump_into(*node);
+    VX_CHECK(add(*node, input, parse_pattern));
     if (!input.peek_op("=")) return input.error("expected `=`");
-    node->add(input.bump());
+    input.bump_into(*node);
     Restrictions scrutinee_r;
     scrutinee_r.no_struct = r.no_struct;
     VX_CHECK(add(*node, parse_assoc(input, scrutinee_r, Prec::Compare)));
@@ -329,12 +329,12 @@ Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
     std::string_view word = input.peek_text();
     if (word == "true" || word == "false") {
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         return lit;
     }
     if (word == "_") {
         NodeBox underscore = make_node(NodeKind::UnderscoreExpr);
-        underscore->add(input.bump());
+        input.bump_into(*underscore);
         return underscore;
     }
     if (word == "if") return parse_if(input);
@@ -375,14 +375,14 @@ Result<NodeBox> parse_label(ParseStream& input) {
     if (!peek_label(input)) return expected_found(input, "label");
     NodeBox label = make_node(NodeKind::Label);
     if (input.lifetime_width() == 1) {
-        label->add(input.bump(), TokenRole::Name);  // a `$l:lifetime` fragment
+        input.bump_into(*label, TokenRole::Name);  // a `$l:lifetime` fragment
     } else {
         if (is_reserved_word(input.peek_text(1)))
             return SyntaxError(input.current_span(), "labels cannot use keyword names");
-        label->add(input.bump());
-        label->add(input.bump(), TokenRole::Name);
+        input.bump_into(*label);
+        input.bump_into(*label, TokenRole::Name);
     }
-    label->add(input.bump());
+    input.bump_into(*label);
     return label;
 }
 
@@ -393,7 +393,7 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
     switch (e->kind) {
         case TokenKind::Literal: {
             NodeBox lit = make_node(NodeKind::LitExpr);
-            lit->add(input.bump());
+            input.bump_into(*lit);
             return lit;
         }
         case TokenKind::Group:
@@ -432,7 +432,7 @@ Result<NodeBox> parse_block(ParseStream& input) {
         VX_CHECK(parse_block_contents(contents, *block));
         return block;
     }
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox block = make_node(NodeKind::Block);
     block->set_group(group.tree);
     VX_CHECK(parse_block_contents(group.contents, *block));

@@ -15,36 +15,36 @@ Result<NodeBox> parse_opt_lifetime_bounds(ParseStream& input) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
     while (input.peek_lifetime()) {
         NodeBox bound = make_node(NodeKind::TypeBound);
-        VX_CHECK(add(*bound, parse_lifetime(input)));
+        VX_CHECK(add(*bound, input, parse_lifetime));
         list->add(std::move(bound));
         if (!input.peek_punct("+")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     return list;
 }
 
 // lifetime-param := lifetime (`:` lifetime-bounds)?      (attributes already in `param`)
 Status parse_lifetime_param(ParseStream& input, Node& param) {
-    VX_CHECK(add(param, parse_lifetime(input)));
+    VX_CHECK(add(param, input, parse_lifetime));
     if (input.peek_op(":")) {
-        param.add(input.bump());
-        VX_CHECK(add_opt(param, parse_opt_lifetime_bounds(input)));
+        input.bump_into(param);
+        VX_CHECK(add_opt(param, input, parse_opt_lifetime_bounds));
     }
     return success();
 }
 
 // type-param := ident (`:` bounds?)? (`=` type)?
 Status parse_type_param(ParseStream& input, Node& param) {
-    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(param, input, parse_ident, TokenRole::Name));
     if (input.peek_op(":")) {
-        param.add(input.bump());
+        input.bump_into(param);
         if (peek_type_bound_start(input)) {
-            VX_CHECK(add(param, parse_type_bounds(input)));
+            VX_CHECK(add(param, input, parse_type_bounds));
         }
     }
     if (input.peek_op("=")) {
-        param.add(input.bump());
-        VX_CHECK(add(param, parse_type(input)));
+        input.bump_into(param);
+        VX_CHECK(add(param, input, parse_type));
     }
     return success();
 }
@@ -52,13 +52,13 @@ Status parse_type_param(ParseStream& input, Node& param) {
 // const-param := `const` ident `:` type (`=` const-arg)?
 // `const N: usize = 3`
 Status parse_const_param(ParseStream& input, Node& param) {
-    param.add(input.bump());
-    VX_CHECK(add(param, parse_ident(input), TokenRole::Name));
+    input.bump_into(param);
+    VX_CHECK(add(param, input, parse_ident, TokenRole::Name));
     VX_CHECK(expect_punct(input, param, ":"));
-    VX_CHECK(add(param, parse_type(input)));
+    VX_CHECK(add(param, input, parse_type));
     if (input.peek_op("=")) {
-        param.add(input.bump());
-        VX_CHECK(add(param, parse_const_arg_expr(input)));
+        input.bump_into(param);
+        VX_CHECK(add(param, input, parse_const_arg_expr));
     }
     return success();
 }
@@ -95,17 +95,17 @@ Result<NodeBox> parse_generic_param(ParseStream& input) {
 Result<NodeBox> parse_where_pred(ParseStream& input) {
     NodeBox pred = make_node(NodeKind::WherePred);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*pred, parse_lifetime(input)));
+        VX_CHECK(add(*pred, input, parse_lifetime));
         VX_CHECK(expect_punct(input, *pred, ":"));
-        VX_CHECK(add_opt(*pred, parse_opt_lifetime_bounds(input)));
+        VX_CHECK(add_opt(*pred, input, parse_opt_lifetime_bounds));
         return pred;
     }
-    VX_CHECK(add_opt(*pred, parse_opt_for_binder(input)));
-    VX_CHECK(add(*pred, parse_type(input)));
+    VX_CHECK(add_opt(*pred, input, parse_opt_for_binder));
+    VX_CHECK(add(*pred, input, parse_type));
     if (!input.peek_op(":")) return input.error("expected `:`");
-    pred->add(input.bump());
+    input.bump_into(*pred);
     if (peek_type_bound_start(input)) {
-        VX_CHECK(add(*pred, parse_type_bounds(input)));
+        VX_CHECK(add(*pred, input, parse_type_bounds));
     }
     return pred;
 }
@@ -117,14 +117,14 @@ Result<NodeBox> parse_where_pred(ParseStream& input) {
 Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
     if (!input.peek_punct("<")) return NodeBox();
     NodeBox list = make_node(NodeKind::GenericParamList);
-    list->add(input.bump());
+    input.bump_into(*list);
     while (!input.peek_punct(">")) {
-        VX_CHECK(add(*list, parse_generic_param(input)));
+        VX_CHECK(add(*list, input, parse_generic_param));
         if (!input.peek_punct(",")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    list->add(input.bump());
+    input.bump_into(*list);
     return list;
 }
 
@@ -132,11 +132,11 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
 Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
     if (!input.peek_keyword("where")) return NodeBox();
     NodeBox clause = make_node(NodeKind::WhereClause);
-    clause->add(input.bump());
+    input.bump_into(*clause);
     while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
-        VX_CHECK(add(*clause, parse_where_pred(input)));
+        VX_CHECK(add(*clause, input, parse_where_pred));
         if (!input.peek_punct(",")) break;
-        clause->add(input.bump());
+        input.bump_into(*clause);
     }
     return clause;
 }
@@ -148,11 +148,11 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
     NodeBox lifetime = make_node(NodeKind::Lifetime);
     // A `$l:lifetime` fragment is one invisible group, kept whole.
     if (width == 1) {
-        lifetime->add(input.bump(), TokenRole::Name);
+        input.bump_into(*lifetime, TokenRole::Name);
         return lifetime;
     }
-    lifetime->add(input.bump());
-    lifetime->add(input.bump(), TokenRole::Name);
+    input.bump_into(*lifetime);
+    input.bump_into(*lifetime, TokenRole::Name);
     return lifetime;
 }
 
@@ -161,18 +161,18 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
 Result<NodeBox> parse_opt_for_binder(ParseStream& input) {
     if (!input.peek_keyword("for") || !input.peek_punct("<", 1)) return NodeBox();
     NodeBox binder = make_node(NodeKind::ForBinder);
-    binder->add(input.bump());
-    binder->add(input.bump());
+    input.bump_into(*binder);
+    input.bump_into(*binder);
     while (!input.peek_punct(">")) {
         NodeBox param = make_node(NodeKind::LifetimeParam);
         VX_CHECK(parse_outer_attrs(input, *param));
         VX_CHECK(parse_lifetime_param(input, *param));
         binder->add(std::move(param));
         if (!input.peek_punct(",")) break;
-        binder->add(input.bump());
+        input.bump_into(*binder);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    binder->add(input.bump());
+    input.bump_into(*binder);
     return binder;
 }
 

@@ -125,20 +125,20 @@ bool allowed_in(ItemStart kind, ItemContext context) {
 
 SyntaxError expected_item(const ParseStream& input) { return expected_found(input, "item"); }
 
-Status add_name(ParseStream& input, Node& node) { return add(node, parse_ident(input), TokenRole::Name); }
-Status add_opt_generics(ParseStream& input, Node& node) { return add_opt(node, parse_opt_generic_params(input)); }
-Status add_opt_where(ParseStream& input, Node& node) { return add_opt(node, parse_opt_where_clause(input)); }
-Status add_type(ParseStream& input, Node& node) { return add(node, parse_type(input)); }
-Status add_expr(ParseStream& input, Node& node) { return add(node, parse_expr(input)); }
+Status add_name(ParseStream& input, Node& node) { return add(node, input, parse_ident, TokenRole::Name); }
+Status add_opt_generics(ParseStream& input, Node& node) { return add_opt(node, input, parse_opt_generic_params); }
+Status add_opt_where(ParseStream& input, Node& node) { return add_opt(node, input, parse_opt_where_clause); }
+Status add_type(ParseStream& input, Node& node) { return add(node, input, parse_type); }
+Status add_expr(ParseStream& input, Node& node) { return add(node, input, parse_expr); }
 
 // `:` bounds?, where the bounds may be empty (`trait T: {}`)
 Status add_opt_colon_bounds(ParseStream& input, Node& node) {
     if (!input.peek_punct(":")) return success();
-    node.add(input.bump());
+    input.bump_into(node);
     if (input.peek_group(Delimiter::Brace) || input.peek_keyword("where") || input.peek_punct("=") ||
         input.peek_punct(";") || input.is_empty())
         return success();
-    VX_CHECK(add(node, parse_type_bounds(input)));
+    VX_CHECK(add(node, input, parse_type_bounds));
     return success();
 }
 
@@ -157,7 +157,7 @@ Status parse_items_into(ParseStream& input, Node& list, ItemContext context) {
 
 // `{` inner-attrs items `}` as a node of `kind` (ItemList, AssocItemList, ExternItemList)
 Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext context) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(kind);
     list->set_group(group.tree);
     VX_CHECK(parse_items_into(group.contents, *list, context));
@@ -170,7 +170,7 @@ Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext 
 Result<NodeBox> parse_record_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::RecordField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_CHECK(add(*field, parse_visibility(input)));
+    VX_CHECK(add(*field, input, parse_visibility));
     VX_CHECK(add_name(input, *field));
     VX_CHECK(expect_punct(input, *field, ":"));
     VX_CHECK(add_type(input, *field));
@@ -181,7 +181,7 @@ Result<NodeBox> parse_record_field(ParseStream& input) {
 Result<NodeBox> parse_tuple_field(ParseStream& input) {
     NodeBox field = make_node(NodeKind::TupleField);
     VX_CHECK(parse_outer_attrs(input, *field));
-    VX_CHECK(add(*field, parse_visibility(input)));
+    VX_CHECK(add(*field, input, parse_visibility));
     VX_CHECK(add_type(input, *field));
     return field;
 }
@@ -189,12 +189,12 @@ Result<NodeBox> parse_tuple_field(ParseStream& input) {
 // A delimited list of `element`s separated by commas, a trailing comma allowed.
 template <class F>
 Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeKind kind, F element) {
-    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
     NodeBox list = make_node(kind);
     list->set_group(group.tree);
     ParseStream& in = group.contents;
     while (!in.is_empty()) {
-        VX_CHECK(add(*list, element(in)));
+        VX_CHECK(add(*list, in, element));
         if (in.is_empty()) break;
         VX_CHECK(expect_punct(in, *list, ","));
     }
@@ -211,21 +211,21 @@ Result<NodeBox> parse_tuple_fields(ParseStream& input) {
 
 // struct := `struct` name generics? ( where? `{` fields `}` | where? `;` | `(` fields `)` where? `;` )
 Status parse_struct(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_CHECK(add(item, parse_tuple_fields(input)));
+        VX_CHECK(add(item, input, parse_tuple_fields));
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
     }
     VX_CHECK(add_opt_where(input, item));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_CHECK(add(item, parse_record_fields(input)));
+        VX_CHECK(add(item, input, parse_record_fields));
         return success();
     }
     Lookahead look(input);
@@ -238,11 +238,11 @@ Status parse_struct(ParseStream& input, Node& item) {
 
 // union := `union` name generics? where? `{` fields `}`
 Status parse_union(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
-    VX_CHECK(add(item, parse_record_fields(input)));
+    VX_CHECK(add(item, input, parse_record_fields));
     return success();
 }
 
@@ -250,16 +250,16 @@ Status parse_union(ParseStream& input, Node& item) {
 Result<NodeBox> parse_variant(ParseStream& input) {
     NodeBox variant = make_node(NodeKind::Variant);
     VX_CHECK(parse_outer_attrs(input, *variant));
-    VX_CHECK(add(*variant, parse_visibility(input)));
+    VX_CHECK(add(*variant, input, parse_visibility));
     VX_CHECK(add_name(input, *variant));
     if (input.peek_group(Delimiter::Brace)) {
-        VX_CHECK(add(*variant, parse_record_fields(input)));
+        VX_CHECK(add(*variant, input, parse_record_fields));
     } else if (input.peek_group(Delimiter::Parenthesis)) {
-        VX_CHECK(add(*variant, parse_tuple_fields(input)));
+        VX_CHECK(add(*variant, input, parse_tuple_fields));
     }
     if (input.peek_punct("=")) {
         NodeBox discriminant = make_node(NodeKind::Discriminant);
-        discriminant->add(input.bump());
+        input.bump_into(*discriminant);
         VX_CHECK(add_expr(input, *discriminant));
         variant->add(std::move(discriminant));
     }
@@ -268,7 +268,7 @@ Result<NodeBox> parse_variant(ParseStream& input) {
 
 // enum := `enum` name generics? where? `{` variants `}`
 Status parse_enum(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_where(input, item));
@@ -281,17 +281,17 @@ Status parse_enum(ParseStream& input, Node& item) {
 // trait := `unsafe`? `auto`? `trait` name generics? (`:` bounds?)? where? `{` assoc-items `}`
 // trait-alias := `trait` name generics? `=` bounds? where? `;`         (TraitAlias)
 Status parse_trait(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    if (input.peek_keyword("auto")) item.add(input.bump());
-    item.add(input.bump());  // `trait`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    if (input.peek_keyword("auto")) input.bump_into(item);
+    input.bump_into(item);  // `trait`
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_colon_bounds(input, item));
     if (input.peek_punct("=")) {
         item.kind = NodeKind::TraitAlias;
-        item.add(input.bump());
+        input.bump_into(item);
         if (!input.peek_keyword("where") && !input.peek_punct(";")) {
-            VX_CHECK(add(item, parse_type_bounds(input)));
+            VX_CHECK(add(item, input, parse_type_bounds));
         }
         VX_CHECK(add_opt_where(input, item));
         return expect_semi(input, item);
@@ -316,20 +316,20 @@ bool peek_impl_generics(const ParseStream& input) {
 // impl := `unsafe`? `impl` generics? `!`? type (`for` type)? where? `{` assoc-items `}`
 // e.g. `unsafe impl<T: Send> !Sync for Wrapper<T> {}`
 Status parse_impl(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `impl`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `impl`
     if (peek_impl_generics(input)) VX_CHECK(add_opt_generics(input, item));
     // `!` is a negative polarity when a type follows it; otherwise it is the never
     // type itself (`impl ! {}`). Only a trait implementation may be negative.
     bool negative = input.peek_punct("!") && !input.peek_group(Delimiter::Brace, 1) &&
                     !input.peek_keyword("where", 1) && input.peek_entry(1);
-    if (negative) item.add(input.bump());
-    VX_TRY(NodeBox first, parse_type(input));
+    if (negative) input.bump_into(item);
+    VX_TRY(NodeBox&& first, parse_type(input));
     if (negative && !input.peek_keyword("for")) return SyntaxError(first->span(), "inherent impls cannot be negative");
     if (input.peek_keyword("for")) {
         if (first->kind != NodeKind::PathType) return SyntaxError(first->span(), "expected a trait, found type");
         item.add(std::move(first));
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_type(input, item));
     } else {
         item.add(std::move(first));
@@ -343,11 +343,11 @@ Status parse_impl(ParseStream& input, Node& item) {
 
 // mod := `unsafe`? `mod` name (`;` | `{` inner-attrs items `}`)
 Status parse_mod(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `mod`
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `mod`
     VX_CHECK(add_name(input, item));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     if (!input.peek_group(Delimiter::Brace)) return input.error("expected `;` or `{`");
@@ -358,12 +358,12 @@ Status parse_mod(ParseStream& input, Node& item) {
 // rename := `as` (name | `_`)
 Result<NodeBox> parse_rename(ParseStream& input) {
     NodeBox rename = make_node(NodeKind::Rename);
-    rename->add(input.bump());  // `as`
+    input.bump_into(*rename);  // `as`
     if (peek_underscore(input, 0)) {
-        rename->add(input.bump());
+        input.bump_into(*rename);
         return rename;
     }
-    VX_CHECK(add(*rename, parse_ident(input), TokenRole::Name));
+    VX_CHECK(add(*rename, input, parse_ident, TokenRole::Name));
     return rename;
 }
 
@@ -389,7 +389,7 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         if (leading) VX_CHECK(expect_punct(input, *path, "::"));
         while (true) {
             NodeBox segment = make_node(NodeKind::PathSegment);
-            segment->add(input.bump(), TokenRole::Name);
+            input.bump_into(*segment, TokenRole::Name);
             path->add(std::move(segment));
             if (!input.peek_punct("::") || !peek_use_segment(input, 2)) break;
             VX_CHECK(expect_punct(input, *path, "::"));
@@ -397,14 +397,14 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
         tree->add(std::move(path));
         if (!input.peek_punct("::")) {
             if (input.peek_keyword("as")) {
-                VX_CHECK(add(*tree, parse_rename(input)));
+                VX_CHECK(add(*tree, input, parse_rename));
             }
             return tree;
         }
     }
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *tree, "::"));
     if (input.peek_punct("*")) {
-        tree->add(input.bump());
+        input.bump_into(*tree);
         return tree;
     }
     if (input.peek_group(Delimiter::Brace)) {
@@ -420,32 +420,32 @@ Result<NodeBox> parse_use_tree(ParseStream& input) {
 
 // use := `use` use-tree `;`
 Status parse_use(ParseStream& input, Node& item) {
-    item.add(input.bump());
-    VX_CHECK(add(item, parse_use_tree(input)));
+    input.bump_into(item);
+    VX_CHECK(add(item, input, parse_use_tree));
     return expect_semi(input, item);
 }
 
 // extern-crate := `extern` `crate` (name | `self`) rename? `;`
 Status parse_extern_crate(ParseStream& input, Node& item) {
-    item.add(input.bump());
-    item.add(input.bump());
+    input.bump_into(item);
+    input.bump_into(item);
     if (input.peek_keyword("self")) {
-        item.add(input.bump(), TokenRole::Name);
+        input.bump_into(item, TokenRole::Name);
     } else {
         VX_CHECK(add_name(input, item));
     }
     if (input.peek_keyword("as")) {
-        VX_CHECK(add(item, parse_rename(input)));
+        VX_CHECK(add(item, input, parse_rename));
     }
     return expect_semi(input, item);
 }
 
 // extern-block := `unsafe`? `extern` abi? `{` inner-attrs extern-items `}`
 Status parse_extern_block(ParseStream& input, Node& item) {
-    if (input.peek_keyword("unsafe")) item.add(input.bump());
+    if (input.peek_keyword("unsafe")) input.bump_into(item);
     NodeBox abi = make_node(NodeKind::Abi);
-    abi->add(input.bump());
-    if (input.peek_string_literal()) abi->add(input.bump());
+    input.bump_into(*abi);
+    if (input.peek_string_literal()) input.bump_into(*abi);
     item.add(std::move(abi));
     VX_CHECK(add(item, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern)));
     return success();
@@ -455,15 +455,15 @@ Status parse_extern_block(ParseStream& input, Node& item) {
 
 // const := `const` (name | `_`) `:` type (`=` expr)? `;`
 Status parse_const(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     if (peek_underscore(input, 0))
-        item.add(input.bump());
+        input.bump_into(item);
     else
         VX_CHECK(add_name(input, item));
     VX_CHECK(expect_punct(input, item, ":"));
     VX_CHECK(add_type(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_expr(input, item));
     }
     return expect_semi(input, item);
@@ -471,14 +471,14 @@ Status parse_const(ParseStream& input, Node& item) {
 
 // static := (`safe` | `unsafe`)? `static` `mut`? name `:` type (`=` expr)? `;`
 Status parse_static(ParseStream& input, Node& item) {
-    if (input.peek_keyword("safe") || input.peek_keyword("unsafe")) item.add(input.bump());
-    item.add(input.bump());  // `static`
-    if (input.peek_keyword("mut")) item.add(input.bump());
+    if (input.peek_keyword("safe") || input.peek_keyword("unsafe")) input.bump_into(item);
+    input.bump_into(item);  // `static`
+    if (input.peek_keyword("mut")) input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(expect_punct(input, item, ":"));
     VX_CHECK(add_type(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_expr(input, item));
     }
     return expect_semi(input, item);
@@ -487,13 +487,13 @@ Status parse_static(ParseStream& input, Node& item) {
 // type-alias := `type` name generics? (`:` bounds?)? where? (`=` type where?)? `;`
 // e.g. `type Item<'a> = &'a T where Self: 'a;`
 Status parse_type_alias(ParseStream& input, Node& item) {
-    item.add(input.bump());
+    input.bump_into(item);
     VX_CHECK(add_name(input, item));
     VX_CHECK(add_opt_generics(input, item));
     VX_CHECK(add_opt_colon_bounds(input, item));
     VX_CHECK(add_opt_where(input, item));
     if (input.peek_punct("=")) {
-        item.add(input.bump());
+        input.bump_into(item);
         VX_CHECK(add_type(input, item));
         VX_CHECK(add_opt_where(input, item));
     }
@@ -502,16 +502,16 @@ Status parse_type_alias(ParseStream& input, Node& item) {
 
 // fn := signature (block | `;`)
 Status parse_fn_rest(ParseStream& input, Node& item) {
-    VX_CHECK(add(item, parse_signature(input)));
+    VX_CHECK(add(item, input, parse_signature));
     if (input.peek_punct(";")) {
-        item.add(input.bump());
+        input.bump_into(item);
         return success();
     }
     // The body may be a `$body:block` fragment.
     bool block = input.peek_group(Delimiter::Brace) ||
                  (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace));
     if (!block) return input.error("expected `;` or `{`");
-    VX_CHECK(add(item, parse_block(input)));
+    VX_CHECK(add(item, input, parse_block));
     return success();
 }
 
@@ -531,9 +531,9 @@ Status add_macro_group(ParseStream& input, Node& item) {
 
 // macro-rules := `macro_rules` `!` name group `;`?     (the body is kept as tokens)
 Status parse_macro_rules(ParseStream& input, Node& item) {
-    item.add(input.bump());
-    item.add(input.bump());
-    item.add(input.bump(), TokenRole::Name);
+    input.bump_into(item);
+    input.bump_into(item);
+    input.bump_into(item, TokenRole::Name);
     return add_macro_group(input, item);
 }
 
@@ -541,7 +541,7 @@ Status parse_macro_rules(ParseStream& input, Node& item) {
 Status parse_macro_call(ParseStream& input, Node& item) {
     VX_CHECK(add(item, parse_path(input, PathStyle::Mod)));
     if (!input.peek_punct("!")) return input.error("expected `!` or `::`");
-    item.add(input.bump());
+    input.bump_into(item);
     return add_macro_group(input, item);
 }
 
@@ -577,7 +577,7 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
                                      [context](ParseStream& in) { return parse_item_in(in, context); });
     Node head(NodeKind::Attr);
     VX_CHECK(parse_outer_attrs(input, head));
-    VX_TRY(NodeBox vis, parse_visibility(input));
+    VX_TRY(NodeBox&& vis, parse_visibility(input));
     bool has_vis = !vis->children.empty();
     bool has_default = peek_default(input, 0);
     ItemStart start = classify(input, has_default ? 1 : 0);
@@ -588,14 +588,14 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     if ((start == ItemStart::MacroCall || start == ItemStart::MacroRules) && has_vis)
         return SyntaxError(vis->span(), "can't qualify macro invocation with `pub`");
     if (!allowed_in(start, context)) {
-        std::string where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
-        return input.error(std::string(describe_kind(start)) + " is not supported in " + where);
+        std::string_view where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
+        return input.error(concat(describe_kind(start), " is not supported in ", where));
     }
 
     NodeBox item = make_node(node_kind_of(start));
     item->children = std::move(head.children);
     if (start != ItemStart::MacroCall && start != ItemStart::MacroRules) item->add(std::move(vis));
-    if (has_default) item->add(input.bump());
+    if (has_default) input.bump_into(*item);
     Node& node = *item;
     Status status = success();
     switch (start) {

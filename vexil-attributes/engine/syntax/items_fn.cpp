@@ -33,23 +33,23 @@ Result<NodeBox> parse_self_param(ParseStream& input, ElementList attrs) {
     param->children = std::move(attrs);
     bool reference = input.peek_punct("&");
     if (reference) {
-        param->add(input.bump());
+        input.bump_into(*param);
         if (input.peek_lifetime()) {
-            VX_CHECK(add(*param, parse_lifetime(input)));
+            VX_CHECK(add(*param, input, parse_lifetime));
         }
     }
-    if (input.peek_keyword("mut")) param->add(input.bump());
-    param->add(input.bump(), TokenRole::Name);  // `self`
+    if (input.peek_keyword("mut")) input.bump_into(*param);
+    input.bump_into(*param, TokenRole::Name);  // `self`
     if (!reference && input.peek_punct(":")) {
-        param->add(input.bump());
-        VX_CHECK(add(*param, parse_type(input)));
+        input.bump_into(*param);
+        VX_CHECK(add(*param, input, parse_type));
     }
     return param;
 }
 
 // Appends the three dots of `...`.
 void add_dots(ParseStream& input, Node& node) {
-    for (int i = 0; i < 3; ++i) node.add(input.bump());
+    for (int i = 0; i < 3; ++i) input.bump_into(node);
 }
 
 // param := attrs (self-param | `...` | pattern `:` (type | `...`))
@@ -66,7 +66,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
         add_dots(input, *variadic);
         return variadic;
     }
-    VX_TRY(NodeBox pattern, parse_pattern_no_top_alt(input));
+    VX_TRY(NodeBox&& pattern, parse_pattern_no_top_alt(input));
     if (!input.peek_punct(":")) return input.error("expected `:`");
     TokenTree colon = input.bump();
     if (input.peek_punct("...")) {
@@ -76,7 +76,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
         add_dots(input, *variadic);
         return variadic;
     }
-    VX_TRY(NodeBox type, parse_type(input));
+    VX_TRY(NodeBox&& type, parse_type(input));
     NodeBox param = make_node(NodeKind::Param);
     param->children = std::move(scratch.children);
     param->children.reserve(param->children.size() + 3);
@@ -88,7 +88,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
 // The receiver may only come first. The variadic part belongs last, but as rustc's
 // parser does, one elsewhere is left for the compiler to refuse.
 Result<NodeBox> parse_param_list(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox list = make_node(NodeKind::ParamList);
     list->set_group(group.tree);
     ParseStream& in = group.contents;
@@ -98,7 +98,7 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
         first = false;
         if (in.is_empty()) break;
         if (!in.peek_punct(",")) return in.error("expected `,`");
-        list->add(in.bump());
+        in.bump_into(*list);
     }
     return list;
 }
@@ -110,21 +110,21 @@ Result<NodeBox> parse_param_list(ParseStream& input) {
 // e.g. `const unsafe extern "C" fn f<T: Copy>(x: T, ...) -> T where T: Send`
 Result<NodeBox> parse_signature(ParseStream& input) {
     NodeBox sig = make_node(NodeKind::Signature);
-    if (input.peek_keyword("const")) sig->add(input.bump());
-    if (input.peek_keyword("async")) sig->add(input.bump());
-    if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) sig->add(input.bump());
+    if (input.peek_keyword("const")) input.bump_into(*sig);
+    if (input.peek_keyword("async")) input.bump_into(*sig);
+    if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) input.bump_into(*sig);
     if (input.peek_keyword("extern")) {
         NodeBox abi = make_node(NodeKind::Abi);
-        abi->add(input.bump());
-        if (input.peek_string_literal()) abi->add(input.bump());
+        input.bump_into(*abi);
+        if (input.peek_string_literal()) input.bump_into(*abi);
         sig->add(std::move(abi));
     }
     VX_CHECK(expect_keyword(input, *sig, "fn"));
-    VX_CHECK(add(*sig, parse_ident(input), TokenRole::Name));
-    VX_CHECK(add_opt(*sig, parse_opt_generic_params(input)));
-    VX_CHECK(add(*sig, parse_param_list(input)));
-    VX_CHECK(add_opt(*sig, parse_opt_ret_type(input)));
-    VX_CHECK(add_opt(*sig, parse_opt_where_clause(input)));
+    VX_CHECK(add(*sig, input, parse_ident, TokenRole::Name));
+    VX_CHECK(add_opt(*sig, input, parse_opt_generic_params));
+    VX_CHECK(add(*sig, input, parse_param_list));
+    VX_CHECK(add_opt(*sig, input, parse_opt_ret_type));
+    VX_CHECK(add_opt(*sig, input, parse_opt_where_clause));
     return sig;
 }
 
@@ -132,9 +132,9 @@ Result<NodeBox> parse_signature(ParseStream& input) {
 Result<NodeBox> parse_fn_item(ParseStream& input) {
     NodeBox fn = make_node(NodeKind::Fn);
     VX_CHECK(parse_outer_attrs(input, *fn));
-    VX_CHECK(add(*fn, parse_visibility(input)));
-    VX_CHECK(add(*fn, parse_signature(input)));
-    VX_CHECK(add(*fn, parse_block(input)));
+    VX_CHECK(add(*fn, input, parse_visibility));
+    VX_CHECK(add(*fn, input, parse_signature));
+    VX_CHECK(add(*fn, input, parse_block));
     return fn;
 }
 

@@ -1,8 +1,5 @@
 #include "syntax/parse.h"
 
-#include <algorithm>
-#include <array>
-
 #include "tokens/edition.h"
 #include "tokens/pod_vector.h"
 
@@ -10,7 +7,7 @@ namespace vexil {
 
 namespace {
 
-constexpr std::array<std::string_view, 52> reserved_words = {
+constexpr std::string_view reserved_words[] = {
     "_",       "abstract", "as",     "async",  "await",  "become", "box",    "break",   "const",
     "continue", "crate",   "do",     "dyn",    "else",   "enum",   "extern", "false",   "final",
     "fn",      "for",      "if",     "impl",   "in",     "let",    "loop",   "macro",   "match",
@@ -50,8 +47,9 @@ std::string_view group_message(Delimiter d) {
 // The words grouped by length, so that a lookup compares only words of the text's
 // length and first character (identifiers are looked up on every peek).
 struct ReservedByLength {
-    std::array<std::array<std::string_view, 16>, 9> words{};
-    std::array<uint8_t, 9> count{};
+    static constexpr size_t lengths = 9;  // the longest word has 8 characters
+    std::string_view words[lengths][16]{};
+    uint8_t count[lengths]{};
     constexpr ReservedByLength() {
         for (std::string_view w : reserved_words) words[w.size()][count[w.size()]++] = w;
     }
@@ -59,7 +57,7 @@ struct ReservedByLength {
 constexpr ReservedByLength reserved_by_length;
 
 bool is_reserved_word(std::string_view text) {
-    if (text.empty() || text.size() >= reserved_by_length.count.size()) return false;
+    if (text.empty() || text.size() >= ReservedByLength::lengths) return false;
     const auto& words = reserved_by_length.words[text.size()];
     for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
         if (words[i][0] != text[0] || words[i] != text) continue;
@@ -163,7 +161,7 @@ ParseStream::~ParseStream() {
     }
 }
 
-uint32_t ParseStream::index_ahead(size_t n) const {
+uint32_t ParseStream::index_ahead(size_t n) const noexcept {
     uint32_t i = pos_;
     while (n > 0 && i < end_) {
         const TokenEntry& e = buffer_->entries[i];
@@ -173,14 +171,14 @@ uint32_t ParseStream::index_ahead(size_t n) const {
     return i;
 }
 
-uint32_t ParseStream::tree_end(uint32_t i) const {
+uint32_t ParseStream::tree_end(uint32_t i) const noexcept {
     const TokenEntry& e = buffer_->entries[i];
     return i + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
 }
 
 // Groups nested past the nesting bound hold no terminal: a peek stays within the
 // bound's cost however deep the input is.
-uint32_t ParseStream::terminal_at(uint32_t i) const {
+uint32_t ParseStream::terminal_at(uint32_t i) const noexcept {
     if (i >= end_) return end_;
     for (int depth = 0; depth <= max_nesting; ++depth) {
         const TokenEntry& e = buffer_->entries[i];
@@ -192,18 +190,18 @@ uint32_t ParseStream::terminal_at(uint32_t i) const {
     return end_;
 }
 
-TokenTree ParseStream::peek_tree(size_t n) const {
+TokenTree ParseStream::peek_tree(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return TokenTree();
     return TokenTree(buffer_, i);
 }
 
-const TokenEntry* ParseStream::peek_entry(size_t n) const {
+const TokenEntry* ParseStream::peek_entry(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
-const TokenEntry* ParseStream::peek_terminal(size_t n) const {
+const TokenEntry* ParseStream::peek_terminal(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return nullptr;
     const TokenEntry* e = &buffer_->entries[i];
@@ -212,7 +210,7 @@ const TokenEntry* ParseStream::peek_terminal(size_t n) const {
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
-bool ParseStream::peek_punct(std::string_view op, size_t n) const {
+bool ParseStream::peek_punct(std::string_view op, size_t n) const noexcept {
     // Runs on most peeks: the operator's characters are read through a plain pointer,
     // which builds that inline little do not turn into a call per character.
     uint32_t i = n == 0 ? pos_ : index_ahead(n);
@@ -236,7 +234,7 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const {
     return true;
 }
 
-std::string_view ParseStream::peek_operator(size_t n) const {
+std::string_view ParseStream::peek_operator(size_t n) const noexcept {
     static constexpr std::string_view operators[] = {
         "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
         "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
@@ -265,7 +263,7 @@ bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
 }
 
-bool ParseStream::peek_ident(size_t n) const {
+bool ParseStream::peek_ident(size_t n) const noexcept {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident;
 }
@@ -275,7 +273,7 @@ bool ParseStream::peek_non_reserved_ident(size_t n) const {
     return e && e->kind == TokenKind::Ident && !is_reserved_word(buffer_->text_of(*e));
 }
 
-size_t ParseStream::lifetime_width(size_t n) const {
+size_t ParseStream::lifetime_width(size_t n) const noexcept {
     uint32_t i = index_ahead(n);
     if (i >= end_) return 0;
     const TokenEntry* e = &buffer_->entries[i];
@@ -303,9 +301,9 @@ size_t ParseStream::lifetime_width(size_t n) const {
     return 0;
 }
 
-bool ParseStream::peek_lifetime(size_t n) const { return lifetime_width(n) != 0; }
+bool ParseStream::peek_lifetime(size_t n) const noexcept { return lifetime_width(n) != 0; }
 
-bool ParseStream::peek_literal(size_t n) const {
+bool ParseStream::peek_literal(size_t n) const noexcept {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Literal;
 }
@@ -320,12 +318,12 @@ bool ParseStream::peek_integer_literal(size_t n) const {
     return e && e->kind == TokenKind::Literal && is_integer_literal_text(buffer_->text_of(*e));
 }
 
-bool ParseStream::peek_group(Delimiter delimiter, size_t n) const {
+bool ParseStream::peek_group(Delimiter delimiter, size_t n) const noexcept {
     const TokenEntry* e = peek_entry(n);
     return e && e->kind == TokenKind::Group && e->delimiter == delimiter;
 }
 
-bool ParseStream::peek_delimited_group(size_t n) const {
+bool ParseStream::peek_delimited_group(size_t n) const noexcept {
     const TokenEntry* e = peek_entry(n);
     return e && e->kind == TokenKind::Group && e->delimiter != Delimiter::None;
 }
@@ -343,9 +341,7 @@ TokenTree ParseStream::bump() {
     return t;
 }
 
-void ParseStream::bump_punct(std::string_view op, std::vector<TokenTree>& out) {
-    for (size_t k = 0; k < op.size(); ++k) out.push_back(bump());
-}
+void ParseStream::bump_into(Node& node, TokenRole role) { node.add(bump(), role); }
 
 ParseStream ParseStream::fork() const {
     ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
@@ -378,7 +374,7 @@ Span ParseStream::current_span() const {
 }
 
 SyntaxError ParseStream::error(std::string_view message) const {
-    if (pos_ >= end_) return SyntaxError(scope_, "unexpected end of input, " + std::string(message));
+    if (pos_ >= end_) return SyntaxError(scope_, concat("unexpected end of input, ", message));
     return SyntaxError(current_span(), std::string(message));
 }
 
@@ -409,7 +405,7 @@ PodOptional<bool> ParseStream::recall(Trial trial) const {
     if (!s.memo) return std::nullopt;
     if (const Kept* k = s.memo->find(trial_key(trial, false));
         k && !k->met_limit && s.depth + k->reach <= max_nesting) {
-        s.peak = std::max(s.peak, s.depth + k->reach);
+        if (s.depth + k->reach > s.peak) s.peak = s.depth + k->reach;
         return k->ok;
     }
     if (const Kept* k = s.memo->find(trial_key(trial, true)); k && k->depth == s.depth) {
@@ -431,7 +427,7 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     k.met_limit = shared_->limit_hits != start.limit_hits;
     k.reach = shared_->peak - shared_->depth;
     k.depth = shared_->depth;
-    shared_->peak = std::max(shared_->peak, start.peak);
+    if (start.peak > shared_->peak) shared_->peak = start.peak;
     if (pos_ >= end_) return;
     if (!shared_->memo) shared_->memo = new Memo();
     shared_->memo->put(trial_key(trial, k.met_limit), k);
@@ -451,12 +447,12 @@ bool Lookahead::test(bool matched, std::string_view description) {
 // The description is only built for an alternative that did not match.
 bool Lookahead::peek_keyword(std::string_view word) {
     if (input_.peek_keyword(word)) return true;
-    tried_.push_back("`" + std::string(word) + "`");
+    tried_.push_back(concat("`", word, "`"));
     return false;
 }
 bool Lookahead::peek_punct(std::string_view op) {
     if (input_.peek_punct(op)) return true;
-    tried_.push_back("`" + std::string(op) + "`");
+    tried_.push_back(concat("`", op, "`"));
     return false;
 }
 bool Lookahead::peek_string_literal() { return test(input_.peek_string_literal(), "string literal"); }
@@ -484,12 +480,13 @@ SyntaxError Lookahead::error() const {
 }
 
 Result<TokenTree> parse_punct(ParseStream& input, char ch) {
-    if (!input.peek_punct(std::string_view(&ch, 1))) return input.error("expected `" + std::string(1, ch) + "`");
+    std::string_view op(&ch, 1);
+    if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
     return input.bump();
 }
 
 Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
+    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
     return input.bump();
 }
 
@@ -515,14 +512,14 @@ Result<TokenTree> parse_integer_literal(ParseStream& input) {
 }
 
 Status expect_punct(ParseStream& input, Node& node, std::string_view op) {
-    if (!input.peek_punct(op)) return input.error("expected `" + std::string(op) + "`");
-    for (size_t k = 0; k < op.size(); ++k) node.add(input.bump());
+    if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
+    for (size_t k = 0; k < op.size(); ++k) input.bump_into(node);
     return success();
 }
 
 Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error("expected `" + std::string(word) + "`");
-    node.add(input.bump());
+    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
+    input.bump_into(node);
     return success();
 }
 
@@ -548,7 +545,7 @@ std::string describe_next_token(const ParseStream& input) {
     const TokenEntry* inner = input.peek_terminal();
     if (inner && inner != e) {
         e = inner;
-        if (e->kind == TokenKind::Punct) return "`" + std::string(1, e->ch) + "`";
+        if (e->kind == TokenKind::Punct) return concat("`", std::string_view(&e->ch, 1), "`");
     }
     switch (e->kind) {
         case TokenKind::Group:
@@ -561,22 +558,29 @@ std::string describe_next_token(const ParseStream& input) {
             break;
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
-            std::string kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
-            return kind + "`" + std::string(text) + "`";
+            std::string_view kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
+            return concat(kind, "`", text, "`");
         }
-        case TokenKind::Literal: return "`" + std::string(input.peek_text()) + "`";
+        case TokenKind::Literal: return concat("`", input.peek_text(), "`");
         case TokenKind::Punct:
             // A lifetime reads `'a`; an operator reads as its joint characters (`->`).
-            if (input.peek_lifetime()) return "`'" + std::string(input.peek_text(1)) + "`";
-            return "`" + std::string(input.peek_operator()) + "`";
+            if (input.peek_lifetime()) return concat("`'", input.peek_text(1), "`");
+            return concat("`", input.peek_operator(), "`");
     }
     return {};
 }
 
 SyntaxError expected_found(const ParseStream& input, std::string_view what) {
-    std::string message = "expected " + std::string(what);
-    if (input.is_empty()) return input.error(message);
-    return SyntaxError(input.current_span(), message + ", found " + describe_next_token(input));
+    if (input.is_empty()) return input.error(concat("expected ", what));
+    return SyntaxError(input.current_span(), concat("expected ", what, ", found ", describe_next_token(input)));
+}
+
+Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) { return add(node, rule(input)); }
+Status add(Node& node, ParseStream& input, Result<TokenTree> (*rule)(ParseStream&), TokenRole role) {
+    return add(node, rule(input), role);
+}
+Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&)) {
+    return add_opt(node, rule(input));
 }
 
 }  // namespace vexil

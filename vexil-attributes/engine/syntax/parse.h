@@ -48,44 +48,48 @@ public:
     ~ParseStream();
 
     bool is_empty() const { return pos_ == end_; }
+    // The peeks that read only the entries, not the text, are noexcept: the grammar
+    // calls them everywhere, and a call that cannot throw needs no unwinding path.
+
     // The n-th tree ahead; an invalid tree past the end.
-    TokenTree peek_tree(size_t n = 0) const;
-    const TokenEntry* peek_entry(size_t n = 0) const;
+    TokenTree peek_tree(size_t n = 0) const noexcept;
+    const TokenEntry* peek_entry(size_t n = 0) const noexcept;
 
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
-    bool peek_punct(std::string_view op, size_t n = 0) const;
+    bool peek_punct(std::string_view op, size_t n = 0) const noexcept;
     // The operator that the joint punctuation run at the n-th tree starts with: the
     // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
     // first character; empty when that tree is not punctuation.
-    std::string_view peek_operator(size_t n = 0) const;
+    std::string_view peek_operator(size_t n = 0) const noexcept;
     // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
-    bool peek_op(std::string_view op, size_t n = 0) const { return peek_operator(n) == op; }
+    bool peek_op(std::string_view op, size_t n = 0) const noexcept { return peek_operator(n) == op; }
     bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
-    bool peek_ident(size_t n = 0) const;                           // any identifier
+    bool peek_ident(size_t n = 0) const noexcept;                  // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
-    bool peek_lifetime(size_t n = 0) const;                        // `'` joint + identifier
+    bool peek_lifetime(size_t n = 0) const noexcept;               // `'` joint + identifier
     // Trees the lifetime at the n-th tree takes: 2 (`'` and the identifier), 1 (an
     // invisible group holding it), 0 when no lifetime is there.
-    size_t lifetime_width(size_t n = 0) const;
-    bool peek_literal(size_t n = 0) const;
+    size_t lifetime_width(size_t n = 0) const noexcept;
+    bool peek_literal(size_t n = 0) const noexcept;
     bool peek_string_literal(size_t n = 0) const;
     bool peek_integer_literal(size_t n = 0) const;
-    bool peek_group(Delimiter delimiter, size_t n = 0) const;
+    bool peek_group(Delimiter delimiter, size_t n = 0) const noexcept;
     // A group with visible delimiters (parentheses, brackets or braces): a macro's arguments.
-    bool peek_delimited_group(size_t n = 0) const;
+    bool peek_delimited_group(size_t n = 0) const noexcept;
     // Text of the n-th tree ahead when it is an identifier or a literal (looked through
     // invisible groups); empty otherwise.
     std::string_view peek_text(size_t n = 0) const;
     // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
     // terminal a peek tests (a group, when that is what the groups hold); nullptr past
     // the end, when a group holds several trees or none, or past `max_nesting` groups.
-    const TokenEntry* peek_terminal(size_t n = 0) const;
+    const TokenEntry* peek_terminal(size_t n = 0) const noexcept;
 
     // Consumes one tree.
     TokenTree bump();
-    // Consumes the characters of `op` (which must be next) as separate trees.
-    void bump_punct(std::string_view op, std::vector<TokenTree>& out);
+    // Consumes one tree and appends it to `node`, as `node.add(bump())` does without
+    // a token for each of the grammar's many call sites to destroy.
+    void bump_into(Node& node, TokenRole role = TokenRole::Token);
 
     // Speculative parsing: a fork shares nothing that a failure could spoil; on
     // success the original is advanced to where the fork stands.
@@ -183,9 +187,9 @@ private:
     TrialKey trial_key(Trial trial, bool at_depth) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 Shared* shared, bool records_leftovers);
-    uint32_t index_ahead(size_t n) const;  // buffer index of the n-th tree ahead, or end_
-    uint32_t tree_end(uint32_t i) const;   // buffer index after the tree at i
-    uint32_t terminal_at(uint32_t i) const;  // see peek_terminal; end_ when none
+    uint32_t index_ahead(size_t n) const noexcept;  // buffer index of the n-th tree ahead, or end_
+    uint32_t tree_end(uint32_t i) const noexcept;   // buffer index after the tree at i
+    uint32_t terminal_at(uint32_t i) const noexcept;  // see peek_terminal; end_ when none
 
     BufferRef buffer_;
     uint32_t pos_ = 0, end_ = 0;
@@ -269,6 +273,13 @@ inline Status add_opt(Node& node, Result<NodeBox> parsed) {
     if (NodeBox child = std::move(parsed).value()) node.add(std::move(child));
     return success();
 }
+// The same steps for a rule that reads only the stream, called here: the rule's
+// result is then made and dropped in this one function rather than in each caller.
+//   VX_CHECK(add(*param, input, parse_type));
+Status add(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&));
+Status add(Node& node, ParseStream& input, Result<TokenTree> (*rule)(ParseStream&),
+           TokenRole role = TokenRole::Token);
+Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStream&));
 // Fails unless every token of the stream was read: "unexpected token, expected `)`"
 // (`}`, `]` by the group's delimiter; "unexpected token" at the top level) at the first
 // token left. Grammar rules that read a group's contents call it when they are done.
@@ -285,7 +296,7 @@ std::string describe_next_token(const ParseStream& input);
 // missing comma fails as tokens left in the group.
 template <class ItemParser>
 Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
-    VX_TRY(ParsedGroup group, input.parse_group(delimiter));
+    VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
     NodeBox node = make_node(kind);
     node->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -307,7 +318,7 @@ template <class InnerParser>
 Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerParser&& parse_inner) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox inner, parse_inner(contents));
+    VX_TRY(NodeBox&& inner, parse_inner(contents));
     VX_CHECK(expect_end(contents));
     NodeBox group = make_node(kind);
     group->set_group(tree);

@@ -31,12 +31,12 @@ Result<NodeBox> parse_parenthesized_args(ParseStream& input) {
 Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
     if (!peek_path_segment_ident(input)) return expected_found(input, "identifier");
     NodeBox segment = make_node(NodeKind::PathSegment);
-    segment->add(input.bump(), TokenRole::Name);
+    input.bump_into(*segment, TokenRole::Name);
     switch (style) {
         case PathStyle::Mod: break;
         case PathStyle::Expr:
             if (input.peek_punct("::") && input.peek_punct("<", 2)) {
-                VX_CHECK(add(*segment, parse_generic_args(input)));
+                VX_CHECK(add(*segment, input, parse_generic_args));
             }
             break;
         case PathStyle::Type: {
@@ -45,11 +45,11 @@ Result<NodeBox> parse_path_segment(ParseStream& input, PathStyle style) {
             // `<=` after a type is a comparison: `x as u64 <= y`. Not an exact-operator
             // peek: generic arguments may open with `<<` or `<-` (`A<<T as B>::C>`, `N<-1>`).
             if (input.peek_punct("<", at) && !input.peek_punct("<=", at)) {
-                VX_CHECK(add(*segment, parse_generic_args(input)));
+                VX_CHECK(add(*segment, input, parse_generic_args));
             } else if (input.peek_group(Delimiter::Parenthesis, at)) {
                 if (colons) VX_CHECK(expect_punct(input, *segment, "::"));
-                VX_CHECK(add(*segment, parse_parenthesized_args(input)));
-                VX_CHECK(add_opt(*segment, parse_opt_ret_type_no_bounds(input)));
+                VX_CHECK(add(*segment, input, parse_parenthesized_args));
+                VX_CHECK(add_opt(*segment, input, parse_opt_ret_type_no_bounds));
             }
             break;
         }
@@ -72,19 +72,19 @@ Status parse_path_rest(ParseStream& input, PathStyle style, Node& path) {
 Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
     if (input.peek_literal() || input.peek_keyword("true") || input.peek_keyword("false")) {
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         return lit;
     }
     if (input.peek_punct("-") && input.peek_literal(1)) {
         NodeBox neg = make_node(NodeKind::PrefixExpr);
-        neg->add(input.bump());
+        input.bump_into(*neg);
         NodeBox lit = make_node(NodeKind::LitExpr);
-        lit->add(input.bump());
+        input.bump_into(*lit);
         neg->add(std::move(lit));
         return neg;
     }
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(NodeBox block, parse_block(input));
+        VX_TRY(NodeBox&& block, parse_block(input));
         if (block->kind != NodeKind::Block) return block;
         NodeBox expr = make_node(NodeKind::BlockExpr);
         expr->add(std::move(block));
@@ -108,11 +108,11 @@ Result<NodeBox> parse_group_expr(ParseStream& input) {
 // generic arguments already.
 Status finish_assoc_arg(ParseStream& input, Node& arg) {
     if (peek_assign(input, 0)) {
-        arg.add(input.bump());
-        VX_CHECK(add(arg, parse_type(input)));
+        input.bump_into(arg);
+        VX_CHECK(add(arg, input, parse_type));
     } else {
         VX_CHECK(expect_punct(input, arg, ":"));
-        VX_CHECK(add(arg, parse_type_bounds(input)));
+        VX_CHECK(add(arg, input, parse_type_bounds));
     }
     return success();
 }
@@ -121,7 +121,7 @@ Status finish_assoc_arg(ParseStream& input, Node& arg) {
 // (`Item<'a> = T`) or a type (`Vec<u8>`, `Vec<u8>::Item`, `Trait<T> + Send`). The
 // segment is read once and then given to whichever it turns out to be.
 Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
-    VX_TRY(NodeBox segment, parse_path_segment(input, PathStyle::Type));
+    VX_TRY(NodeBox&& segment, parse_path_segment(input, PathStyle::Type));
     if (peek_assign(input, 0) || peek_single_colon(input, 0)) {
         segment->kind = NodeKind::AssocTypeArg;
         VX_CHECK(finish_assoc_arg(input, *segment));
@@ -139,19 +139,19 @@ Result<NodeBox> parse_generic_arg_after_ident(ParseStream& input) {
 Result<NodeBox> parse_generic_arg(ParseStream& input) {
     if (input.peek_lifetime() && !input.peek_punct("+", input.lifetime_width())) {
         NodeBox arg = make_node(NodeKind::LifetimeArg);
-        VX_CHECK(add(*arg, parse_lifetime(input)));
+        VX_CHECK(add(*arg, input, parse_lifetime));
         return arg;
     }
     if (input.peek_literal() || (input.peek_punct("-") && input.peek_literal(1)) ||
         input.peek_group(Delimiter::Brace) || input.peek_keyword("true") || input.peek_keyword("false")) {
         NodeBox arg = make_node(NodeKind::ConstArg);
-        VX_CHECK(add(*arg, parse_const_arg_expr_impl(input)));
+        VX_CHECK(add(*arg, input, parse_const_arg_expr_impl));
         return arg;
     }
     if (input.peek_non_reserved_ident()) {
         if (peek_assign(input, 1) || peek_single_colon(input, 1)) {
             NodeBox arg = make_node(NodeKind::AssocTypeArg);
-            arg->add(input.bump(), TokenRole::Name);
+            input.bump_into(*arg, TokenRole::Name);
             VX_CHECK(finish_assoc_arg(input, *arg));
             return arg;
         }
@@ -172,14 +172,14 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
             input.advance_to(fork);
             arg->add(std::move(ty).value());
         } else if (is_type) {
-            VX_CHECK(add(*arg, parse_type(input)));
+            VX_CHECK(add(*arg, input, parse_type));
         } else {
-            VX_CHECK(add(*arg, parse_group_expr(input)));
+            VX_CHECK(add(*arg, input, parse_group_expr));
         }
         return arg;
     }
     NodeBox arg = make_node(NodeKind::TypeArg);
-    VX_CHECK(add(*arg, parse_type(input)));
+    VX_CHECK(add(*arg, input, parse_type));
     return arg;
 }
 
@@ -216,21 +216,21 @@ Result<NodeBox> parse_path(ParseStream& input, PathStyle style) {
 Result<NodeBox> parse_qualified_self(ParseStream& input) {
     NodeBox qself = make_node(NodeKind::QualifiedSelf);
     VX_CHECK(expect_punct(input, *qself, "<"));
-    VX_CHECK(add(*qself, parse_type(input)));
+    VX_CHECK(add(*qself, input, parse_type));
     bool has_as = input.peek_keyword("as");
     if (has_as) {
-        qself->add(input.bump());
+        input.bump_into(*qself);
         VX_CHECK(add(*qself, parse_path(input, PathStyle::Type)));
     }
     if (!input.peek_punct(">")) return input.error(has_as ? "expected `>`" : "expected `as` or `>`");
-    qself->add(input.bump());
+    input.bump_into(*qself);
     return qself;
 }
 
 // qpath := qualified-self `::` path | path
 Status parse_qualified_path(ParseStream& input, PathStyle style, Node& into) {
     if (input.peek_punct("<")) {
-        VX_CHECK(add(into, parse_qualified_self(input)));
+        VX_CHECK(add(into, input, parse_qualified_self));
         if (!input.peek_punct("::")) return input.error("expected `::`");
     }
     VX_CHECK(add(into, parse_path(input, style)));
@@ -246,12 +246,12 @@ Result<NodeBox> parse_generic_args(ParseStream& input) {
     if (input.peek_punct("::")) VX_CHECK(expect_punct(input, *list, "::"));
     VX_CHECK(expect_punct(input, *list, "<"));
     while (!input.peek_punct(">")) {
-        VX_CHECK(add(*list, parse_generic_arg(input)));
+        VX_CHECK(add(*list, input, parse_generic_arg));
         if (!input.peek_punct(",")) break;
-        list->add(input.bump());
+        input.bump_into(*list);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    list->add(input.bump());
+    input.bump_into(*list);
     return list;
 }
 

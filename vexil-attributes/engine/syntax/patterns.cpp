@@ -34,8 +34,8 @@ bool peek_bound_start(const ParseStream& input, size_t n) {
 // lit-pat := `-`? literal | `true` | `false`
 NodeBox parse_lit_pat(ParseStream& input) {
     NodeBox lit = make_node(NodeKind::LitPat);
-    if (input.peek_punct("-")) lit->add(input.bump());
-    lit->add(input.bump());
+    if (input.peek_punct("-")) input.bump_into(*lit);
+    input.bump_into(*lit);
     return lit;
 }
 
@@ -67,9 +67,9 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
     NodeBox range = make_node(NodeKind::RangePat);
     if (low) range->add(std::move(low));
     Span op_span = input.current_span();
-    for (int k = 0; k < width; ++k) range->add(input.bump());
+    for (int k = 0; k < width; ++k) input.bump_into(*range);
     if (peek_bound_start(input, 0)) {
-        VX_CHECK(add(*range, parse_range_bound(input)));
+        VX_CHECK(add(*range, input, parse_range_bound));
     } else if (width == 3) {
         return SyntaxError(op_span, "inclusive range with no end");
     }
@@ -79,17 +79,17 @@ Result<NodeBox> finish_range(ParseStream& input, NodeBox low, bool allow_range) 
 // Patterns separated by commas, an optional trailing comma, into `node` (a group node).
 Status parse_pattern_list(ParseStream& contents, Node& node) {
     while (!contents.is_empty()) {
-        VX_CHECK(add(node, parse_pattern(contents)));
+        VX_CHECK(add(node, contents, parse_pattern));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents);
-        node.add(contents.bump());
+        contents.bump_into(node);
     }
     return success();
 }
 
 // tuple := `(` (pattern `,`)* pattern? `)`     paren := `(` pattern `)`   (`(..)` is a tuple)
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox node = make_node(NodeKind::TuplePat);
     node->set_group(group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
@@ -100,7 +100,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 
 // slice := `[` (pattern `,`)* pattern? `]`
 Result<NodeBox> parse_slice(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Bracket));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     NodeBox node = make_node(NodeKind::SlicePat);
     node->set_group(group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
@@ -110,12 +110,12 @@ Result<NodeBox> parse_slice(ParseStream& input) {
 // ident-pat := `ref`? `mut`? ident (`@` pattern-no-top-alt)?
 Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
     NodeBox node = make_node(NodeKind::IdentPat);
-    if (input.peek_keyword("ref")) node->add(input.bump());
-    if (input.peek_keyword("mut")) node->add(input.bump());
-    VX_CHECK(add(*node, parse_ident(input), TokenRole::Name));
+    if (input.peek_keyword("ref")) input.bump_into(*node);
+    if (input.peek_keyword("mut")) input.bump_into(*node);
+    VX_CHECK(add(*node, input, parse_ident, TokenRole::Name));
     if (allow_subpattern && input.peek_punct("@")) {
-        node->add(input.bump());
-        VX_CHECK(add(*node, parse_pattern_no_top_alt(input)));
+        input.bump_into(*node);
+        VX_CHECK(add(*node, input, parse_pattern_no_top_alt));
     }
     return node;
 }
@@ -123,7 +123,7 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
 // struct-fields := `{` (field `,`)* field? (`..`)? `}`
 // field := attrs (name `:` pattern | `ref`? `mut`? ident)
 Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox list = make_node(NodeKind::StructPatFieldList);
     list->set_group(group.tree);
     ParseStream& contents = group.contents;
@@ -132,8 +132,8 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         VX_CHECK(parse_outer_attrs(contents, *field));
         if (peek_rest(contents)) {
             field->kind = NodeKind::RestPat;
-            field->add(contents.bump());
-            field->add(contents.bump());
+            contents.bump_into(*field);
+            contents.bump_into(*field);
             list->add(std::move(field));
             if (contents.peek_punct(",")) return contents.error("expected `}`, found `,`");
             VX_CHECK(expect_end(contents));
@@ -143,8 +143,8 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         if (colon && (contents.peek_non_reserved_ident() || contents.peek_integer_literal())) {
             bool named = contents.peek_ident();
             field->add(contents.bump(), named ? TokenRole::Name : TokenRole::Token);
-            field->add(contents.bump());
-            VX_CHECK(add(*field, parse_pattern(contents)));
+            contents.bump_into(*field);
+            VX_CHECK(add(*field, contents, parse_pattern));
         } else if (contents.peek_keyword("ref") || contents.peek_keyword("mut") || contents.peek_non_reserved_ident()) {
             VX_CHECK(add(*field, parse_ident_pat(contents, false)));
         } else {
@@ -153,7 +153,7 @@ Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
         list->add(std::move(field));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        list->add(contents.bump());
+        contents.bump_into(*list);
     }
     return list;
 }
@@ -166,14 +166,14 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     if (!qualified && input.peek_op("!")) {
         if (input.peek_delimited_group(1)) {
             node->kind = NodeKind::MacroPat;
-            node->add(input.bump());
-            node->add(input.bump());
+            input.bump_into(*node);
+            input.bump_into(*node);
             return node;
         }
     }
     if (input.peek_group(Delimiter::Parenthesis)) {
         node->kind = NodeKind::TupleStructPat;
-        VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+        VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
         NodeBox fields = make_node(NodeKind::TupleStructPatFieldList);
         fields->set_group(group.tree);
         VX_CHECK(parse_pattern_list(group.contents, *fields));
@@ -182,7 +182,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     }
     if (input.peek_group(Delimiter::Brace)) {
         node->kind = NodeKind::StructPat;
-        VX_CHECK(add(*node, parse_struct_pat_fields(input)));
+        VX_CHECK(add(*node, input, parse_struct_pat_fields));
         return node;
     }
     return finish_range(input, std::move(node), allow_range);
@@ -209,7 +209,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
                 case Delimiter::Parenthesis: return parse_paren_or_tuple(input);
                 case Delimiter::Bracket: return parse_slice(input);
                 case Delimiter::None: {
-                    VX_TRY(NodeBox group, parse_group_pat(input));
+                    VX_TRY(NodeBox&& group, parse_group_pat(input));
                     return finish_range(input, std::move(group), allow_range);
                 }
                 case Delimiter::Brace: break;
@@ -220,16 +220,16 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             if (e->ch == '-' && input.peek_literal(1)) return finish_range(input, parse_lit_pat(input), allow_range);
             if (e->ch == '&') {
                 NodeBox node = make_node(NodeKind::RefPat);
-                node->add(input.bump());
-                if (input.peek_keyword("mut")) node->add(input.bump());
+                input.bump_into(*node);
+                if (input.peek_keyword("mut")) input.bump_into(*node);
                 VX_CHECK(add(*node, parse_pat(input, false)));
                 return node;
             }
             if (e->ch == '.') {
                 if (peek_rest(input) && !peek_bound_start(input, 2)) {
                     NodeBox rest = make_node(NodeKind::RestPat);
-                    rest->add(input.bump());
-                    rest->add(input.bump());
+                    input.bump_into(*rest);
+                    input.bump_into(*rest);
                     return rest;
                 }
                 if (input.peek_punct("..=") || peek_rest(input)) return finish_range(input, NodeBox(), true);
@@ -241,15 +241,15 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             std::string_view word = input.peek_text();
             if (word == "_") {
                 NodeBox wild = make_node(NodeKind::WildcardPat);
-                wild->add(input.bump());
+                input.bump_into(*wild);
                 return wild;
             }
             if (word == "true" || word == "false") return parse_lit_pat(input);
             if (word == "ref" || word == "mut") return parse_ident_pat(input, true);
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
                 NodeBox node = make_node(NodeKind::ConstBlockPat);
-                node->add(input.bump());
-                VX_CHECK(add(*node, parse_block(input)));
+                input.bump_into(*node);
+                VX_CHECK(add(*node, input, parse_block));
                 return node;
             }
             if (peek_binding(input)) return parse_ident_pat(input, true);
@@ -268,14 +268,14 @@ Result<NodeBox> parse_pattern(ParseStream& input) {
     NodeBox alternatives;
     if (peek_alt_bar(input)) {
         alternatives = make_node(NodeKind::OrPat);
-        alternatives->add(input.bump());
+        input.bump_into(*alternatives);
     }
-    VX_TRY(NodeBox first, parse_pat(input, true));
+    VX_TRY(NodeBox&& first, parse_pat(input, true));
     if (!alternatives && !peek_alt_bar(input)) return first;
     if (!alternatives) alternatives = make_node(NodeKind::OrPat);
     alternatives->add(std::move(first));
     while (peek_alt_bar(input)) {
-        alternatives->add(input.bump());
+        input.bump_into(*alternatives);
         VX_CHECK(add(*alternatives, parse_pat(input, true)));
     }
     return alternatives;

@@ -66,7 +66,8 @@ bool ends_with_brace(const Node& expr) {
 Status check_let_else_init(const Node& init, Span else_span) {
     std::string op = ast::BinaryExpr::cast(&init).op();
     if (op == "&&" || op == "||")
-        return SyntaxError(init.first_span(), "a `" + op + "` expression cannot be directly assigned in `let...else`");
+        return SyntaxError(init.first_span(),
+                           concat("a `", op, "` expression cannot be directly assigned in `let...else`"));
     if (ends_with_brace(init))
         return SyntaxError(else_span, "right curly brace `}` before `else` in a `let...else` statement not allowed");
     return success();
@@ -79,23 +80,23 @@ enum class LetSemi { Required, MayEndWithout };
 Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Required) {
     NodeBox let = make_node(NodeKind::LetStmt);
     VX_CHECK(parse_outer_attrs(input, *let));
-    let->add(input.bump());
-    VX_CHECK(add(*let, parse_pattern_no_top_alt(input)));
+    input.bump_into(*let);
+    VX_CHECK(add(*let, input, parse_pattern_no_top_alt));
     if (input.peek_op("|"))
         return input.error("top-level or-patterns are not allowed in `let` bindings");
     if (input.peek_op(":")) {
-        let->add(input.bump());
-        VX_CHECK(add(*let, parse_type(input)));
+        input.bump_into(*let);
+        VX_CHECK(add(*let, input, parse_type));
     }
     if (peek_assign(input)) {
-        let->add(input.bump());
-        VX_TRY(NodeBox init, parse_expr(input));
+        input.bump_into(*let);
+        VX_TRY(NodeBox&& init, parse_expr(input));
         if (input.peek_keyword("else")) {
             VX_CHECK(check_let_else_init(*init, input.current_span()));
             let->add(std::move(init));
             NodeBox otherwise = make_node(NodeKind::LetElse);
-            otherwise->add(input.bump());
-            VX_CHECK(add(*otherwise, parse_block(input)));
+            input.bump_into(*otherwise);
+            VX_CHECK(add(*otherwise, input, parse_block));
             let->add(std::move(otherwise));
         } else {
             let->add(std::move(init));
@@ -113,7 +114,7 @@ Result<NodeBox> finish_expr_stmt(ParseStream& input, NodeBox expr) {
     NodeBox stmt = make_node(NodeKind::ExprStmt);
     stmt->add(std::move(expr));
     if (input.peek_punct(";")) {
-        stmt->add(input.bump());
+        input.bump_into(*stmt);
     } else if (!block_like && !input.is_empty()) {
         return input.error("expected `;`");
     }
@@ -130,7 +131,7 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     } else {
         VX_CHECK(add(*mac, parse_path(input, PathStyle::Expr)));
     }
-    mac->add(input.bump());
+    input.bump_into(*mac);
     TokenTree args = input.bump();
     bool braces = args.is_group(Delimiter::Brace);
     mac->add(std::move(args));
@@ -138,13 +139,13 @@ Result<NodeBox> parse_macro_stmt(ParseStream& input) {
     if (input.peek_punct(";") || (braces && !continues)) {
         mac->kind = NodeKind::MacroStmt;
         NodeBox stmt = attach_attrs(std::move(mac), std::move(attrs));
-        if (input.peek_punct(";")) stmt->add(input.bump());
+        if (input.peek_punct(";")) input.bump_into(*stmt);
         return stmt;
     }
     // The invocation begins an expression: `m!(x).f();`, `m![1][0] + 1;`, a tail `m!(x)`.
-    VX_TRY(NodeBox chain, parse_postfix(input, Restrictions{}, std::move(mac)));
+    VX_TRY(NodeBox&& chain, parse_postfix(input, Restrictions{}, std::move(mac)));
     chain = attach_attrs(std::move(chain), std::move(attrs));
-    VX_TRY(NodeBox expr, parse_assoc_rest(input, Restrictions{}, Prec::Jump, std::move(chain)));
+    VX_TRY(NodeBox&& expr, parse_assoc_rest(input, Restrictions{}, Prec::Jump, std::move(chain)));
     return finish_expr_stmt(input, std::move(expr));
 }
 
@@ -172,20 +173,20 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     if (after.peek_punct(";") || (attrs && after.is_empty())) {
         if (attrs) return after.error("expected statement after outer attribute");
         NodeBox empty = make_node(NodeKind::EmptyStmt);
-        empty->add(input.bump());
+        input.bump_into(*empty);
         return empty;
     }
     if (after.peek_keyword("let")) return parse_let_stmt(input);
     if (peek_macro_stmt(after)) return parse_macro_stmt(input);
     if (peek_item_start(after)) {
-        VX_TRY(NodeBox item, parse_item(input));
+        VX_TRY(NodeBox&& item, parse_item(input));
         NodeBox stmt = make_node(NodeKind::ItemStmt);
         stmt->add(std::move(item));
         return stmt;
     }
     Restrictions r;
     r.stmt_expr = true;
-    VX_TRY(NodeBox expr, parse_expr_with(input, r));
+    VX_TRY(NodeBox&& expr, parse_expr_with(input, r));
     return finish_expr_stmt(input, std::move(expr));
 }
 
@@ -193,7 +194,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
 Status parse_block_contents(ParseStream& input, Node& block) {
     VX_CHECK(parse_inner_attrs(input, block));
     while (!input.is_empty()) {
-        VX_CHECK(add(block, parse_stmt(input)));
+        VX_CHECK(add(block, input, parse_stmt));
     }
     return success();
 }

@@ -2,7 +2,6 @@
 
 #include "tokens/pod_vector.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -128,14 +127,6 @@ void ElementList::clear_and_free() noexcept {
     heap_in_arena_ = 0;
 }
 
-ElementList& ElementList::operator=(std::vector<Element>&& elements) {
-    clear();
-    reserve(elements.size());
-    for (Element& e : elements) emplace_back(std::move(e));
-    elements.clear();
-    return *this;
-}
-
 // The expansion arena. Blocks are carved from chunks taken from the general
 // allocator and given back all at once when the scope ends; a freed block joins a
 // free list of its size class (nodes, and child arrays by power-of-two capacity) and
@@ -188,14 +179,14 @@ thread_local Arena* current_arena = nullptr;
 void* carve(Arena& arena, size_t bytes) {
     bytes = round_up(bytes);
     if (bytes > arena.left) {
-        size_t size = std::max(bytes, arena.next_chunk);
+        size_t size = bytes > arena.next_chunk ? bytes : arena.next_chunk;
         auto* chunk = static_cast<Chunk*>(::operator new(chunk_header + size));
         chunk->next = arena.chunks;
         chunk->size = size;
         arena.chunks = chunk;
         arena.at = reinterpret_cast<unsigned char*>(chunk) + chunk_header;
         arena.left = size;
-        arena.next_chunk = std::min(2 * arena.next_chunk, max_chunk);
+        arena.next_chunk = 2 * arena.next_chunk < max_chunk ? 2 * arena.next_chunk : max_chunk;
     }
     void* p = arena.at;
     arena.at += bytes;
@@ -298,7 +289,7 @@ Node& Node::add(TokenTree token, TokenRole role) {
     return *this;
 }
 
-Node& Node::add(NodeBox child) {
+Node& Node::add(NodeBox&& child) {
     children.emplace_back(std::move(child));
     return *this;
 }

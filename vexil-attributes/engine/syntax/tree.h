@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tokens/error.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -62,6 +63,43 @@ public:
 
 private:
     Node* p_ = nullptr;
+};
+
+// What a grammar rule returns: a node (none from an `opt_` rule that found nothing)
+// or an error. Both slots always hold a value, the error slot an empty one on
+// success, so that the parser's many return paths move and destroy two pointers
+// without a tag to test.
+template <>
+class [[nodiscard]] Result<NodeBox> {
+public:
+    Result(NodeBox&& value) noexcept : value_(std::move(value)) {}
+    Result(SyntaxError&& error) noexcept : error_(std::move(error)) {}
+    Result(Result&& other) noexcept = default;
+    Result& operator=(Result other) noexcept {
+        std::swap(value_, other.value_);
+        std::swap(error_.messages_, other.error_.messages_);
+        return *this;
+    }
+
+    bool ok() const { return error_.empty(); }
+    explicit operator bool() const { return ok(); }
+
+    // No node after an error.
+    NodeBox& value() & { return value_; }
+    const NodeBox& value() const& { return value_; }
+    NodeBox&& value() && { return std::move(value_); }
+    NodeBox* operator->() { return &value_; }
+    const NodeBox* operator->() const { return &value_; }
+    NodeBox& operator*() & { return value_; }
+
+    // Empty (no message) on success.
+    SyntaxError& error() & { return error_; }
+    const SyntaxError& error() const& { return error_; }
+    SyntaxError&& error() && { return std::move(error_); }
+
+private:
+    NodeBox value_;
+    SyntaxError error_;
 };
 
 // One child of a node: a token (leaf) or a node, in the space of one of them (a
@@ -145,7 +183,6 @@ public:
         }
         return *this;
     }
-    ElementList& operator=(std::vector<Element>&& elements);
     ElementList(const ElementList&) = delete;
     ElementList& operator=(const ElementList&) = delete;
     ~ElementList() { clear_and_free(); }
@@ -217,7 +254,7 @@ struct Node {
 
     // Adds a child. Returns *this so that builders chain.
     Node& add(TokenTree token, TokenRole role = TokenRole::Token);
-    Node& add(NodeBox child);
+    Node& add(NodeBox&& child);
     void set_group(const TokenTree& group_token);
 
     // Navigation over direct children.

@@ -20,9 +20,9 @@ bool peek_fn_ptr_front(const ParseStream& input) {
 // trait-bound := (`?` | for-binder)? type-path
 Status parse_trait_bound_body(ParseStream& input, Node& bound) {
     if (input.peek_punct("?")) {
-        bound.add(input.bump());
+        input.bump_into(bound);
     } else if (input.peek_keyword("for")) {
-        VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+        VX_TRY(NodeBox&& binder, parse_opt_for_binder(input));
         if (!binder) {
             input.bump();
             return input.error("expected `<`");
@@ -37,13 +37,13 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
 // `use<'a, T>`: precise capturing of an `impl Trait` type.
 Result<NodeBox> parse_use_bound_args(ParseStream& input) {
     NodeBox args = make_node(NodeKind::UseBoundArgs);
-    args->add(input.bump());
+    input.bump_into(*args);
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
-            VX_CHECK(add(*args, parse_lifetime(input)));
+            VX_CHECK(add(*args, input, parse_lifetime));
         } else if (input.peek_non_reserved_ident() || input.peek_keyword("Self")) {
-            args->add(input.bump(), TokenRole::Name);
+            input.bump_into(*args, TokenRole::Name);
         } else {
             Lookahead la(input);
             la.peek_lifetime();
@@ -52,10 +52,10 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
             return la.error();
         }
         if (!input.peek_punct(",")) break;
-        args->add(input.bump());
+        input.bump_into(*args);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    args->add(input.bump());
+    input.bump_into(*args);
     return args;
 }
 
@@ -63,11 +63,11 @@ Result<NodeBox> parse_use_bound_args(ParseStream& input) {
 Result<NodeBox> parse_type_bound(ParseStream& input) {
     NodeBox bound = make_node(NodeKind::TypeBound);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*bound, parse_lifetime(input)));
+        VX_CHECK(add(*bound, input, parse_lifetime));
         return bound;
     }
     if (input.peek_keyword("use")) {
-        VX_CHECK(add(*bound, parse_use_bound_args(input)));
+        VX_CHECK(add(*bound, input, parse_use_bound_args));
         return bound;
     }
     if (input.peek_group(Delimiter::None)) {
@@ -95,9 +95,9 @@ Result<NodeBox> parse_type_bound(ParseStream& input) {
 // Continues a bound list after its first bound: (`+` bound)* `+`?
 Status parse_more_bounds(ParseStream& input, Node& list) {
     while (input.peek_punct("+")) {
-        list.add(input.bump());
+        input.bump_into(list);
         if (!peek_type_bound_start(input)) break;
-        VX_CHECK(add(list, parse_type_bound(input)));
+        VX_CHECK(add(list, input, parse_type_bound));
     }
     return success();
 }
@@ -105,7 +105,7 @@ Status parse_more_bounds(ParseStream& input, Node& list) {
 // One bound (no `+`) or a whole list, as the context allows.
 Result<NodeBox> parse_bounds(ParseStream& input, bool allow_plus) {
     NodeBox list = make_node(NodeKind::TypeBoundList);
-    VX_CHECK(add(*list, parse_type_bound(input)));
+    VX_CHECK(add(*list, input, parse_type_bound));
     if (allow_plus) VX_CHECK(parse_more_bounds(input, *list));
     return list;
 }
@@ -131,11 +131,11 @@ Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
 // ref-type := `&` lifetime? `mut`? type-no-bounds
 Result<NodeBox> parse_ref_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::RefType);
-    ty->add(input.bump());
+    input.bump_into(*ty);
     if (input.peek_lifetime()) {
-        VX_CHECK(add(*ty, parse_lifetime(input)));
+        VX_CHECK(add(*ty, input, parse_lifetime));
     }
-    if (input.peek_keyword("mut")) ty->add(input.bump());
+    if (input.peek_keyword("mut")) input.bump_into(*ty);
     VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
@@ -143,10 +143,10 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
 // ptr-type := `*` (`const` | `mut`) type-no-bounds
 Result<NodeBox> parse_ptr_type(ParseStream& input) {
     NodeBox ty = make_node(NodeKind::PtrType);
-    ty->add(input.bump());
+    input.bump_into(*ty);
     if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
         return input.error("expected `mut` or `const` keyword in raw pointer type");
-    ty->add(input.bump());
+    input.bump_into(*ty);
     VX_CHECK(add(*ty, parse_type_impl(input, false)));
     return ty;
 }
@@ -160,7 +160,7 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
         unit->set_group(tree);
         return unit;
     }
-    VX_TRY(NodeBox first, parse_type_impl(contents, true));
+    VX_TRY(NodeBox&& first, parse_type_impl(contents, true));
     if (contents.is_empty()) {
         NodeBox paren = make_node(NodeKind::ParenType);
         paren->set_group(tree);
@@ -171,12 +171,12 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     tuple->set_group(tree);
     tuple->add(std::move(first));
     if (!contents.peek_punct(",")) return expect_end(contents).error();
-    tuple->add(contents.bump());
+    contents.bump_into(*tuple);
     while (!contents.is_empty()) {
         VX_CHECK(add(*tuple, parse_type_impl(contents, true)));
         if (contents.is_empty()) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        tuple->add(contents.bump());
+        contents.bump_into(*tuple);
     }
     return tuple;
 }
@@ -185,7 +185,7 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
 Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
-    VX_TRY(NodeBox element, parse_type_impl(contents, true));
+    VX_TRY(NodeBox&& element, parse_type_impl(contents, true));
     if (contents.is_empty()) {
         NodeBox slice = make_node(NodeKind::SliceType);
         slice->set_group(tree);
@@ -196,15 +196,15 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     NodeBox array = make_node(NodeKind::ArrayType);
     array->set_group(tree);
     array->add(std::move(element));
-    array->add(contents.bump());
-    VX_CHECK(add(*array, parse_expr(contents)));
+    contents.bump_into(*array);
+    VX_CHECK(add(*array, contents, parse_expr));
     VX_CHECK(expect_end(contents));
     return array;
 }
 
 // group-type := invisible-group(type): a macro's `$t:ty` fragment.
 Result<NodeBox> parse_group_type(ParseStream& input) {
-    return parse_invisible_group(input, NodeKind::GroupType, [](ParseStream& in) { return parse_type_impl(in, true); });
+    return parse_invisible_group(input, NodeKind::GroupType, parse_type);
 }
 
 // fn-ptr-param := attr* ((ident | `_`) `:`)? type | attr* ((ident | `_`) `:`)? `...`
@@ -215,7 +215,7 @@ Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
         !input.peek_punct("::", 1)) {
         bool named = !input.peek_keyword("_");
         param->add(input.bump(), named ? TokenRole::Name : TokenRole::Token);
-        param->add(input.bump());
+        input.bump_into(*param);
     }
     if (input.peek_punct("...")) {
         param->kind = NodeKind::VariadicParam;
@@ -231,22 +231,22 @@ Result<NodeBox> parse_fn_ptr_param(ParseStream& input) {
 Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     NodeBox ty = make_node(NodeKind::FnPtrType);
     if (binder) ty->add(std::move(binder));
-    if (input.peek_keyword("unsafe")) ty->add(input.bump());
+    if (input.peek_keyword("unsafe")) input.bump_into(*ty);
     if (input.peek_keyword("extern")) {
-        VX_CHECK(add(*ty, parse_abi(input)));
+        VX_CHECK(add(*ty, input, parse_abi));
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     NodeBox params = make_node(NodeKind::ParamList);
     params->set_group(group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
-        VX_TRY(NodeBox param, parse_fn_ptr_param(contents));
+        VX_TRY(NodeBox&& param, parse_fn_ptr_param(contents));
         bool variadic = param->kind == NodeKind::VariadicParam;
         params->add(std::move(param));
         if (contents.is_empty() || variadic) break;
         if (!contents.peek_punct(",")) return expect_end(contents).error();
-        params->add(contents.bump());
+        contents.bump_into(*params);
     }
     VX_CHECK(expect_end(contents));
     ty->add(std::move(params));
@@ -262,8 +262,8 @@ Result<NodeBox> finish_path_type(ParseStream& input, NodeBox ty, bool allow_plus
     if (!qualified && input.peek_op("!") && input.peek_delimited_group(1) &&
         !ast::Path::cast(&path).has_generic_args()) {
         ty->kind = NodeKind::MacroType;
-        ty->add(input.bump());
-        ty->add(input.bump());
+        input.bump_into(*ty);
+        input.bump_into(*ty);
         return ty;
     }
     if (allow_plus && !qualified && input.peek_punct("+")) {
@@ -308,7 +308,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 case '*': return parse_ptr_type(input);
                 case '!': {
                     NodeBox never = make_node(NodeKind::NeverType);
-                    never->add(input.bump());
+                    input.bump_into(*never);
                     return never;
                 }
                 case '<': return parse_path_start_type(input, allow_plus);
@@ -330,18 +330,18 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             std::string_view text = input.peek_text();
             if (text == "_") {
                 NodeBox infer = make_node(NodeKind::InferType);
-                infer->add(input.bump());
+                input.bump_into(*infer);
                 return infer;
             }
             if (text == "impl" || text == "dyn") {
                 NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
-                ty->add(input.bump());
+                input.bump_into(*ty);
                 VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;
             }
             if (text == "fn" || text == "unsafe" || text == "extern") return parse_fn_ptr_type(input, NodeBox());
             if (text == "for") {
-                VX_TRY(NodeBox binder, parse_opt_for_binder(input));
+                VX_TRY(NodeBox&& binder, parse_opt_for_binder(input));
                 if (!binder) {
                     input.bump();
                     return input.error("expected `<`");
@@ -383,7 +383,7 @@ Result<NodeBox> parse_type_after_path(ParseStream& input, NodeBox path) {
 Result<NodeBox> parse_abi(ParseStream& input) {
     NodeBox abi = make_node(NodeKind::Abi);
     VX_CHECK(expect_keyword(input, *abi, "extern"));
-    if (input.peek_string_literal()) abi->add(input.bump());
+    if (input.peek_string_literal()) input.bump_into(*abi);
     return abi;
 }
 

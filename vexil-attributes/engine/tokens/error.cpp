@@ -23,6 +23,13 @@ void SyntaxError::combine(SyntaxError other) {
     for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
 }
 
+std::string concat(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
+    std::string text;
+    text.reserve(a.size() + b.size() + c.size() + d.size());
+    text.append(a).append(b).append(c).append(d);
+    return text;
+}
+
 void SyntaxError::free_messages(std::vector<ErrorMessage>* messages) noexcept { delete messages; }
 
 const std::vector<ErrorMessage>& SyntaxError::no_messages() noexcept {

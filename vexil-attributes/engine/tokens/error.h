@@ -4,6 +4,7 @@
 #include <cassert>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -47,10 +48,19 @@ public:
     void combine(SyntaxError other);
 
 private:
+    template <class T>
+    friend class Result;
+    // No message: the error slot of a Result that succeeded, never seen outside one.
+    SyntaxError() noexcept : messages_(nullptr) {}
+    bool empty() const { return messages_ == nullptr; }
     static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
     static const std::vector<ErrorMessage>& no_messages() noexcept;
     std::vector<ErrorMessage>* messages_;
 };
+
+// The pieces of a message as one string, made here rather than as a chain of string
+// temporaries at each of the many places that word an error.
+std::string concat(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {});
 
 // Either a value or a syntax error. Never throws. A tagged union rather than a
 // std::variant: every parser returns one, and a variant's machinery instantiated for
@@ -59,7 +69,7 @@ template <class T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : ok_(true) { ::new (&value_) T(std::move(value)); }
-    Result(SyntaxError error) : ok_(false) { ::new (&error_) SyntaxError(std::move(error)); }
+    Result(SyntaxError&& error) : ok_(false) { ::new (&error_) SyntaxError(std::move(error)); }
     Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
         if (ok_) ::new (&value_) T(std::move(other.value_));
         else ::new (&error_) SyntaxError(std::move(other.error_));
@@ -108,11 +118,45 @@ private:
 };
 
 struct Unit {};
+
+// The result of a step that gives no value: the error slot alone, empty on success.
+// Without a tag to test and a value to destroy, each of the grammar's many
+// `VX_CHECK`s compiles to a pointer test and, on failure, a pointer copy.
+template <>
+class [[nodiscard]] Result<Unit> {
+public:
+    Result(Unit) noexcept {}
+    Result(SyntaxError&& error) noexcept : error_(std::move(error)) {}
+    Result(Result&& other) noexcept = default;
+    Result(const Result& other) {
+        if (!other.ok()) error_ = other.error_;
+    }
+    Result& operator=(Result other) noexcept {
+        std::swap(error_.messages_, other.error_.messages_);
+        return *this;
+    }
+
+    bool ok() const { return error_.empty(); }
+    explicit operator bool() const { return ok(); }
+    Unit value() const { return Unit{}; }
+
+    // Empty (no message) on success.
+    SyntaxError& error() & { return error_; }
+    const SyntaxError& error() const& { return error_; }
+    SyntaxError&& error() && { return std::move(error_); }
+
+private:
+    SyntaxError error_;
+};
 using Status = Result<Unit>;
 inline Status success() { return Unit{}; }
 
 // Propagates a failed Result from the enclosing function:
 //   VX_TRY(auto ty, parse_type(input));
+// Declared as an rvalue reference, the name refers to the value where the Result
+// (a local of the enclosing scope) holds it, with no move and no second object to
+// destroy on the way out:
+//   VX_TRY(NodeBox&& ty, parse_type(input));
 #define VX_CONCAT_INNER(a, b) a##b
 #define VX_CONCAT(a, b) VX_CONCAT_INNER(a, b)
 #define VX_TRY_IMPL(tmp, decl, expr)          \

@@ -1,6 +1,5 @@
 #include "tokens/lexer.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@ namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+// The bytes an error or a step covers: at least one, also at the end of the input.
+size_t at_least_one(size_t length) { return length ? length : 1; }
 
 bool is_ascii_whitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -93,6 +94,8 @@ private:
 
     Span add_span(size_t lo, size_t hi);
     SyntaxError error_at(size_t lo, size_t hi, std::string message) { return SyntaxError(add_span(lo, hi), std::move(message)); }
+    // For a literal message: its string is made inside SyntaxError, not at each caller.
+    SyntaxError error_at(size_t lo, size_t hi, const char* message) { return SyntaxError(add_span(lo, hi), message); }
 
     Status check_utf8();
     void skip_shebang();
@@ -194,7 +197,7 @@ Result<TokenStream> Lexer::run() {
     if (!open_.empty()) {
         const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(Span{open.a}, std::string("unclosed delimiter: `") + ch + "`");
+        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", std::string_view(&ch, 1), "`"));
     }
     return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
@@ -234,7 +237,7 @@ Status Lexer::next_token() {
     }
     if (cp.length > 1 && is_ident_start(cp.value)) return ident_or_prefixed();
     size_t length = cp.length ? cp.length : 1;
-    return error_at(i_, i_ + length, "unknown start of token: " + shown_char(cp.value));
+    return error_at(i_, i_ + length, concat("unknown start of token: ", shown_char(cp.value)));
 }
 
 void Lexer::push_text_token(TokenKind kind, std::string_view text, Span span) {
@@ -279,9 +282,10 @@ Status Lexer::open_group(size_t i) {
 
 Status Lexer::close_group(size_t i) {
     char ch = source_[i];
-    if (open_.empty()) return error_at(i, i + 1, std::string("unexpected closing delimiter: `") + ch + "`");
+    if (open_.empty()) return error_at(i, i + 1, concat("unexpected closing delimiter: `", std::string_view(&ch, 1), "`"));
     const TokenEntry& open = buffer_->entries[open_.back()];
-    if (open.delimiter != delimiter_of(ch)) return error_at(i, i + 1, std::string("mismatched closing delimiter: `") + ch + "`");
+    if (open.delimiter != delimiter_of(ch))
+        return error_at(i, i + 1, concat("mismatched closing delimiter: `", std::string_view(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
     SourceLocation whole = *spans_.location(Span{open.a});
     const SourceLocation& last = *spans_.location(close);
@@ -393,7 +397,7 @@ Status Lexer::ident_or_prefixed() {
     size_t hi = identifier_end(source_, lo);
     char next = at(hi);
     if (prefixes_reserved() && (next == '#' || next == '"' || next == '\''))
-        return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
+        return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
@@ -402,7 +406,7 @@ Status Lexer::ident_or_prefixed() {
 Status Lexer::raw_identifier(size_t lo) {
     size_t hi = identifier_end(source_, lo + 2);
     std::string_view name = source_.substr(lo + 2, hi - (lo + 2));
-    if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw identifier");
+    if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw identifier"));
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
     return success();
@@ -441,7 +445,7 @@ Status Lexer::escapes(size_t body_lo, size_t body_hi, QuotedForm form) {
     auto problem = unescape_quoted(source_.substr(body_lo, body_hi - body_lo), form, nullptr);
     if (!problem) return success();
     size_t lo = body_lo + problem->offset;
-    return error_at(lo, lo + std::max<size_t>(problem->length, 1), std::move(problem->message));
+    return error_at(lo, lo + at_least_one(problem->length), std::move(problem->message));
 }
 
 Status Lexer::quoted(size_t lo, size_t prefix, QuotedForm form) {
@@ -463,13 +467,16 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
     RawScan raw = scan_raw_string(source_, lo + prefix);
     switch (raw.problem) {
         case RawProblem::TooManyHashes:
-            return error_at(lo, raw.end, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
-                                             std::to_string(raw.hashes));
+            return error_at(lo, raw.end,
+                            concat("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
+                                   "but found ",
+                                   std::to_string(raw.hashes)));
         case RawProblem::NoQuote:
             if (raw.end < source_.size()) {
                 CodePoint cp = decode_utf8(source_, raw.end);
-                return error_at(raw.end, raw.end + std::max<size_t>(cp.length, 1),
-                                "found invalid character; only `#` is allowed in raw string delimitation: " + shown_char(cp.value));
+                return error_at(raw.end, raw.end + at_least_one(cp.length),
+                                concat("found invalid character; only `#` is allowed in raw string delimitation: ",
+                                       shown_char(cp.value)));
             }
             return error_at(lo, raw.end, "unterminated raw string");
         case RawProblem::Unterminated:
@@ -496,7 +503,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
 // stops at a `/` or a line end, so that a stray quote does not swallow the lines after.
 size_t Lexer::char_close(size_t body) const {
     CodePoint first = decode_utf8(source_, body);
-    size_t after_first = body + std::max<size_t>(first.length, 1);
+    size_t after_first = body + at_least_one(first.length);
     if (at(after_first) == '\'' && at(body) != '\\' && body < source_.size()) return after_first;
     for (size_t k = body; k < source_.size();) {
         char c = source_[k];
@@ -522,19 +529,19 @@ Status Lexer::char_literal(size_t lo, size_t prefix, QuotedForm form) {
 Status Lexer::lifetime_or_char() {
     size_t lo = i_;
     CodePoint first = decode_utf8(source_, lo + 1);
-    size_t after_first = lo + 1 + std::max<size_t>(first.length, 1);
+    size_t after_first = lo + 1 + at_least_one(first.length);
     bool may_be_lifetime = at(after_first) != '\'' && (ident_starts_at(lo + 1) || is_ascii_digit(at(lo + 1)));
     if (!may_be_lifetime) return char_literal(lo, 0, QuotedForm::Char);
     if (prefixes_reserved() && at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
         size_t hi = identifier_end(source_, lo + 3);
         std::string_view name = source_.substr(lo + 3, hi - (lo + 3));
-        if (is_reserved_raw(name)) return error_at(lo, hi, "`" + std::string(name) + "` cannot be a raw lifetime");
+        if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw lifetime"));
         push_lifetime(lo, hi);
         return success();
     }
     bool starts_with_number = is_ascii_digit(at(lo + 1));
     size_t hi = starts_with_number ? lo + 2 : lo + 1;
-    hi = std::max(hi, identifier_end(source_, hi));
+    if (size_t end = identifier_end(source_, hi); end > hi) hi = end;
     if (at(hi) == '\'') {
         // `'ab'`: a character literal with more than one character.
         VX_CHECK(escapes(lo + 1, hi, QuotedForm::Char));
@@ -542,7 +549,8 @@ Status Lexer::lifetime_or_char() {
         return success();
     }
     if (starts_with_number) return error_at(lo, hi, "lifetimes cannot start with a number");
-    if (prefixes_reserved() && at(hi) == '#') return error_at(lo, hi, "prefix `" + std::string(source_.substr(lo, hi - lo)) + "` is unknown");
+    if (prefixes_reserved() && at(hi) == '#')
+        return error_at(lo, hi, concat("prefix `", source_.substr(lo, hi - lo), "` is unknown"));
     push_lifetime(lo, hi);
     return success();
 }

@@ -1,6 +1,5 @@
 #include "tokens/literal.h"
 
-#include <limits>
 
 #include "tokens/lexer.h"
 #include "tokens/pod_optional.h"
@@ -182,14 +181,22 @@ private:
     bool is_single() const { return form_ == QuotedForm::Char || form_ == QuotedForm::Byte; }
     bool ascii_only_escapes() const { return form_ == QuotedForm::String || form_ == QuotedForm::Char; }
 
-    EscapeError error(size_t at, size_t length, std::string message) const { return {at, length, std::move(message)}; }
+    // The error as the optional the steps return, made here rather than converted at each
+    // of their many returns.
+    std::optional<EscapeError> error(size_t at, size_t length, std::string message) const {
+        return EscapeError{at, length, std::move(message)};
+    }
+    // For a literal message, whose string is then made here rather than at each caller.
+    std::optional<EscapeError> error(size_t at, size_t length, const char* message) const {
+        return EscapeError{at, length, message};
+    }
 
     void push_byte(char c) { if (value_) value_->push_back(c); }
     void push_char(char32_t c) { if (value_) append_utf8(*value_, c); }
 
     std::optional<EscapeError> check_single(size_t characters) const {
         const char* kind = form_ == QuotedForm::Char ? "character" : "byte";
-        if (characters == 0) return error(0, body_.size(), std::string("empty ") + kind + " literal");
+        if (characters == 0) return error(0, body_.size(), concat("empty ", kind, " literal"));
         if (characters > 1)
             return error(0, body_.size(), form_ == QuotedForm::Char ? "character literal may only contain one codepoint"
                                                                    : "byte literal may only contain one byte");
@@ -202,16 +209,16 @@ private:
         if (c == '\\') return escape();
         if (c == '\r') {
             if (at_or_nul(body_, i_ + 1) != '\n' || is_single())
-                return error(i_, 1, is_single() ? std::string(form_ == QuotedForm::Char ? "character" : "byte") +
-                                                      " constant must be escaped: `\\r`"
+                return error(i_, 1, is_single() ? concat(form_ == QuotedForm::Char ? "character" : "byte",
+                                                         " constant must be escaped: `\\r`")
                                                 : "bare CR not allowed in string, use `\\r` instead");
             ++i_;  // the LF that follows stands for the pair
             c = '\n';
         }
         if (is_single() && (c == '\n' || c == '\t' || c == '\'')) {
-            std::string shown = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "'";
-            return error(i_, 1, std::string(form_ == QuotedForm::Char ? "character" : "byte") +
-                                    " constant must be escaped: `" + shown + "`");
+            std::string_view shown = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "'";
+            return error(i_, 1, concat(form_ == QuotedForm::Char ? "character" : "byte", " constant must be escaped: `",
+                                       shown, "`"));
         }
         CodePoint cp = decode_utf8(body_, i_);
         if (cp.length == 0) return error(i_, 1, "invalid UTF-8 in literal");
@@ -253,7 +260,7 @@ private:
         CodePoint cp = decode_utf8(body_, start + 1);
         std::string shown = cp.length ? std::string(body_.substr(start + 1, cp.length)) : "?";
         if (c == '\n' || c == '\r') shown = c == '\n' ? "\\n" : "\\r";
-        return error(start, 1 + (cp.length ? cp.length : 1), "unknown character escape: `" + shown + "`");
+        return error(start, 1 + (cp.length ? cp.length : 1), concat("unknown character escape: `", shown, "`"));
     }
 
     std::optional<EscapeError> hex_escape(size_t start) {
@@ -264,7 +271,8 @@ private:
             size_t bad = hi < 0 ? i_ : i_ + 1;
             CodePoint cp = decode_utf8(body_, bad);
             std::string shown = cp.length ? std::string(body_.substr(bad, cp.length)) : "?";
-            return error(bad, cp.length ? cp.length : 1, "invalid character in numeric character escape: `" + shown + "`");
+            return error(bad, cp.length ? cp.length : 1,
+                         concat("invalid character in numeric character escape: `", shown, "`"));
         }
         i_ += 2;
         int byte = hi * 16 + lo;
@@ -292,7 +300,7 @@ private:
             if (v < 0) {
                 CodePoint cp = decode_utf8(body_, i_);
                 std::string shown = cp.length ? std::string(body_.substr(i_, cp.length)) : "?";
-                return error(i_, cp.length ? cp.length : 1, "invalid character in unicode escape: `" + shown + "`");
+                return error(i_, cp.length ? cp.length : 1, concat("invalid character in unicode escape: `", shown, "`"));
             }
             if (++digits > 6) return error(start, i_ + 1 - start, "overlong unicode escape");
             code = code * 16 + uint32_t(v);
@@ -532,7 +540,7 @@ IntegerValue integer_literal_value(std::string_view text) {
     result.suffix = text.substr(parts->suffix_begin);
     size_t digits_begin = parts->base == 10 ? 0 : 2;
     uint64_t value = 0;
-    constexpr uint64_t max = std::numeric_limits<uint64_t>::max();
+    constexpr uint64_t max = UINT64_MAX;
     for (size_t i = digits_begin; i < parts->body_end; ++i) {
         if (text[i] == '_') continue;
         uint64_t digit = uint64_t(hex_value(text[i]));

@@ -1,7 +1,5 @@
 #include "tokens/span.h"
 
-#include <algorithm>
-
 namespace vexil {
 
 SpanTable::SpanTable() { locations_.push_back(SourceLocation{}); }

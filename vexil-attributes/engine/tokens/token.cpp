@@ -1,6 +1,5 @@
 #include "tokens/token.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "tokens/pod_vector.h"
@@ -147,7 +146,7 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     size_t first = entries.size();
     entries.append(from.entries.data() + begin, from.entries.data() + end);
     // Plain pointers and no helper calls in the loops: they run per copied entry, also
-    // in builds that inline little (each `operator[]`, `std::min` or lambda a call).
+    // in builds that inline little (each `operator[]` or lambda a call).
     TokenEntry* copied = entries.data() + first;
     TokenEntry* last = entries.data() + entries.size();
     // The texts of a run of tokens usually lie side by side in their buffer: when the
@@ -188,9 +187,11 @@ void TokenStreamBuilder::append(const TokenStream& stream) {
 void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
     if (!buffer_) restart();
     PodVector<TokenEntry>& all = buffer_->entries;
-    if (size_t need = all.size() + entries; need > all.capacity()) all.reserve(std::max(need, 2 * all.capacity()));
+    if (size_t need = all.size() + entries; need > all.capacity())
+        all.reserve(need > 2 * all.capacity() ? need : 2 * all.capacity());
     std::string& text = buffer_->text;
-    if (size_t need = text.size() + text_bytes; need > text.capacity()) text.reserve(std::max(need, 2 * text.capacity()));
+    if (size_t need = text.size() + text_bytes; need > text.capacity())
+        text.reserve(need > 2 * text.capacity() ? need : 2 * text.capacity());
 }
 
 bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }

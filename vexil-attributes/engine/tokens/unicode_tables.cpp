@@ -1,7 +1,6 @@
 #include "tokens/unicode_tables.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstddef>
 
 namespace vexil {
 
@@ -11,11 +10,18 @@ struct CodeRange {
     char32_t first, last;
 };
 
+// Binary search of ranges sorted by `first`: the last range that starts at or before c.
 template <size_t N>
 bool in_ranges(const CodeRange (&ranges)[N], char32_t c) {
-    const CodeRange* it = std::upper_bound(std::begin(ranges), std::end(ranges), c,
-                                           [](char32_t v, const CodeRange& r) { return v < r.first; });
-    return it != std::begin(ranges) && c <= (it - 1)->last;
+    size_t lo = 0, hi = N;  // ranges before lo start at or before c, from hi on after it
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (ranges[mid].first <= c)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo > 0 && c <= ranges[lo - 1].last;
 }
 
 // Identifier characters beyond ASCII: XID_Start, and XID_Continue less XID_Start,
