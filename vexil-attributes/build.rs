@@ -21,6 +21,7 @@ mod tokens;
 
 use std::env;
 use std::fs;
+use std::io;
 use std::path::{Path, PathBuf};
 use std::process::{exit, Command, Output};
 use std::sync::atomic::{AtomicBool, Ordering};
@@ -47,7 +48,10 @@ fn main() {
     watch(&engine, &sources);
 
     let mut build = cc::Build::new();
-    build.cpp(true).include(&engine).warnings(false);
+    // NDEBUG: the engine's asserts are checks for its developers (the CMake test
+    // builds keep them); in the plug-in a failed one would abort rustc, and they cost
+    // every clean build about 2% of the engine's compile.
+    build.cpp(true).include(&engine).warnings(false).define("NDEBUG", None);
     let opt_level = opt_level(build.get_compiler().is_like_clang());
     build.opt_level_str(&opt_level);
     let compiler = build.get_compiler();
@@ -110,7 +114,8 @@ fn compile_units(
     tokens: &Tokens,
 ) -> Result<Vec<PathBuf>, Failure> {
     let failed = AtomicBool::new(false);
-    let outputs: Vec<Option<std::io::Result<Output>>> = thread::scope(|scope| {
+    let mut outputs: Vec<Option<io::Result<Output>>> = Vec::with_capacity(units.len());
+    thread::scope(|scope| {
         let mut running = Vec::with_capacity(units.len());
         for unit in units {
             let token = tokens.acquire();
@@ -122,42 +127,54 @@ fn compile_units(
             let failed = &failed;
             running.push(scope.spawn(move || {
                 let output = command.output();
-                if !output.as_ref().is_ok_and(|output| output.status.success()) {
+                if !matches!(&output, Ok(output) if output.status.success()) {
                     failed.store(true, Ordering::SeqCst);
                 }
                 drop(token);
                 output
             }));
         }
-        running.into_iter().map(|compile| compile.join().ok()).collect()
+        for compile in running {
+            outputs.push(compile.join().ok());
+        }
     });
     tokens.finish();
 
     let name = compiler.path().display().to_string();
     let mut diagnostics = String::new();
-    let mut errors = Vec::new();
-    for (unit, output) in units.iter().zip(&outputs) {
-        let unit_name = unit.file_name().unwrap_or_default().to_string_lossy();
-        match output {
+    let mut errors = String::new();
+    // Indexes rather than a zip of the two lists: fewer generic adapters to compile.
+    for index in 0..outputs.len() {
+        let unit_name = units[index].file_name().unwrap_or_default().to_string_lossy();
+        let error = match &outputs[index] {
             Some(Ok(output)) if output.status.success() => {
                 for line in String::from_utf8_lossy(&output.stderr).lines() {
                     println!("cargo:warning={line}");
                 }
+                continue;
             }
             Some(Ok(output)) => {
                 diagnostics.push_str(&String::from_utf8_lossy(&output.stderr));
                 diagnostics.push_str(&String::from_utf8_lossy(&output.stdout));
-                errors.push(format!("`{name}` failed on {unit_name} ({})", output.status));
+                format!("`{name}` failed on {unit_name} ({})", output.status)
             }
-            Some(Err(err)) => errors.push(format!("cannot run `{name}` on {unit_name}: {err}")),
-            None => errors.push(format!("the compile of {unit_name} stopped unexpectedly")),
+            Some(Err(err)) => format!("cannot run `{name}` on {unit_name}: {err}"),
+            None => format!("the compile of {unit_name} stopped unexpectedly"),
+        };
+        if !errors.is_empty() {
+            errors.push_str("; ");
         }
+        errors.push_str(&error);
     }
     if !errors.is_empty() {
-        let message = format!("failed to compile the C++ engine: {}", errors.join("; "));
+        let message = format!("failed to compile the C++ engine: {errors}");
         return Err(Failure { diagnostics, message });
     }
-    Ok(units.iter().map(|unit| unit.with_extension("o")).collect())
+    let mut objects = Vec::with_capacity(units.len());
+    for unit in units {
+        objects.push(unit.with_extension("o"));
+    }
+    Ok(objects)
 }
 
 /// The compiler's command line for one unit, writing the object beside it.
@@ -184,12 +201,13 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
     let list = engine.join("sources.txt");
     let text = fs::read_to_string(&list)
         .map_err(|err| format!("cannot read {}: {err}", list.display()))?;
-    let sources: Vec<String> = text
-        .lines()
-        .map(str::trim)
-        .filter(|line| !line.is_empty() && !line.starts_with('#'))
-        .map(str::to_string)
-        .collect();
+    let mut sources = Vec::new();
+    for line in text.lines() {
+        let line = line.trim();
+        if !line.is_empty() && !line.starts_with('#') {
+            sources.push(line.to_string());
+        }
+    }
     if sources.is_empty() {
         return Err(format!("{} lists no source", list.display()));
     }
@@ -209,7 +227,7 @@ fn watch(engine: &Path, sources: &[String]) {
     );
     let mut files = Vec::new();
     collect_engine_files(engine, &mut files);
-    files.sort();
+    sort_paths(&mut files);
     for file in &files {
         println!("cargo:rerun-if-changed={}", file.display());
     }
@@ -222,8 +240,8 @@ fn watch(engine: &Path, sources: &[String]) {
         }
     }
     let target = env::var("TARGET").unwrap_or_default();
-    let target_underscored = target.replace('-', "_");
-    for name in ["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
+    let target_underscored = replace_char(&target, '-', '_');
+    for name in &["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
         println!("cargo:rerun-if-env-changed={name}");
         println!("cargo:rerun-if-env-changed={name}_{target}");
         println!("cargo:rerun-if-env-changed={name}_{target_underscored}");
@@ -239,17 +257,40 @@ fn collect_engine_files(dir: &Path, files: &mut Vec<PathBuf>) {
     let Ok(entries) = fs::read_dir(dir) else {
         return;
     };
-    for entry in entries.flatten() {
+    for entry in entries {
+        let Ok(entry) = entry else {
+            continue;
+        };
         let path = entry.path();
         if path.is_dir() {
             collect_engine_files(&path, files);
-        } else if matches!(
-            path.extension().and_then(|e| e.to_str()),
-            Some("cpp" | "h" | "def")
-        ) {
-            files.push(path);
+        } else if let Some(extension) = path.extension() {
+            if extension == "cpp" || extension == "h" || extension == "def" {
+                files.push(path);
+            }
         }
     }
+}
+
+/// Sorts the paths: an insertion sort, as there are a hundred or so (the standard
+/// sort's generic code costs the script's compile more than the sort costs its run).
+fn sort_paths(paths: &mut [PathBuf]) {
+    for end in 1..paths.len() {
+        let mut at = end;
+        while at > 0 && paths[at] < paths[at - 1] {
+            paths.swap(at, at - 1);
+            at -= 1;
+        }
+    }
+}
+
+/// `text` with every `from` replaced by `to`.
+fn replace_char(text: &str, from: char, to: char) -> String {
+    let mut replaced = String::with_capacity(text.len());
+    for c in text.chars() {
+        replaced.push(if c == from { to } else { c });
+    }
+    replaced
 }
 
 /// The engine's optimisation level: the environment variable, else cargo's level
@@ -293,11 +334,13 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
         return Ok(());
     }
     let detail = String::from_utf8_lossy(&output.stderr);
-    let first = detail
-        .lines()
-        .find(|line| line.contains("error"))
-        .unwrap_or("")
-        .trim();
+    let mut first = "";
+    for line in detail.lines() {
+        if line.contains("error") {
+            first = line.trim();
+            break;
+        }
+    }
     Err(format!(
         "vexil-attributes needs a C++20 compiler: `{name}` does not compile C++20 ({first}); install g++ 12 or clang 14 or newer, or set CXX to one"
     ))
@@ -309,10 +352,10 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
     if !jobserver {
         return 1;
     }
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|jobs| jobs.parse().ok())
-        .unwrap_or(1);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(jobs) => tokens::decimal(&jobs).unwrap_or(1) as usize,
+        Err(_) => 1,
+    };
     jobs.clamp(1, MAX_UNITS).min(sources)
 }
 
@@ -320,8 +363,12 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
 /// sources (neighbours share headers). The runs hold equal numbers of sources: a
 /// source's compile time hardly follows its size (at -Og a 7 KB generator file costs
 /// more than a 29 KB parser file), and equal counts came out balanced within 6%
-/// where runs of equal bytes differed by almost half. A file is rewritten only when
-/// its text changes, so an unchanged unit keeps its timestamp.
+/// where runs of equal bytes differed by almost half. Nor do instruction counts
+/// measure a unit's time: GCC runs the parser sources at more instructions per
+/// cycle (1.4 against 1.2), so the cuts that balance instructions (an estimate of
+/// size plus a fixed cost per source finds them) made the two units' times differ
+/// by a fifth, and four units' by more than equal counts do. A file is rewritten
+/// only when its text changes, so an unchanged unit keeps its timestamp.
 fn write_units(
     engine: &Path,
     sources: &[String],
@@ -336,11 +383,14 @@ fn write_units(
             "// Generated by vexil-attributes/build.rs: one unity unit of the engine.\n",
         );
         for source in &sources[start..end] {
-            let path = engine.join(source).display().to_string().replace('\\', "/");
-            text.push_str(&format!("#include \"{path}\"\n"));
+            let path = engine.join(source);
+            text.push_str("#include \"");
+            text.push_str(&replace_char(&path.to_string_lossy(), '\\', '/'));
+            text.push_str("\"\n");
         }
         let path = out_dir.join(format!("engine_unit_{unit}.cpp"));
-        if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+        let unchanged = matches!(fs::read_to_string(&path), Ok(old) if old == text);
+        if !unchanged {
             fs::write(&path, text)?;
         }
         units.push(path);

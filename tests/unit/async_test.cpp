@@ -24,12 +24,11 @@ std::string detect(std::string_view item) {
     if (!src.ok) return "lex error";
     Result<NodeBox> fn = test::parse_all(src, parse_fn_item);
     if (!fn.ok()) return "parse error: " + fn.error().first_text();
-    std::optional<AsyncInfo> info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
+    AsyncInfo info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
     if (!info) return "none";
-    if (const auto* block = std::get_if<AsyncBodyForm::AsyncBlock>(&info->form.shape))
-        return block->boxed ? "boxed block" : "block";
-    std::string self = info->concrete_self_type ? to_string(to_tokens(*info->concrete_self_type)) : "-";
-    return "inner fn, self " + self + ", replaces `" + to_string(to_tokens(info->replaced_stmt.syntax())).substr(0, 12) + "`";
+    if (info.form.is_async_block()) return info.form.boxed ? "boxed block" : "block";
+    std::string self = info.concrete_self_type ? to_string(to_tokens(*info.concrete_self_type)) : "-";
+    return "inner fn, self " + self + ", replaces `" + to_string(to_tokens(info.replaced_stmt.syntax())).substr(0, 12) + "`";
 }
 
 struct DetectCase {

@@ -327,7 +327,7 @@ TEST(Template, IsPreparedOnceAndOwnsItsText) {
     std::string text = "let #name: #ty = #(#v)+*;";
     Template t = Template::parse(text);
     text.assign(text.size(), '?');  // the template keeps no reference to its source
-    EXPECT_EQ(t.names(), (std::vector<std::string>{"name", "ty", "v"}));
+    EXPECT_EQ(std::vector<std::string>(t.names().begin(), t.names().end()), (std::vector<std::string>{"name", "ty", "v"}));
     Template copy = t;
     std::vector<int> v = {1, 2};
     EXPECT_EQ(to_string(copy.expand({{"ty", tokens("u8")}, {"v", v}, {"name", Value::ident("x")}})),

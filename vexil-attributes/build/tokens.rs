@@ -65,11 +65,14 @@ impl Tokens {
     /// The implicit token, and the jobserver cargo names in `CARGO_MAKEFLAGS` if it is
     /// usable.
     pub fn from_env() -> Tokens {
-        let jobserver = env::var("CARGO_MAKEFLAGS")
-            .ok()
-            .and_then(|flags| Auth::parse(&flags))
-            .and_then(Jobserver::open);
-        Tokens::new(jobserver)
+        let auth = match env::var("CARGO_MAKEFLAGS") {
+            Ok(flags) => Auth::parse(&flags),
+            Err(_) => None,
+        };
+        Tokens::new(match auth {
+            Some(auth) => Jobserver::open(auth),
+            None => None,
+        })
     }
 
     /// The implicit token only.
@@ -140,7 +143,7 @@ impl Tokens {
     }
 
     fn read_token(&self) -> Option<u8> {
-        self.jobserver.as_ref()?.read_token().ok()
+        self.jobserver.as_ref()?.read_token()
     }
 
     fn release(&self, byte: Option<u8>) {
@@ -149,15 +152,14 @@ impl Tokens {
             Some(byte) => {
                 if let Some(jobserver) = &self.jobserver {
                     // A byte that cannot go back is lost to cargo either way.
-                    let _ = jobserver.write_token(byte);
+                    jobserver.write_token(byte);
                 }
             }
             None => {
-                let in_pipe = state.jobserver_usable
-                    && self
-                        .jobserver
-                        .as_ref()
-                        .is_some_and(|jobserver| jobserver.write_token(IMPLICIT_BYTE).is_ok());
+                let in_pipe = match &self.jobserver {
+                    Some(jobserver) => state.jobserver_usable && jobserver.write_token(IMPLICIT_BYTE),
+                    None => false,
+                };
                 state.implicit = if in_pipe { Implicit::InPipe } else { Implicit::Free };
                 self.implicit_returned.notify_all();
             }
@@ -194,21 +196,44 @@ enum Auth {
 impl Auth {
     /// The jobserver the flags name; the last option wins, as in make.
     fn parse(flags: &str) -> Option<Auth> {
-        let value = flags
-            .split_ascii_whitespace()
-            .filter_map(|word| {
-                word.strip_prefix("--jobserver-auth=")
-                    .or_else(|| word.strip_prefix("--jobserver-fds="))
-            })
-            .last()?;
+        let mut value = None;
+        for word in flags.split_ascii_whitespace() {
+            if let Some(auth) = word.strip_prefix("--jobserver-auth=") {
+                value = Some(auth);
+            } else if let Some(fds) = word.strip_prefix("--jobserver-fds=") {
+                value = Some(fds);
+            }
+        }
+        let value = value?;
         if let Some(path) = value.strip_prefix("fifo:") {
-            return (!path.is_empty()).then(|| Auth::Fifo(path.to_string()));
+            if path.is_empty() {
+                return None;
+            }
+            return Some(Auth::Fifo(path.to_string()));
         }
         let (read, write) = value.split_once(',')?;
-        let (read, write) = (read.parse().ok()?, write.parse().ok()?);
-        // make passes negative descriptors to a job it gives no jobserver.
-        (read >= 0 && write >= 0).then_some(Auth::Descriptors(read, write))
+        // make passes negative descriptors to a job it gives no jobserver: they are
+        // not decimal numbers.
+        // Nine digits at most: the values fit.
+        Some(Auth::Descriptors(decimal(read)? as i32, decimal(write)? as i32))
     }
+}
+
+/// The value of a plain decimal number such as cargo and make write (digits only, at
+/// most nine of them); written out because `str::parse` is much generic code for the
+/// script's compile.
+pub fn decimal(text: &str) -> Option<u32> {
+    if text.is_empty() || text.len() > 9 {
+        return None;
+    }
+    let mut value = 0;
+    for byte in text.bytes() {
+        if !byte.is_ascii_digit() {
+            return None;
+        }
+        value = value * 10 + u32::from(byte - b'0');
+    }
+    Some(value)
 }
 
 /// The two ends of cargo's jobserver pipe, as files of the script's own.
@@ -228,13 +253,21 @@ impl Jobserver {
                 let fifo = std::fs::OpenOptions::new()
                     .read(true)
                     .write(true)
-                    .open(&path)
-                    .ok()?;
-                let write = fifo.try_clone().ok()?;
+                    .open(&path);
+                let Ok(fifo) = fifo else {
+                    return None;
+                };
+                let Ok(write) = fifo.try_clone() else {
+                    return None;
+                };
                 (fifo, write)
             }
         };
-        (is_fifo(&read) && is_fifo(&write)).then_some(Jobserver { read, write })
+        if is_fifo(&read) && is_fifo(&write) {
+            Some(Jobserver { read, write })
+        } else {
+            None
+        }
     }
 
     #[cfg(not(unix))]
@@ -242,30 +275,42 @@ impl Jobserver {
         None
     }
 
-    /// Reads one byte, waiting for it.
-    fn read_token(&self) -> io::Result<u8> {
+    /// Reads one byte, waiting for it; `None` once the pipe fails or is closed.
+    fn read_token(&self) -> Option<u8> {
         let mut byte = [0u8];
         loop {
             match (&self.read).read(&mut byte) {
-                Ok(1) => return Ok(byte[0]),
-                Ok(_) => return Err(io::ErrorKind::UnexpectedEof.into()),
-                Err(err) if err.kind() == io::ErrorKind::Interrupted => {}
-                Err(err) if err.kind() == io::ErrorKind::WouldBlock => thread::sleep(RETRY_AFTER),
-                Err(err) => return Err(err),
+                Ok(1) => return Some(byte[0]),
+                Ok(_) => return None,
+                Err(err) if try_again(&err) => {}
+                Err(_) => return None,
             }
         }
     }
 
-    fn write_token(&self, byte: u8) -> io::Result<()> {
+    /// Writes one byte; false if the pipe fails.
+    fn write_token(&self, byte: u8) -> bool {
         loop {
             match (&self.write).write(&[byte]) {
-                Ok(1) => return Ok(()),
-                Ok(_) => return Err(io::ErrorKind::WriteZero.into()),
-                Err(err) if err.kind() == io::ErrorKind::Interrupted => {}
-                Err(err) if err.kind() == io::ErrorKind::WouldBlock => thread::sleep(RETRY_AFTER),
-                Err(err) => return Err(err),
+                Ok(1) => return true,
+                Ok(_) => return false,
+                Err(err) if try_again(&err) => {}
+                Err(_) => return false,
             }
         }
+    }
+}
+
+/// Whether a failed read or write of the pipe is to be tried again: it was
+/// interrupted, or the pipe is non-blocking (then after a pause).
+fn try_again(err: &io::Error) -> bool {
+    match err.kind() {
+        io::ErrorKind::Interrupted => true,
+        io::ErrorKind::WouldBlock => {
+            thread::sleep(RETRY_AFTER);
+            true
+        }
+        _ => false,
     }
 }
 
@@ -275,17 +320,25 @@ impl Jobserver {
 fn duplicate(descriptor: i32) -> Option<File> {
     use std::os::fd::BorrowedFd;
     let listing = if cfg!(target_os = "linux") { "/proc/self/fd" } else { "/dev/fd" };
-    std::fs::symlink_metadata(std::path::Path::new(listing).join(descriptor.to_string())).ok()?;
+    if std::fs::symlink_metadata(format!("{listing}/{descriptor}")).is_err() {
+        return None;
+    }
     // SAFETY: the descriptor is open (listed above) and stays open while borrowed:
     // nothing in the script closes descriptors it did not open.
     let borrowed = unsafe { BorrowedFd::borrow_raw(descriptor) };
-    borrowed.try_clone_to_owned().ok().map(File::from)
+    match borrowed.try_clone_to_owned() {
+        Ok(owned) => Some(File::from(owned)),
+        Err(_) => None,
+    }
 }
 
 #[cfg(unix)]
 fn is_fifo(file: &File) -> bool {
     use std::os::unix::fs::FileTypeExt;
-    file.metadata().is_ok_and(|metadata| metadata.file_type().is_fifo())
+    match file.metadata() {
+        Ok(metadata) => metadata.file_type().is_fifo(),
+        Err(_) => false,
+    }
 }
 
 #[cfg(all(test, unix))]
@@ -303,7 +356,11 @@ mod tests {
             ("--jobserver-fds=3,4 -j", Some(Auth::Descriptors(3, 4))),
             ("-j4 --jobserver-auth=fifo:/tmp/GMfifo12", fifo("/tmp/GMfifo12")),
             ("--jobserver-auth=3,4 --jobserver-auth=fifo:/tmp/f", fifo("/tmp/f")),
+            ("--jobserver-auth=fifo:/tmp/f --jobserver-fds=5,6", Some(Auth::Descriptors(5, 6))),
             ("--jobserver-auth=-2,-2", None),
+            ("--jobserver-auth=3,4x", None),
+            ("--jobserver-auth=3,", None),
+            ("--jobserver-auth=9999999999,4", None),
             ("--jobserver-auth=3", None),
             ("--jobserver-auth=x,4", None),
             ("--jobserver-auth=fifo:", None),
@@ -312,6 +369,26 @@ mod tests {
         ];
         for (flags, want) in cases {
             assert_eq!(Auth::parse(flags), want, "{flags:?}");
+        }
+    }
+
+    #[test]
+    fn numbers_are_plain_decimals() {
+        let cases = [
+            ("0", Some(0)),
+            ("15", Some(15)),
+            ("007", Some(7)),
+            ("999999999", Some(999_999_999)),
+            ("1000000000", None),
+            ("", None),
+            ("-1", None),
+            ("+3", None),
+            (" 4", None),
+            ("4 ", None),
+            ("1e3", None),
+        ];
+        for (text, want) in cases {
+            assert_eq!(decimal(text), want, "{text:?}");
         }
     }
 
@@ -350,8 +427,8 @@ mod tests {
         let jobserver = Jobserver::open(Auth::Fifo(path.display().to_string()));
         let _ = std::fs::remove_file(&path);
         let jobserver = jobserver.expect("the fifo opens");
-        jobserver.write_token(b'+').unwrap();
-        assert_eq!(jobserver.read_token().unwrap(), b'+');
+        assert!(jobserver.write_token(b'+'));
+        assert_eq!(jobserver.read_token(), Some(b'+'));
     }
 
     /// Starts a thread that takes a token and reports it, then waits for the report.

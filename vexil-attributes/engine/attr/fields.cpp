@@ -36,7 +36,7 @@ Result<FieldName> FieldName::parse(ParseStream& input) {
         VX_TRY(OwnedNode expr, parse_owned_expr(group.contents));
         return FieldName(std::move(expr));
     }
-    std::vector<TokenTree> idents, dots;
+    ObjectVector<TokenTree> idents, dots;
     VX_TRY(TokenTree first, parse_any_ident(input));
     idents.push_back(see_through(first));
     while (input.peek_punct(".")) {
@@ -64,7 +64,7 @@ Result<Field> Field::parse(ParseStream& input) {
     FieldKind kind = FieldKind::Value;
     opt_sigil(input, kind);
     VX_TRY(FieldName name, FieldName::parse(input));
-    std::optional<OwnedNode> value;
+    ObjectOptional<OwnedNode> value;
     if (input.peek_punct("=")) {
         input.bump();
         opt_sigil(input, kind);
@@ -98,7 +98,7 @@ void Field::print(TokenStreamBuilder& out) const {
 }
 
 Result<Fields> Fields::parse(ParseStream& input) {
-    VX_CHECK(kw::fields::parse(input));
+    VX_CHECK(kw::fields.parse(input));
     VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& content = group.contents;
     Fields fields;

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_optional.h"
+#include "tokens/object_vector.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
 
@@ -35,27 +35,27 @@ public:
     bool is_dotted() const { return kind_ == Kind::Dotted; }
     bool is_braced() const { return kind_ == Kind::Braced; }
     // Dotted: the identifiers (at least one), without the dots.
-    const std::vector<TokenTree>& idents() const { return idents_; }
+    const ObjectVector<TokenTree>& idents() const { return idents_; }
     // Dotted: the dots, one fewer than the identifiers.
-    const std::vector<TokenTree>& dots() const { return dots_; }
+    const ObjectVector<TokenTree>& dots() const { return dots_; }
     // Braced: the expression, else nullptr.
     const Node* braced() const { return braced_ ? &**braced_ : nullptr; }
 
 private:
-    FieldName(std::vector<TokenTree> idents, std::vector<TokenTree> dots)
+    FieldName(ObjectVector<TokenTree> idents, ObjectVector<TokenTree> dots)
         : kind_(Kind::Dotted), idents_(std::move(idents)), dots_(std::move(dots)) {}
     explicit FieldName(OwnedNode braced) : kind_(Kind::Braced), braced_(std::move(braced)) {}
 
     Kind kind_;
-    std::vector<TokenTree> idents_;
-    std::vector<TokenTree> dots_;
-    std::optional<OwnedNode> braced_;
+    ObjectVector<TokenTree> idents_;
+    ObjectVector<TokenTree> dots_;
+    ObjectOptional<OwnedNode> braced_;
 };
 
 // One custom field.
 struct Field {
     FieldName name;
-    std::optional<OwnedNode> value;  // the expression after `=`
+    ObjectOptional<OwnedNode> value;  // the expression after `=`
     FieldKind kind = FieldKind::Value;
 
     // field := ( `%` | `?` )? field-name ( `=` ( `%` | `?` )? expression )?
@@ -70,9 +70,9 @@ struct Field {
 struct Fields {
     struct Entry {
         Field field;
-        std::optional<TokenTree> comma;  // the `,` that followed the field
+        ObjectOptional<TokenTree> comma;  // the `,` that followed the field
     };
-    std::vector<Entry> entries;
+    ObjectVector<Entry> entries;
 
     // fields := `fields` `(` ( field ( `,` field )* `,`? )? `)`
     static Result<Fields> parse(ParseStream& input);

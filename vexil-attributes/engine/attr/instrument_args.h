@@ -6,16 +6,15 @@
 // argument that is malformed, repeated or in conflict with another ends the parse.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "attr/fields.h"
 #include "attr/keywords.h"
 #include "attr/level.h"
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
 
@@ -31,12 +30,12 @@ public:
 
     bool empty() const { return idents_.empty(); }
     size_t size() const { return idents_.size(); }
-    std::vector<TokenTree>::const_iterator begin() const { return idents_.begin(); }
-    std::vector<TokenTree>::const_iterator end() const { return idents_.end(); }
+    const TokenTree* begin() const { return idents_.begin(); }
+    const TokenTree* end() const { return idents_.end(); }
 
 private:
     // Searched from the start: a `skip` list names a few parameters.
-    std::vector<TokenTree> idents_;
+    ObjectVector<TokenTree> idents_;
 };
 
 // The identifiers of one `skip(...)` argument.
@@ -48,19 +47,19 @@ struct Skips {
 };
 
 struct InstrumentArgs {
-    std::optional<Level> level_arg;           // `level = ...`
-    std::optional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
-    std::optional<LitStrOrIdent> target_arg;  // `target = ...`
-    std::optional<OwnedNode> parent;          // `parent = expression`
-    std::optional<OwnedNode> follows_from;    // `follows_from = expression`
+    ObjectOptional<Level> level_arg;           // `level = ...`
+    ObjectOptional<LitStrOrIdent> name;        // `name = ...` or a bare string literal
+    ObjectOptional<LitStrOrIdent> target_arg;  // `target = ...`
+    ObjectOptional<OwnedNode> parent;          // `parent = expression`
+    ObjectOptional<OwnedNode> follows_from;    // `follows_from = expression`
     IdentSet skips;                           // `skip(...)`; empty counts as no `skip`
     bool skip_all = false;                    // `skip_all`
-    std::optional<Fields> fields;             // `fields(...)`
-    std::optional<EventArgs> err_args;        // `err` or `err(...)`; a later one wins
-    std::optional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
+    ObjectOptional<Fields> fields;             // `fields(...)`
+    ObjectOptional<EventArgs> err_args;        // `err` or `err(...)`; a later one wins
+    ObjectOptional<EventArgs> ret_args;        // `ret` or `ret(...)`; a later one wins
     // One entry per unrecognised token tree, in source order: the lookahead's
     // message at that token (the opening delimiter of a group).
-    std::vector<SyntaxError> parse_warnings;
+    ObjectVector<SyntaxError> parse_warnings;
 
     // args := ( `name` = ... | STRING | `target` = ... | `parent` = expr
     //         | `follows_from` = expr | level | skip | `skip_all` | fields

@@ -6,11 +6,11 @@ namespace vexil::attr {
 
 namespace kw {
 
-bool peek_argument_keyword(Lookahead& lookahead, const ParseStream& input, std::string_view text) {
+bool Keyword::peek(Lookahead& lookahead, const ParseStream& input) const {
     return lookahead.test(input.peek_keyword(text), "`" + std::string(text) + "`");
 }
 
-Status parse_argument_keyword(ParseStream& input, std::string_view text) {
+Status Keyword::parse(ParseStream& input) const {
     if (!input.peek_keyword(text)) return input.error("expected `" + std::string(text) + "`");
     input.bump();
     return success();
@@ -26,9 +26,21 @@ Result<LitStrOrIdent> LitStrOrIdent::parse(ParseStream& input) {
     return LitStrOrIdent(Kind::Ident, std::move(ident));
 }
 
+Result<LitStrOrIdent> parse_str_arg(ParseStream& input, const kw::Keyword& keyword) {
+    VX_CHECK(keyword.parse(input));
+    VX_CHECK(parse_punct(input, '='));
+    return LitStrOrIdent::parse(input);
+}
+
 Result<OwnedNode> parse_owned_expr(ParseStream& input) {
     VX_TRY(NodeBox expr, parse_expr(input));
     return OwnedNode(std::move(expr));
+}
+
+Result<OwnedNode> parse_expr_arg(ParseStream& input, const kw::Keyword& keyword) {
+    VX_CHECK(keyword.parse(input));
+    VX_CHECK(parse_punct(input, '='));
+    return parse_owned_expr(input);
 }
 
 }  // namespace vexil::attr

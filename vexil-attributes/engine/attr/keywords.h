@@ -1,6 +1,6 @@
 // The primitives of the argument language: its ten keywords, and the small value
-// forms `LitStrOrIdent`, `StrArg<K>` (`keyword = "text"` or `keyword = ident`) and
-// `ExprArg<K>` (`keyword = expression`).
+// forms `LitStrOrIdent`, `keyword = "text"` or `keyword = ident` (parse_str_arg) and
+// `keyword = expression` (parse_expr_arg).
 #pragma once
 
 #include <string>
@@ -15,36 +15,29 @@ namespace vexil::attr {
 
 namespace kw {
 
-// What the keywords below share, out of line: a keyword's text is all that differs.
-bool peek_argument_keyword(Lookahead& lookahead, const ParseStream& input, std::string_view text);
-Status parse_argument_keyword(ParseStream& input, std::string_view text);
-
 // A keyword of the argument language: an identifier with a fixed text. It matches
 // only that exact identifier (case included), never a raw identifier `r#name`.
-template <class K>
+// The keywords differ only in their text, so one out-of-line copy serves them all.
 struct Keyword {
-    static bool peek(const ParseStream& input) { return input.peek_keyword(K::text); }
+    std::string_view text;
+
+    bool peek(const ParseStream& input) const { return input.peek_keyword(text); }
     // Tests the keyword as one alternative of a lookahead at `input` ("`skip`").
-    static bool peek(Lookahead& lookahead, const ParseStream& input) { return peek_argument_keyword(lookahead, input, K::text); }
+    bool peek(Lookahead& lookahead, const ParseStream& input) const;
     // Consumes the keyword, or fails with "expected `skip`".
-    static Status parse(ParseStream& input) { return parse_argument_keyword(input, K::text); }
+    Status parse(ParseStream& input) const;
 };
 
-#define VX_ARGUMENT_KEYWORD(word)                           \
-    struct word : Keyword<word> {                           \
-        static constexpr std::string_view text = #word;     \
-    }
-VX_ARGUMENT_KEYWORD(skip_all);
-VX_ARGUMENT_KEYWORD(follows_from);
-VX_ARGUMENT_KEYWORD(err);
-VX_ARGUMENT_KEYWORD(ret);
-VX_ARGUMENT_KEYWORD(name);
-VX_ARGUMENT_KEYWORD(skip);
-VX_ARGUMENT_KEYWORD(level);
-VX_ARGUMENT_KEYWORD(fields);
-VX_ARGUMENT_KEYWORD(parent);
-VX_ARGUMENT_KEYWORD(target);
-#undef VX_ARGUMENT_KEYWORD
+inline constexpr Keyword skip_all{"skip_all"};
+inline constexpr Keyword follows_from{"follows_from"};
+inline constexpr Keyword err{"err"};
+inline constexpr Keyword ret{"ret"};
+inline constexpr Keyword name{"name"};
+inline constexpr Keyword skip{"skip"};
+inline constexpr Keyword level{"level"};
+inline constexpr Keyword fields{"fields"};
+inline constexpr Keyword parent{"parent"};
+inline constexpr Keyword target{"target"};
 
 }  // namespace kw
 
@@ -72,32 +65,12 @@ private:
 };
 
 // keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`.
-template <class K>
-struct StrArg {
-    LitStrOrIdent value;
-
-    static Result<StrArg> parse(ParseStream& input) {
-        VX_CHECK(K::parse(input));
-        VX_CHECK(parse_punct(input, '='));
-        VX_TRY(LitStrOrIdent value, LitStrOrIdent::parse(input));
-        return StrArg{std::move(value)};
-    }
-};
+Result<LitStrOrIdent> parse_str_arg(ParseStream& input, const kw::Keyword& keyword);
 
 // Parses one full expression (struct literals allowed) into an owned tree.
 Result<OwnedNode> parse_owned_expr(ParseStream& input);
 
 // keyword `=` expression, e.g. `parent = None` or `follows_from = [a, b]`.
-template <class K>
-struct ExprArg {
-    OwnedNode value;
-
-    static Result<ExprArg> parse(ParseStream& input) {
-        VX_CHECK(K::parse(input));
-        VX_CHECK(parse_punct(input, '='));
-        VX_TRY(OwnedNode value, parse_owned_expr(input));
-        return ExprArg{std::move(value)};
-    }
-};
+Result<OwnedNode> parse_expr_arg(ParseStream& input, const kw::Keyword& keyword);
 
 }  // namespace vexil::attr

@@ -66,7 +66,7 @@ std::string_view constant_name(Level::Kind kind) {
 
 // One item of `err(...)` / `ret(...)`: `level = ...`, a format mode, or nothing.
 Status parse_event_item(ParseStream& content, EventArgs& args) {
-    if (kw::level::peek(content)) {
+    if (kw::level.peek(content)) {
         if (args.level_arg) return content.error("expected only a single `level` argument");
         VX_TRY(Level level, Level::parse(content));
         args.level_arg = std::move(level);
@@ -90,7 +90,7 @@ Status parse_event_item(ParseStream& content, EventArgs& args) {
 }  // namespace
 
 Result<Level> Level::parse(ParseStream& input) {
-    VX_CHECK(kw::level::parse(input));
+    VX_CHECK(kw::level.parse(input));
     VX_CHECK(parse_punct(input, '='));
     Lookahead lookahead(input);
     if (lookahead.peek_string_literal()) {

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "attr/owned_node.h"
 #include "tokens/error.h"
+#include "tokens/object_optional.h"
 #include "syntax/parse.h"
 #include "tokens/token.h"
 
@@ -35,7 +35,7 @@ public:
 private:
     explicit Level(OwnedNode path) : kind_(Path), path_(std::move(path)) {}
     Kind kind_;
-    std::optional<OwnedNode> path_;
+    ObjectOptional<OwnedNode> path_;
 };
 
 // How a result event formats its value; what `Default` means is the event's choice.
@@ -43,7 +43,7 @@ enum class FormatMode : uint8_t { Default, Display, Debug };
 
 // The optional parenthesised arguments of `err` and `ret`.
 struct EventArgs {
-    std::optional<Level> level_arg;  // `level = ...` inside the parentheses
+    ObjectOptional<Level> level_arg;  // `level = ...` inside the parentheses
     FormatMode mode = FormatMode::Default;
 
     // event-args := ( `(` item? ( `,` item? )? `)` )?

@@ -42,21 +42,20 @@ Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& arg
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
     std::string function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
-    if (std::optional<AsyncInfo> info = AsyncInfo::from_fn(fn_view))
-        return gen_async(std::move(*info), std::move(args), function_name);
+    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(std::move(info), std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 // The lenient path on a read head: the body stays as raw tokens.
-TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     std::string function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 // The lenient path with a body slot in place of the body's tokens: the generator
 // only ever places them.
-SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs args) {
+SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     if (!fn.body_group.valid()) return {instrument_lenient(fn, std::move(args)), {}};
     TokenStreamBuilder slot;
     slot.open_group(Delimiter::None, Span{kBodySlotSpan});

@@ -17,11 +17,12 @@ struct Call {
     ast::ViewList<ast::Expr> args;
 };
 
-// A call whose callee is a path expression (either maybe a macro's fragment).
-std::optional<Call> as_path_call(ast::Expr expr) {
+// A call whose callee is a path expression (either maybe a macro's fragment); an
+// empty callee path when `expr` is not one.
+Call as_path_call(ast::Expr expr) {
     ast::CallExpr call = ast::see_through(expr).as<ast::CallExpr>();
     ast::Path path = ast::see_through(call.callee()).as<ast::PathExpr>().path();
-    if (!path) return std::nullopt;
+    if (!path) return {};
     return Call{path, call.arg_list().args()};
 }
 
@@ -64,10 +65,10 @@ NodeBox concrete_self_type_of(ast::Fn inner_fn) {
 
 }  // namespace
 
-std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
+AsyncInfo AsyncInfo::from_fn(ast::Fn fn_item) {
     ast::Signature sig = fn_item.signature();
     ast::Block body = fn_item.body();
-    if (!sig || !body || sig.async_token()) return std::nullopt;
+    if (!sig || !body || sig.async_token()) return {};
     ast::ViewList<ast::Stmt> stmts = body.stmts();
 
     // The last expression statement, passing over `let`s, items and macro statements.
@@ -79,23 +80,23 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(ast::Fn fn_item) {
         replaced = stmts[i - 1];
     }
     ast::Expr tail = ast::see_through(tail_stmt.expr());
-    if (!tail) return std::nullopt;
+    if (!tail) return {};
 
     if (is_async_block(tail))
-        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{tail.as<ast::BlockExpr>(), false}}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), false}, {}};
 
-    std::optional<Call> call = as_path_call(tail);
-    if (!call || !ends_with(path_to_string(call->callee_path), "Box::pin") || call->args.empty())
-        return std::nullopt;
-    ast::Expr first = ast::see_through(call->args.front());
+    Call call = as_path_call(tail);
+    if (!call.callee_path || !ends_with(path_to_string(call.callee_path), "Box::pin") || call.args.empty())
+        return {};
+    ast::Expr first = ast::see_through(call.args.front());
     if (is_async_block(first))
-        return AsyncInfo{fn_item, replaced, {AsyncBodyForm::AsyncBlock{first.as<ast::BlockExpr>(), true}}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), true}, {}};
 
-    std::optional<Call> inner_call = as_path_call(first);
-    if (!inner_call) return std::nullopt;
-    InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call->callee_path));
-    if (!inner.fn) return std::nullopt;
-    return AsyncInfo{fn_item, inner.stmt, {AsyncBodyForm::InnerFunction{inner.fn}}, concrete_self_type_of(inner.fn)};
+    Call inner_call = as_path_call(first);
+    if (!inner_call.callee_path) return {};
+    InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call.callee_path));
+    if (!inner.fn) return {};
+    return AsyncInfo{fn_item, inner.stmt, {inner.fn, ast::BlockExpr(), false}, concrete_self_type_of(inner.fn)};
 }
 
 namespace {
@@ -103,8 +104,8 @@ namespace {
 const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
 const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
 
-TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast::Signature outer_sig,
-                                     attr::InstrumentArgs args, std::string_view function_name) {
+TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature outer_sig,
+                                     attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::BlockExpr block_expr = form.async_block;
     ast::Block block = block_expr.block();
     TokenStream body = gen_block(block ? to_tokens(block.syntax()) : TokenStream(),
@@ -116,7 +117,7 @@ TokenStream instrumented_async_block(const AsyncBodyForm::AsyncBlock& form, ast:
     return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
 }
 
-TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr::InstrumentArgs args,
+TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs&& args,
                                   std::string_view function_name, ast::PathType concrete_self_type) {
     MaybeItemFn inner = MaybeItemFn::from(deep_copy(form.inner_fn.syntax()));
     return gen_function(inner.as_ref(), std::move(args), function_name, concrete_self_type);
@@ -124,7 +125,7 @@ TokenStream instrumented_inner_fn(const AsyncBodyForm::InnerFunction& form, attr
 
 }  // namespace
 
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name) {
+TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
     ast::ViewList<ast::Stmt> stmts = body.stmts();
@@ -133,11 +134,11 @@ TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_vie
     while (found < stmts.size() && !structurally_equal(stmts[found].syntax(), info.replaced_stmt.syntax())) ++found;
 
     TokenStream replacement;
-    if (const auto* block = std::get_if<AsyncBodyForm::AsyncBlock>(&info.form.shape))
-        replacement = instrumented_async_block(*block, outer.signature(), std::move(args), function_name);
+    if (info.form.is_async_block())
+        replacement = instrumented_async_block(info.form, outer.signature(), std::move(args), function_name);
     else
-        replacement = instrumented_inner_fn(std::get<AsyncBodyForm::InnerFunction>(info.form.shape), std::move(args),
-                                            function_name, ast::PathType::cast(info.concrete_self_type.get()));
+        replacement = instrumented_inner_fn(info.form, std::move(args), function_name,
+                                            ast::PathType::cast(info.concrete_self_type.get()));
 
     TokenStreamBuilder out;
     for (ast::AstNode child : outer.children())

@@ -3,9 +3,7 @@
 // inner `async fn`). They are instrumented through that future, not themselves.
 #pragma once
 
-#include <optional>
 #include <string_view>
-#include <variant>
 
 #include "attr/instrument_args.h"
 #include "tokens/token.h"
@@ -13,15 +11,13 @@
 
 namespace vexil {
 
+// Either an inner function or an async block: exactly one of the views is set.
 struct AsyncBodyForm {
-    struct InnerFunction {
-        ast::Fn inner_fn;  // the inner `async fn` item
-    };
-    struct AsyncBlock {
-        ast::BlockExpr async_block;  // the async block expression
-        bool boxed;                  // inside `Box::pin(...)`
-    };
-    std::variant<InnerFunction, AsyncBlock> shape;
+    ast::Fn inner_fn;            // the inner `async fn` item
+    ast::BlockExpr async_block;  // the async block expression
+    bool boxed = false;          // the block is inside `Box::pin(...)`
+
+    bool is_async_block() const { return bool(async_block); }
 };
 
 // What detection found. Borrows from the function item; must not outlive it.
@@ -31,10 +27,12 @@ struct AsyncInfo {
     AsyncBodyForm form;
     NodeBox concrete_self_type;  // a path type standing for `Self`, inner functions only
 
-    static std::optional<AsyncInfo> from_fn(ast::Fn fn_item);
+    // False (every view empty) when `fn_item` is not such a desugaring.
+    static AsyncInfo from_fn(ast::Fn fn_item);
+    explicit operator bool() const { return bool(outer_fn); }
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs args, std::string_view function_name);
+TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name);
 
 }  // namespace vexil

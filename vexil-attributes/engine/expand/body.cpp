@@ -87,8 +87,7 @@ const SourceTemplate sync_both("synchronous body with both events", R"(
     }
 )");
 
-void sync_body(TokenStreamBuilder& out, const BodyParts& p, const std::optional<TokenStream>& err,
-               const std::optional<TokenStream>& ret) {
+void sync_body(TokenStreamBuilder& out, const BodyParts& p, const TokenStream* err, const TokenStream* ret) {
     TokenStream stmts = sync_span_statements(p);
     if (!err && !ret) return expand_into(out, sync_none, p.block_span, {{"stmts", stmts}, {"block", p.block}});
     if (!err)
@@ -141,7 +140,7 @@ const SourceTemplate async_both("future with both events", R"(
     }
 )");
 
-TokenStream async_future(const BodyParts& p, const std::optional<TokenStream>& err, const std::optional<TokenStream>& ret) {
+TokenStream async_future(const BodyParts& p, const TokenStream* err, const TokenStream* ret) {
     if (!err && !ret) return async_none.expand(p.block_span, {{"block", p.block}});
     if (!err) return async_ret_only.expand(p.block_span, {{"block", p.block}, {"ret_event", *ret}});
     if (!ret) return async_err_only.expand(p.block_span, {{"block", p.block}, {"err_event", *err}});
@@ -159,8 +158,7 @@ const SourceTemplate async_body_template("asynchronous body", R"(
     }
 )");
 
-void async_body(TokenStreamBuilder& out, const BodyParts& p, const std::optional<TokenStream>& err,
-                const std::optional<TokenStream>& ret) {
+void async_body(TokenStreamBuilder& out, const BodyParts& p, const TokenStream* err, const TokenStream* ret) {
     expand_into(out, async_body_template, Span::call_site(),
                 {{"span", p.span_expr}, {"future", async_future(p, err, ret)}, {"follows_from", p.follows_from}});
 }
@@ -168,10 +166,13 @@ void async_body(TokenStreamBuilder& out, const BodyParts& p, const std::optional
 }  // namespace
 
 void gen_body_into(TokenStreamBuilder& out, const BodyParts& p) {
-    // Built in this order: error event, then return event.
-    std::optional<TokenStream> err, ret;
-    if (p.err_event) err = event(p.target, *p.err_event, "error", "e");
-    if (p.ret_event) ret = event(p.target, *p.ret_event, "return", "x");
+    // Built in this order: error event, then return event. A null pointer: an event
+    // not asked for.
+    TokenStream err_tokens, ret_tokens;
+    if (p.err_event) err_tokens = event(p.target, *p.err_event, "error", "e");
+    if (p.ret_event) ret_tokens = event(p.target, *p.ret_event, "return", "x");
+    const TokenStream* err = p.err_event ? &err_tokens : nullptr;
+    const TokenStream* ret = p.ret_event ? &ret_tokens : nullptr;
     if (p.is_async_body)
         async_body(out, p, err, ret);
     else

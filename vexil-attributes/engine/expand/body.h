@@ -3,9 +3,9 @@
 // event, an error event, or both).
 #pragma once
 
-#include <optional>
 
 #include "tokens/token.h"
+#include "tokens/object_optional.h"
 
 namespace vexil {
 
@@ -24,8 +24,8 @@ struct BodyParts {
     TokenStream block;         // the block to instrument (one brace group)
     Span block_span;           // span of the block tokens placed around it
     bool is_async_body = false;
-    std::optional<EventTokens> err_event;
-    std::optional<EventTokens> ret_event;
+    ObjectOptional<EventTokens> err_event;
+    ObjectOptional<EventTokens> ret_event;
 };
 
 // The statements of the instrumented body, without enclosing braces.

@@ -9,7 +9,7 @@ namespace vexil {
 namespace {
 
 // Moves the Attr children collected in `holder` into `out`.
-void take_attrs(Node& holder, std::vector<NodeBox>& out) {
+void take_attrs(Node& holder, ObjectVector<NodeBox>& out) {
     for (Element& e : holder.children)
         if (e.is_node()) out.push_back(std::move(e.node_box()));
     holder.children.clear();

@@ -4,9 +4,9 @@
 // in place), or from a strictly parsed function item.
 #pragma once
 
-#include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "tokens/token.h"
 #include "syntax/ast.h"
 
@@ -15,8 +15,8 @@ namespace vexil {
 struct MaybeItemFnView;
 
 struct MaybeItemFn {
-    std::vector<NodeBox> outer_attributes;  // `#[...]`, in source order
-    std::vector<NodeBox> inner_attributes;  // `#![...]`, in source order
+    ObjectVector<NodeBox> outer_attributes;  // `#[...]`, in source order
+    ObjectVector<NodeBox> inner_attributes;  // `#![...]`, in source order
     NodeBox visibility;                     // a Visibility node, empty when inherited
     NodeBox signature;                      // a Signature node
     GroupInfo body_braces;                  // the body's braces, for their spans
@@ -37,8 +37,8 @@ struct MaybeItemFn {
 
 // Read-only view of the six parts; must not outlive the MaybeItemFn.
 struct MaybeItemFnView {
-    const std::vector<NodeBox>& outer_attributes;
-    const std::vector<NodeBox>& inner_attributes;
+    const ObjectVector<NodeBox>& outer_attributes;
+    const ObjectVector<NodeBox>& inner_attributes;
     ast::Visibility visibility;
     ast::Signature signature;
     const GroupInfo& body_braces;

@@ -1,13 +1,11 @@
 #include "expand/params.h"
 
-#include <algorithm>
-
 namespace vexil {
 
 namespace {
 
 // Patterns are at most as deep as the parser's nesting bound, so plain recursion is safe.
-void collect(ast::Pat fragment, RecordType type, std::vector<ParamName>& out) {
+void collect(ast::Pat fragment, RecordType type, ObjectVector<ParamName>& out) {
     ast::Pat pat = ast::see_through(fragment);
     if (ast::IdentPat ident = pat.as<ast::IdentPat>()) {
         if (const TokenTree* name = ident.name()) out.push_back({see_through(*name), type});
@@ -30,12 +28,13 @@ RecordType record_type_from_ty(ast::Type type) {
     ast::Type t = ast::see_through(type);
     while (ast::RefType ref = t.as<ast::RefType>()) t = ast::see_through(ref.referent());
     std::string_view last = t.as<ast::PathType>().path().last_segment_text();
-    bool plain = std::find(PLAIN_VALUE_TYPES.begin(), PLAIN_VALUE_TYPES.end(), last) != PLAIN_VALUE_TYPES.end();
-    return plain ? RecordType::Value : RecordType::Debug;
+    for (std::string_view plain : PLAIN_VALUE_TYPES)
+        if (plain == last) return RecordType::Value;
+    return RecordType::Debug;
 }
 
-std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {
-    std::vector<ParamName> out;
+ObjectVector<ParamName> param_names(ast::Pat pattern, RecordType record_type) {
+    ObjectVector<ParamName> out;
     collect(pattern, record_type, out);
     return out;
 }

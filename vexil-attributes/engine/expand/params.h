@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/ast.h"
+#include "tokens/object_vector.h"
 
 namespace vexil {
 
@@ -36,6 +36,6 @@ struct ParamName {
 
 // Names bound by a parameter pattern, depth first, left to right. Inside struct,
 // tuple and tuple-struct patterns every name is debug-recorded.
-std::vector<ParamName> param_names(ast::Pat pattern, RecordType record_type);
+ObjectVector<ParamName> param_names(ast::Pat pattern, RecordType record_type);
 
 }  // namespace vexil

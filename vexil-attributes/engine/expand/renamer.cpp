@@ -1,8 +1,5 @@
 #include "expand/renamer.h"
 
-#include <algorithm>
-
-
 namespace vexil {
 
 std::string path_to_string(ast::Path path) { return path.text(); }
@@ -14,19 +11,29 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
     };
     if (indexed_pairs_ != ident_pairs.size()) {
         ident_index_.clear();
-        for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_.push_back({ident_pairs[i].first.text(), i});
-        std::sort(ident_index_.begin(), ident_index_.end(), before);
+        // An insertion sort: the pairs are one function's parameters.
+        for (size_t i = 0; i < ident_pairs.size(); ++i) {
+            IndexedPair entry{ident_pairs[i].first.text(), i};
+            ident_index_.push_back(entry);
+            size_t j = i;
+            for (; j > 0 && before(entry, ident_index_[j - 1]); --j) ident_index_[j] = ident_index_[j - 1];
+            ident_index_[j] = entry;
+        }
         indexed_pairs_ = ident_pairs.size();
     }
     IndexedPair key{ident.token().text(), 0};
-    const IndexedPair* first = ident_index_.begin();
-    const IndexedPair* last = ident_index_.end();
     while (true) {
         // The first pair at or after `key.pair` that matches the identifier as it is now.
-        const IndexedPair* pos = std::lower_bound(first, last, key, before);
-        if (pos == last || pos->text != key.text) return;
-        ident.set_token(ident_pairs[pos->pair].second, TokenRole::Name);
-        key = IndexedPair{ident.token().text(), pos->pair + 1};
+        size_t lo = 0, hi = ident_index_.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (before(ident_index_[mid], key)) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo == ident_index_.size() || ident_index_[lo].text != key.text) return;
+        size_t pair = ident_index_[lo].pair;
+        ident.set_token(ident_pairs[pair].second, TokenRole::Name);
+        key = IndexedPair{ident.token().text(), pair + 1};
     }
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/ast.h"
+#include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
 
 namespace vexil {
@@ -19,9 +19,9 @@ std::string path_to_string(ast::Path path);
 class IdentAndTypesRenamer : public MutVisitor {
 public:
     // (identifier to match, replacement identifier)
-    std::vector<std::pair<TokenTree, TokenTree>> ident_pairs;
+    ObjectVector<std::pair<TokenTree, TokenTree>> ident_pairs;
     // (type name text, replacement path type)
-    std::vector<std::pair<std::string, NodeBox>> type_pairs;
+    ObjectVector<std::pair<std::string, NodeBox>> type_pairs;
 
     void visit_ident(Element& ident) override;
     // Replaces a matching path type as a whole; never walks into a type.

@@ -1,6 +1,5 @@
 // The first half of the instrumented body: everything that describes the span (its
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,14 @@ struct ParamEntry {
     RecordType record_type;
 };
 
-std::vector<ParamName> names_of(ast::AstNode param) {
+ObjectVector<ParamName> names_of(ast::AstNode param) {
     // A receiver in any form is recorded as `self`, through its debug formatting.
     if (ast::SelfParam receiver = ast::SelfParam::cast(param))
-        return {ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug}};
+    {
+        ObjectVector<ParamName> names;
+        names.push_back(ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug});
+        return names;
+    }
     ast::Param typed = ast::Param::cast(param);
     ast::Pat pat = typed.pattern();
     ast::Type ty = typed.ty();
@@ -36,8 +39,8 @@ std::vector<ParamName> names_of(ast::AstNode param) {
     return param_names(pat, record_type_from_ty(ty));
 }
 
-std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concrete_self_type) {
-    std::vector<ParamEntry> entries;
+ObjectVector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concrete_self_type) {
+    ObjectVector<ParamEntry> entries;
     for (ast::AstNode param : params.children()) {
         if (!ast::Param::cast(param) && !ast::SelfParam::cast(param)) continue;
         for (ParamName& n : names_of(param)) {
@@ -50,12 +53,28 @@ std::vector<ParamEntry> param_entries(ast::ParamList params, ast::PathType concr
     return entries;
 }
 
-// A set of names, filled and then sorted once, searched by binary search.
+// A set of names, filled and then sorted once, searched by binary search. An
+// insertion sort: a set holds the names of one function's parameters or fields.
 class NameSet {
 public:
     void insert(std::string_view name) { names_.push_back(name); }
-    void sort() { std::sort(names_.begin(), names_.end()); }
-    bool contains(std::string_view name) const { return std::binary_search(names_.begin(), names_.end(), name); }
+    void sort() {
+        for (size_t i = 1; i < names_.size(); ++i) {
+            std::string_view name = names_[i];
+            size_t j = i;
+            for (; j > 0 && name < names_[j - 1]; --j) names_[j] = names_[j - 1];
+            names_[j] = name;
+        }
+    }
+    bool contains(std::string_view name) const {
+        size_t lo = 0, hi = names_.size();
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (names_[mid] < name) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < names_.size() && names_[lo] == name;
+    }
 
 private:
     PodVector<std::string_view> names_;
@@ -92,7 +111,7 @@ void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
 
 // Custom field values written with a parameter's user-facing name read its binding;
 // `Self` reads the concrete self type.
-void rename_field_values(attr::Fields& fields, std::vector<ParamEntry>& entries, ast::PathType concrete_self_type) {
+void rename_field_values(attr::Fields& fields, ObjectVector<ParamEntry>& entries, ast::PathType concrete_self_type) {
     IdentAndTypesRenamer renamer;
     for (ParamEntry& e : entries) renamer.ident_pairs.emplace_back(std::move(e.user_name), std::move(e.real_name));
     if (concrete_self_type) renamer.type_pairs.emplace_back("Self", deep_copy(concrete_self_type.syntax()));
@@ -115,7 +134,7 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
                             ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
     // With every argument skipped, nothing named and no field to rename, the entries go
     // unused: most attributes on a hot path say `skip_all`.
-    std::vector<ParamEntry> entries;
+    ObjectVector<ParamEntry> entries;
     if (!args.skip_all || !args.skips.empty() || args.fields) entries = param_entries(params, concrete_self_type);
     NameSet user_names;
     for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
@@ -144,8 +163,8 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
         b.append(string_literal(function_name));
         name = b.finish();
     }
-    std::optional<TokenStream> parent;
-    if (args.parent) parent = args.parent->to_tokens();
+    // Repeated over in the template: a list of zero or one.
+    Value parent = args.parent ? Value::list({args.parent->to_tokens()}) : Value::list({});
 
     return span_template.expand(Span::call_site(), {{"target", target},
                                                     {"parent", parent},
@@ -164,7 +183,7 @@ TokenStream follows_from_statement(const InstrumentArgs& args) {
     return follows_from_template.expand(Span::call_site(), {{"causes", args.follows_from->to_tokens()}});
 }
 
-std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev, const attr::Level& fallback,
+ObjectOptional<EventTokens> event_tokens(const ObjectOptional<attr::EventArgs>& ev, const attr::Level& fallback,
                                         bool display_by_default) {
     if (!ev) return std::nullopt;
     bool display = ev->mode == attr::FormatMode::Display ||
@@ -175,14 +194,14 @@ std::optional<EventTokens> event_tokens(const std::optional<attr::EventArgs>& ev
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
-                      InstrumentArgs args, std::string_view function_name, ast::PathType concrete_self_type) {
+                      InstrumentArgs&& args, std::string_view function_name, ast::PathType concrete_self_type) {
     TokenStreamBuilder out;
     gen_block_into(out, block, block_span, params, is_async_body, std::move(args), function_name, concrete_self_type);
     return out.finish();
 }
 
 void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
-                    bool is_async_body, InstrumentArgs args, std::string_view function_name,
+                    bool is_async_body, InstrumentArgs&& args, std::string_view function_name,
                     ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
     TokenStream level_tokens = span_level.to_tokens();

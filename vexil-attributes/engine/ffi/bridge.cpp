@@ -1,10 +1,8 @@
 #include "ffi/bridge.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -99,7 +97,7 @@ int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message
 
 // Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
 int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
-    if (out.text.size() >= std::numeric_limits<uint32_t>::max())
+    if (out.text.size() >= UINT32_MAX)
         return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
     if (out.records.empty()) return VEXIL_STATUS_OK;
     size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
@@ -145,7 +143,7 @@ bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream
 Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
                                  uint32_t span_count) {
     if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
-    if (count >= std::numeric_limits<uint32_t>::max() || text.size() >= std::numeric_limits<uint32_t>::max())
+    if (count >= UINT32_MAX || text.size() >= UINT32_MAX)
         return SyntaxError(Span::call_site(), "token stream too large");
 
     // The buffer takes its exact size at once: for a large item, growing it would
@@ -155,7 +153,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
         if (records[i].kind == VEXIL_TOKEN_IDENT || records[i].kind == VEXIL_TOKEN_LITERAL)
             text_bytes += records[i].text_len;
     TokenStreamBuilder builder;
-    builder.reserve(count, std::min(text_bytes, text.size()));
+    builder.reserve(count, (text_bytes < text.size() ? text_bytes : text.size()));
     PodVector<size_t> group_ends;  // one past the last record of each open group
     std::string error;
     for (size_t i = 0; i < count; ++i) {
@@ -211,7 +209,7 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
             return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
         if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
     }
-    if (text_len >= std::numeric_limits<uint32_t>::max())
+    if (text_len >= UINT32_MAX)
         return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
 
     size_t n = end - begin;

@@ -1,9 +1,5 @@
 #include "quote/quote.h"
 
-#include <algorithm>
-#include <atomic>
-#include <mutex>
-
 #include "quote/compile_error.h"
 #include "tokens/literal.h"
 #include "tokens/pod_vector.h"
@@ -14,6 +10,9 @@ using quote_detail::Op;
 using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
+
+Value::Value(const TokenStream& stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
+Value::Value(const TokenTree& tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
 
 Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
 
@@ -55,7 +54,12 @@ void Value::destroy() noexcept {
 
 Value Value::ident(std::string_view text) { return Value(Kind::Ident, std::string(text)); }
 
-Value Value::list(std::vector<Value> items) { return Value(ListTag{}, std::move(items)); }
+Value Value::list(std::initializer_list<Value> items) {
+    List list;
+    list.reserve(items.size());
+    for (const Value& item : items) list.emplace_back(item);
+    return Value(ListTag{}, std::move(list));
+}
 
 TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
 
@@ -91,9 +95,13 @@ Result<Template> Template::try_parse(std::string_view text) {
 Template Template::parse(std::string_view text) {
     auto parsed = try_parse(text);
     if (parsed) return std::move(parsed).value();
-    Template broken;
-    broken.error_ = parsed.error().first_text();
-    return broken;
+    return broken(parsed.error().first_text());
+}
+
+Template Template::broken(std::string error) {
+    Template t;
+    t.error_ = std::move(error);
+    return t;
 }
 
 namespace {
@@ -110,16 +118,24 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
     registry_head() = this;
 }
 
+// Run once, as the initialisation of a function-local static: the language makes that
+// thread-safe with no lock or atomic of ours (<mutex> and <atomic> were a noticeable
+// share of the engine's compile time). After an allocation failure the next use runs
+// it again, from the first template.
+bool SourceTemplate::prepare_registered() {
+    for (const SourceTemplate* t = first(); t; t = t->next_) {
+        t->template_ = Template::parse(t->text_);
+        t->prepared_ = true;
+    }
+    return true;
+}
+
 const Template& SourceTemplate::get() const {
-    std::atomic_ref<const Template*> ready(ready_);
-    if (const Template* prepared = ready.load(std::memory_order_acquire)) return *prepared;
-    // One lock for every template: each is prepared once, so it is hardly ever contended.
-    static std::mutex preparing;
-    std::lock_guard<std::mutex> lock(preparing);
-    if (const Template* prepared = ready.load(std::memory_order_relaxed)) return *prepared;
-    template_.emplace(Template::parse(text_));
-    ready.store(&*template_, std::memory_order_release);
-    return *template_;
+    static const bool prepared = prepare_registered();
+    (void)prepared;
+    if (prepared_) return template_;
+    static const Template late = Template::broken("a template was registered after the first use of templates");
+    return late;
 }
 
 const SourceTemplate* SourceTemplate::first() { return registry_head(); }
@@ -144,9 +160,10 @@ public:
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
                 if (bindings[j].name == binding.name) return fail(quoted(binding.name) + " is bound twice");
-            auto found = std::find(program_.names.begin(), program_.names.end(), binding.name);
-            if (found == program_.names.end()) return fail(quoted(binding.name) + " is not used by the template");
-            current_[size_t(found - program_.names.begin())] = &binding.value;
+            size_t slot = 0;
+            while (slot < program_.names.size() && program_.names[slot] != binding.name) ++slot;
+            if (slot == program_.names.size()) return fail(quoted(binding.name) + " is not used by the template");
+            current_[slot] = &binding.value;
         }
         for (size_t slot = 0; slot < current_.size(); ++slot)
             if (!current_[slot]) return fail("no value bound to " + quoted(program_.names[slot]));

@@ -45,6 +45,8 @@
 #include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_optional.h"
+#include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -57,8 +59,9 @@ class Expansion;
 // binding list of a template holds these, and its special members stay out of line.
 class Value {
 public:
-    Value(TokenStream stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(std::move(stream)); }
-    Value(TokenTree tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(std::move(tree)); }
+    // Out of line, as the other conversions: every binding list makes a few.
+    Value(const TokenStream& stream);
+    Value(const TokenTree& tree);
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
@@ -79,6 +82,10 @@ public:
     Value(const std::optional<T>& item) : Value(ListTag{}, List()) {
         if (item) list_.emplace_back(*item);
     }
+    template <class T>
+    Value(const ObjectOptional<T>& item) : Value(ListTag{}, List()) {
+        if (item) list_.emplace_back(*item);
+    }
 
     Value(Value&& other) noexcept;
     Value(const Value& other);
@@ -87,12 +94,12 @@ public:
 
     // An identifier made from text (`r#type` for a raw one), with the expansion's span.
     static Value ident(std::string_view text);
-    static Value list(std::vector<Value> items);
+    static Value list(std::initializer_list<Value> items);
 
 private:
     friend class Expansion;
     enum class Kind : uint8_t { Stream, Tree, Ident, Literal, List };
-    using List = std::vector<Value>;
+    using List = ObjectVector<Value>;
     struct ListTag {};
     Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
     Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
@@ -143,8 +150,8 @@ struct Repetition {
 struct Program {
     PodVector<Op> ops;
     std::string text;
-    std::vector<std::string> names;  // slot -> placeholder name, in order of first use
-    std::vector<Repetition> repetitions;
+    ObjectVector<std::string> names;  // slot -> placeholder name, in order of first use
+    ObjectVector<Repetition> repetitions;
 };
 
 // Lexes template text and reads its placeholders; errors name the line and column in
@@ -162,7 +169,7 @@ public:
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
     // Placeholder names, in order of first appearance.
-    const std::vector<std::string>& names() const { return program_.names; }
+    const ObjectVector<std::string>& names() const { return program_.names; }
 
     TokenStream expand(std::initializer_list<Binding> bindings = {}) const;
     TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const;
@@ -174,13 +181,17 @@ public:
     Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const;
 
 private:
+    friend class SourceTemplate;
     Template() = default;
+    static Template broken(std::string error);
     quote_detail::Program program_;
     std::string error_;
 };
 
 // A template of the engine's own source. Defined at namespace scope only (it registers
-// itself and is never unregistered); prepared on first use, once, from any thread.
+// itself and is never unregistered). The first use of any template prepares every
+// registered one, once, safely from any thread; one registered later (not at namespace
+// scope) expands to an internal error.
 class SourceTemplate {
 public:
     SourceTemplate(std::string_view name, std::string_view text) noexcept;
@@ -208,8 +219,11 @@ private:
     std::string_view name_;
     std::string_view text_;
     const SourceTemplate* next_;
-    mutable std::optional<Template> template_;
-    mutable const Template* ready_ = nullptr;  // &*template_ once prepared; read atomically
+    static bool prepare_registered();
+
+    // Written only while the first use prepares every template, read after it.
+    mutable Template template_;
+    mutable bool prepared_ = false;
 };
 
 // Lone tokens for generated code.

@@ -2,7 +2,6 @@
 // then its tokens become the steps of a Program, as a quoting macro reads its input
 // tokens: `#name` a slot, `#( ... ) sep *` a repetition, `##` a literal `#`, `#[` and
 // `#!` a `#` that starts an attribute.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,8 +89,15 @@ private:
                 add(e.span);
             }
         }
-        std::sort(ranges.begin(), ranges.end(),
-                  [](Range a, Range b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; });
+        // An insertion sort: the ranges come in source order but for the closing
+        // delimiters of the groups still open, so each moves past a few at most.
+        auto before = [](Range a, Range b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; };
+        for (size_t i = 1; i < ranges.size(); ++i) {
+            Range range = ranges[i];
+            size_t j = i;
+            for (; j > 0 && before(range, ranges[j - 1]); --j) ranges[j] = ranges[j - 1];
+            ranges[j] = range;
+        }
         size_t covered = 0;
         auto gap_comment = [&](size_t to) { return source_.substr(covered, to - covered).find('/'); };
         for (auto [lo, hi] : ranges) {
@@ -100,7 +106,7 @@ private:
                     return fail_at(covered + slash, "comments are not allowed in a template");
             std::string_view start = source_.substr(lo, 2);
             if (start == "//" || start == "/*") return fail_at(lo, "comments are not allowed in a template");
-            covered = std::max(covered, hi);
+            if (hi > covered) covered = hi;
         }
         if (size_t slash = gap_comment(source_.size()); slash != std::string_view::npos)
             return fail_at(covered + slash, "comments are not allowed in a template");
@@ -168,16 +174,18 @@ private:
 
     void interpolate(std::string_view name) {
         auto& names = program_.names;
-        auto found = std::find(names.begin(), names.end(), name);
-        uint32_t slot = uint32_t(found - names.begin());
-        if (found == names.end()) names.emplace_back(name);
+        uint32_t slot = 0;
+        while (slot < names.size() && names[slot] != name) ++slot;
+        if (slot == names.size()) names.emplace_back(name);
         Op op{OpKind::Interpolate, Delimiter::None, Spacing::Alone, 0};
         op.a = slot;
         program_.ops.push_back(op);
         for (const OpenGroup& g : open_) {
             if (!g.repetition) continue;
             auto& slots = program_.repetitions[program_.ops[g.op].b].slots;
-            if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+            bool listed = false;
+            for (uint32_t s : slots) listed = listed || s == slot;
+            if (!listed) slots.push_back(slot);
         }
     }
 
