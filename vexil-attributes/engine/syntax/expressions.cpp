@@ -206,8 +206,7 @@ Result<NodeBox> parse_struct_fields(ParseStream& input) {
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         if (contents.peek_op("..")) {
-            NodeBox base = make_node(NodeKind::StructBase);
-            contents.bump_into(*base);
+            NodeBox base = contents.bump_into_new(NodeKind::StructBase);
             contents.bump_into(*base);
             if (!contents.is_empty()) {
                 VX_CHECK(add(*base, contents, parse_expr));
@@ -304,14 +303,12 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     const TokenEntry* e = input.peek_entry();
     if (e && e->kind == TokenKind::Punct) {
         if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
-            NodeBox node = make_node(NodeKind::PrefixExpr);
-            input.bump_into(*node);
+            NodeBox node = input.bump_into_new(NodeKind::PrefixExpr);
             VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
         if (e->ch == '&') {
-            NodeBox node = make_node(NodeKind::RefExpr);
-            input.bump_into(*node);
+            NodeBox node = input.bump_into_new(NodeKind::RefExpr);
             if (input.peek_keyword("raw") && (input.peek_keyword("const", 1) || input.peek_keyword("mut", 1))) {
                 input.bump_into(*node);
                 input.bump_into(*node);

@@ -138,8 +138,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
         VX_CHECK(add(*current, input, parse_condition));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
-        NodeBox branch = make_node(NodeKind::ElseBranch);
-        input.bump_into(*branch);
+        NodeBox branch = input.bump_into_new(NodeKind::ElseBranch);
         if (input.peek_keyword("if")) {
             NodeBox next = make_node(NodeKind::IfExpr);
             Node* next_raw = next.get();
@@ -160,8 +159,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
 // arm := attrs pattern (`if` condition)? `=>` expr `,`?   (the `,` may be left out after
 // a block-like body, and after the last arm)
 Result<NodeBox> parse_match(ParseStream& input) {
-    NodeBox node = make_node(NodeKind::MatchExpr);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(NodeKind::MatchExpr);
     VX_CHECK(add(*node, input, parse_expr_no_struct));
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
     NodeBox arms = make_node(NodeKind::MatchArmList);
@@ -173,8 +171,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
         VX_CHECK(parse_outer_attrs(contents, *arm));
         VX_CHECK(add(*arm, contents, parse_pattern));
         if (contents.peek_keyword("if")) {
-            NodeBox guard = make_node(NodeKind::MatchGuard);
-            contents.bump_into(*guard);
+            NodeBox guard = contents.bump_into_new(NodeKind::MatchGuard);
             Restrictions r;
             r.allow_let = true;
             VX_TRY(NodeBox&& condition, parse_expr_with(contents, r));
@@ -297,8 +294,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
     NodeKind kind = word == "break"      ? NodeKind::BreakExpr
                     : word == "continue" ? NodeKind::ContinueExpr
                                          : NodeKind::ReturnExpr;
-    NodeBox node = make_node(kind);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(kind);
     if (kind == NodeKind::BreakExpr && peek_label(input))
         return input.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
     if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
@@ -312,8 +308,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
 
 // let := `let` pattern `=` scrutinee, the scrutinee stopping before `&&` and `||`.
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
-    NodeBox node = make_node(NodeKind::LetExpr);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(NodeKind::LetExpr);
     VX_CHECK(add(*node, input, parse_pattern));
     if (!input.peek_op("=")) return input.error("expected `=`");
     input.bump_into(*node);
@@ -328,13 +323,11 @@ Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
     std::string_view word = input.peek_text();
     if (word == "true" || word == "false") {
-        NodeBox lit = make_node(NodeKind::LitExpr);
-        input.bump_into(*lit);
+        NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
         return lit;
     }
     if (word == "_") {
-        NodeBox underscore = make_node(NodeKind::UnderscoreExpr);
-        input.bump_into(*underscore);
+        NodeBox underscore = input.bump_into_new(NodeKind::UnderscoreExpr);
         return underscore;
     }
     if (word == "if") return parse_if(input);
@@ -392,8 +385,7 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
     if (!e) return expected_expression(input);
     switch (e->kind) {
         case TokenKind::Literal: {
-            NodeBox lit = make_node(NodeKind::LitExpr);
-            input.bump_into(*lit);
+            NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
             return lit;
         }
         case TokenKind::Group:

@@ -258,8 +258,7 @@ Result<NodeBox> parse_variant(ParseStream& input) {
         VX_CHECK(add(*variant, input, parse_tuple_fields));
     }
     if (input.peek_punct("=")) {
-        NodeBox discriminant = make_node(NodeKind::Discriminant);
-        input.bump_into(*discriminant);
+        NodeBox discriminant = input.bump_into_new(NodeKind::Discriminant);
         VX_CHECK(add_expr(input, *discriminant));
         variant->add(std::move(discriminant));
     }
@@ -357,8 +356,7 @@ Status parse_mod(ParseStream& input, Node& item) {
 
 // rename := `as` (name | `_`)
 Result<NodeBox> parse_rename(ParseStream& input) {
-    NodeBox rename = make_node(NodeKind::Rename);
-    input.bump_into(*rename);  // `as`
+    NodeBox rename = input.bump_into_new(NodeKind::Rename);  // `as`
     if (peek_underscore(input, 0)) {
         input.bump_into(*rename);
         return rename;
@@ -443,8 +441,7 @@ Status parse_extern_crate(ParseStream& input, Node& item) {
 // extern-block := `unsafe`? `extern` abi? `{` inner-attrs extern-items `}`
 Status parse_extern_block(ParseStream& input, Node& item) {
     if (input.peek_keyword("unsafe")) input.bump_into(item);
-    NodeBox abi = make_node(NodeKind::Abi);
-    input.bump_into(*abi);
+    NodeBox abi = input.bump_into_new(NodeKind::Abi);
     if (input.peek_string_literal()) input.bump_into(*abi);
     item.add(std::move(abi));
     VX_CHECK(add(item, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern)));

@@ -114,8 +114,7 @@ Result<NodeBox> parse_signature(ParseStream& input) {
     if (input.peek_keyword("async")) input.bump_into(*sig);
     if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) input.bump_into(*sig);
     if (input.peek_keyword("extern")) {
-        NodeBox abi = make_node(NodeKind::Abi);
-        input.bump_into(*abi);
+        NodeBox abi = input.bump_into_new(NodeKind::Abi);
         if (input.peek_string_literal()) input.bump_into(*abi);
         sig->add(std::move(abi));
     }

@@ -343,6 +343,12 @@ TokenTree ParseStream::bump() {
 
 void ParseStream::bump_into(Node& node, TokenRole role) { node.add(bump(), role); }
 
+NodeBox ParseStream::bump_into_new(NodeKind kind) {
+    NodeBox node = make_node(kind);
+    node->add(bump());
+    return node;
+}
+
 ParseStream ParseStream::fork() const {
     ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
     f.speculative_ = true;

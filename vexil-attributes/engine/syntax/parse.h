@@ -90,6 +90,9 @@ public:
     // Consumes one tree and appends it to `node`, as `node.add(bump())` does without
     // a token for each of the grammar's many call sites to destroy.
     void bump_into(Node& node, TokenRole role = TokenRole::Token);
+    // A new node of `kind` whose first child is the tree consumed: the start of the
+    // many rules that begin at a keyword or an operator.
+    NodeBox bump_into_new(NodeKind kind);
 
     // Speculative parsing: a fork shares nothing that a failure could spoil; on
     // success the original is advanced to where the fork stands.

@@ -219,16 +219,14 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
         case TokenKind::Punct:
             if (e->ch == '-' && input.peek_literal(1)) return finish_range(input, parse_lit_pat(input), allow_range);
             if (e->ch == '&') {
-                NodeBox node = make_node(NodeKind::RefPat);
-                input.bump_into(*node);
+                NodeBox node = input.bump_into_new(NodeKind::RefPat);
                 if (input.peek_keyword("mut")) input.bump_into(*node);
                 VX_CHECK(add(*node, parse_pat(input, false)));
                 return node;
             }
             if (e->ch == '.') {
                 if (peek_rest(input) && !peek_bound_start(input, 2)) {
-                    NodeBox rest = make_node(NodeKind::RestPat);
-                    input.bump_into(*rest);
+                    NodeBox rest = input.bump_into_new(NodeKind::RestPat);
                     input.bump_into(*rest);
                     return rest;
                 }
@@ -240,15 +238,13 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
         case TokenKind::Ident: {
             std::string_view word = input.peek_text();
             if (word == "_") {
-                NodeBox wild = make_node(NodeKind::WildcardPat);
-                input.bump_into(*wild);
+                NodeBox wild = input.bump_into_new(NodeKind::WildcardPat);
                 return wild;
             }
             if (word == "true" || word == "false") return parse_lit_pat(input);
             if (word == "ref" || word == "mut") return parse_ident_pat(input, true);
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
-                NodeBox node = make_node(NodeKind::ConstBlockPat);
-                input.bump_into(*node);
+                NodeBox node = input.bump_into_new(NodeKind::ConstBlockPat);
                 VX_CHECK(add(*node, input, parse_block));
                 return node;
             }

@@ -36,8 +36,7 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
 // use-bound := `use` `<` ((lifetime | ident | `Self`) (`,` ..)* `,`?)? `>`
 // `use<'a, T>`: precise capturing of an `impl Trait` type.
 Result<NodeBox> parse_use_bound_args(ParseStream& input) {
-    NodeBox args = make_node(NodeKind::UseBoundArgs);
-    input.bump_into(*args);
+    NodeBox args = input.bump_into_new(NodeKind::UseBoundArgs);
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
@@ -130,8 +129,7 @@ Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
 
 // ref-type := `&` lifetime? `mut`? type-no-bounds
 Result<NodeBox> parse_ref_type(ParseStream& input) {
-    NodeBox ty = make_node(NodeKind::RefType);
-    input.bump_into(*ty);
+    NodeBox ty = input.bump_into_new(NodeKind::RefType);
     if (input.peek_lifetime()) {
         VX_CHECK(add(*ty, input, parse_lifetime));
     }
@@ -142,8 +140,7 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
 
 // ptr-type := `*` (`const` | `mut`) type-no-bounds
 Result<NodeBox> parse_ptr_type(ParseStream& input) {
-    NodeBox ty = make_node(NodeKind::PtrType);
-    input.bump_into(*ty);
+    NodeBox ty = input.bump_into_new(NodeKind::PtrType);
     if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
         return input.error("expected `mut` or `const` keyword in raw pointer type");
     input.bump_into(*ty);
@@ -307,8 +304,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 case '&': return parse_ref_type(input);
                 case '*': return parse_ptr_type(input);
                 case '!': {
-                    NodeBox never = make_node(NodeKind::NeverType);
-                    input.bump_into(*never);
+                    NodeBox never = input.bump_into_new(NodeKind::NeverType);
                     return never;
                 }
                 case '<': return parse_path_start_type(input, allow_plus);
@@ -329,13 +325,11 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
             if (text == "_") {
-                NodeBox infer = make_node(NodeKind::InferType);
-                input.bump_into(*infer);
+                NodeBox infer = input.bump_into_new(NodeKind::InferType);
                 return infer;
             }
             if (text == "impl" || text == "dyn") {
-                NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
-                input.bump_into(*ty);
+                NodeBox ty = input.bump_into_new(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
                 VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;
             }
