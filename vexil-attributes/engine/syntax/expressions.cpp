@@ -201,8 +201,7 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
 // fields := (field (`,` field)* `,`?)? (`..` expr?)?     field := attrs (name `:` expr | ident)
 Result<NodeBox> parse_struct_fields(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(NodeKind::StructExprFieldList);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(NodeKind::StructExprFieldList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         if (contents.peek_op("..")) {
@@ -477,8 +476,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
             NodeBox index = make_node(NodeKind::IndexExpr);
             index->add(std::move(e));
             VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
-            NodeBox arg = make_node(NodeKind::IndexArg);
-            arg->set_group(group.tree);
+            NodeBox arg = make_group_node(NodeKind::IndexArg, group.tree);
             VX_TRY(NodeBox&& value, parse_expr(group.contents));
             VX_CHECK(expect_end(group.contents));
             arg->add(std::move(value));

@@ -86,8 +86,7 @@ Status add_block(ParseStream& input, Node& node) {
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& contents = group.contents;
-    NodeBox node = make_node(NodeKind::TupleExpr);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::TupleExpr, group.tree);
     if (contents.is_empty()) return node;
     if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
     VX_CHECK(add(*node, contents, parse_expr));
@@ -109,8 +108,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 Result<NodeBox> parse_array(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     ParseStream& contents = group.contents;
-    NodeBox node = make_node(NodeKind::ArrayExpr);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::ArrayExpr, group.tree);
     if (contents.is_empty()) return node;
     VX_CHECK(add(*node, contents, parse_expr));
     if (contents.peek_punct(";")) {
@@ -162,8 +160,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
     NodeBox node = input.bump_into_new(NodeKind::MatchExpr);
     VX_CHECK(add(*node, input, parse_expr_no_struct));
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox arms = make_node(NodeKind::MatchArmList);
-    arms->set_group(group.tree);
+    NodeBox arms = make_group_node(NodeKind::MatchArmList, group.tree);
     ParseStream& contents = group.contents;
     VX_CHECK(parse_inner_attrs(contents, *arms));
     while (!contents.is_empty()) {
@@ -418,15 +415,13 @@ Result<NodeBox> parse_block(ParseStream& input) {
     // The Block stands for the braces; the invisible group around them is not kept.
     if (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace)) {
         TokenTree braces = see_through(input.bump());
-        NodeBox block = make_node(NodeKind::Block);
-        block->set_group(braces);
+        NodeBox block = make_group_node(NodeKind::Block, braces);
         ParseStream contents = input.nested(braces);
         VX_CHECK(parse_block_contents(contents, *block));
         return block;
     }
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox block = make_node(NodeKind::Block);
-    block->set_group(group.tree);
+    NodeBox block = make_group_node(NodeKind::Block, group.tree);
     VX_CHECK(parse_block_contents(group.contents, *block));
     return block;
 }

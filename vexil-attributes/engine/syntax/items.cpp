@@ -158,8 +158,7 @@ Status parse_items_into(ParseStream& input, Node& list, ItemContext context) {
 // `{` inner-attrs items `}` as a node of `kind` (ItemList, AssocItemList, ExternItemList)
 Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext context) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(kind);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(kind, group.tree);
     VX_CHECK(parse_items_into(group.contents, *list, context));
     return list;
 }
@@ -190,8 +189,7 @@ Result<NodeBox> parse_tuple_field(ParseStream& input) {
 template <class F>
 Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeKind kind, F element) {
     VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
-    NodeBox list = make_node(kind);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(kind, group.tree);
     ParseStream& in = group.contents;
     while (!in.is_empty()) {
         VX_CHECK(add(*list, in, element));

@@ -300,8 +300,7 @@ std::string describe_next_token(const ParseStream& input);
 template <class ItemParser>
 Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
     VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
-    NodeBox node = make_node(kind);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(kind, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         VX_CHECK(add(*node, parse_item(contents)));
@@ -323,8 +322,7 @@ Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerPa
     ParseStream contents = input.nested(tree);
     VX_TRY(NodeBox&& inner, parse_inner(contents));
     VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(kind);
-    group->set_group(tree);
+    NodeBox group = make_group_node(kind, tree);
     group->add(std::move(inner));
     return group;
 }

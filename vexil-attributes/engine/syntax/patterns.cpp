@@ -90,8 +90,7 @@ Status parse_pattern_list(ParseStream& contents, Node& node) {
 // tuple := `(` (pattern `,`)* pattern? `)`     paren := `(` pattern `)`   (`(..)` is a tuple)
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox node = make_node(NodeKind::TuplePat);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::TuplePat, group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
     if (node->children.size() == 1 && node->children[0].node().kind != NodeKind::RestPat)
         node->kind = NodeKind::ParenPat;
@@ -101,8 +100,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 // slice := `[` (pattern `,`)* pattern? `]`
 Result<NodeBox> parse_slice(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
-    NodeBox node = make_node(NodeKind::SlicePat);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::SlicePat, group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
     return node;
 }
@@ -124,8 +122,7 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
 // field := attrs (name `:` pattern | `ref`? `mut`? ident)
 Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(NodeKind::StructPatFieldList);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(NodeKind::StructPatFieldList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         NodeBox field = make_node(NodeKind::StructPatField);
@@ -174,8 +171,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     if (input.peek_group(Delimiter::Parenthesis)) {
         node->kind = NodeKind::TupleStructPat;
         VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-        NodeBox fields = make_node(NodeKind::TupleStructPatFieldList);
-        fields->set_group(group.tree);
+        NodeBox fields = make_group_node(NodeKind::TupleStructPatFieldList, group.tree);
         VX_CHECK(parse_pattern_list(group.contents, *fields));
         node->add(std::move(fields));
         return node;

@@ -287,6 +287,8 @@ struct Node {
 // makes and frees millions of nodes, and the general allocator would dominate its
 // time). Nodes are freed by their NodeBox only.
 NodeBox make_node(NodeKind kind);
+// A new node of `kind` standing for the delimited group `group_token` (see set_group).
+NodeBox make_group_node(NodeKind kind, const TokenTree& group_token);
 
 // The memory of one expansion's trees: while a scope is alive on a thread, the nodes
 // and child lists made on that thread come from its arena, and all of it goes back

@@ -153,19 +153,16 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
     if (contents.is_empty()) {
-        NodeBox unit = make_node(NodeKind::TupleType);
-        unit->set_group(tree);
+        NodeBox unit = make_group_node(NodeKind::TupleType, tree);
         return unit;
     }
     VX_TRY(NodeBox&& first, parse_type_impl(contents, true));
     if (contents.is_empty()) {
-        NodeBox paren = make_node(NodeKind::ParenType);
-        paren->set_group(tree);
+        NodeBox paren = make_group_node(NodeKind::ParenType, tree);
         paren->add(std::move(first));
         return paren;
     }
-    NodeBox tuple = make_node(NodeKind::TupleType);
-    tuple->set_group(tree);
+    NodeBox tuple = make_group_node(NodeKind::TupleType, tree);
     tuple->add(std::move(first));
     if (!contents.peek_punct(",")) return expect_end(contents).error();
     contents.bump_into(*tuple);
@@ -184,14 +181,12 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     ParseStream contents = input.nested(tree);
     VX_TRY(NodeBox&& element, parse_type_impl(contents, true));
     if (contents.is_empty()) {
-        NodeBox slice = make_node(NodeKind::SliceType);
-        slice->set_group(tree);
+        NodeBox slice = make_group_node(NodeKind::SliceType, tree);
         slice->add(std::move(element));
         return slice;
     }
     if (!contents.peek_punct(";")) return expect_end(contents).error();
-    NodeBox array = make_node(NodeKind::ArrayType);
-    array->set_group(tree);
+    NodeBox array = make_group_node(NodeKind::ArrayType, tree);
     array->add(std::move(element));
     contents.bump_into(*array);
     VX_CHECK(add(*array, contents, parse_expr));
@@ -234,8 +229,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox params = make_node(NodeKind::ParamList);
-    params->set_group(group.tree);
+    NodeBox params = make_group_node(NodeKind::ParamList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         VX_TRY(NodeBox&& param, parse_fn_ptr_param(contents));
