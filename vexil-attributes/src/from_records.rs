@@ -12,13 +12,12 @@
 //! code here is plain loops and matches.
 
 use std::cell::OnceCell;
-use std::collections::HashMap;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{self, Record};
 use crate::idents::{self, IdentText};
-use crate::to_records::Input;
+use crate::to_records::{IdentsByText, Input};
 
 /// Checks the structure of `records` and their texts in `text`: known kinds,
 /// delimiters and spacings, punctuation characters, group extents within their
@@ -233,7 +232,7 @@ struct Decoder<'a> {
     text: &'a str,
     input: &'a Input,
     /// Input identifiers by text, for texts `Ident::new` cannot take; made on first use.
-    opaque_idents: OnceCell<HashMap<&'a str, usize>>,
+    opaque_idents: OnceCell<IdentsByText<'a>>,
 }
 
 impl<'a> Decoder<'a> {
@@ -303,7 +302,7 @@ impl<'a> Decoder<'a> {
             Some(IdentText::Raw(name)) => Ok(Ident::new_raw(name, span)),
             // Not rebuildable from text: the compiler's own token with that text.
             None => {
-                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).get(text).copied();
+                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).find(text);
                 match at.and_then(|at| self.input.originals.get(at)) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();

@@ -3,7 +3,6 @@
 //! Procedural macros are built without optimisation by default, so the per-token
 //! code here is plain loops and matches, and reads each token once.
 
-use std::collections::HashMap;
 use std::fmt::Write;
 
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
@@ -151,21 +150,21 @@ impl Input {
         to_u32(self.spans.len())
     }
 
-    /// The first input identifier record of each text.
-    pub fn idents_by_text(&self) -> HashMap<&str, usize> {
-        let mut map = HashMap::new();
+    /// The input identifier records, to be found by text.
+    pub fn idents_by_text(&self) -> IdentsByText<'_> {
+        let mut entries = Vec::new();
         let mut at = 0;
         while at < self.records.len() {
             let record = &self.records[at];
             if record.kind == abi::TOKEN_IDENT {
                 let start = record.text_offset as usize;
                 if let Some(text) = self.text.get(start..start + record.text_len as usize) {
-                    map.entry(text).or_insert(at);
+                    entries.push((text, at));
                 }
             }
             at += 1;
         }
-        map
+        IdentsByText::new(entries)
     }
 
     fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
@@ -238,6 +237,97 @@ impl Input {
     }
 }
 
+/// Records by their texts: a sorted vector searched by halves, which an unoptimised
+/// build compiles and runs far cheaper than a hash map, and stays fast on large items.
+pub struct IdentsByText<'a> {
+    entries: Vec<(&'a str, usize)>,
+}
+
+impl<'a> IdentsByText<'a> {
+    pub fn new(mut entries: Vec<(&'a str, usize)>) -> IdentsByText<'a> {
+        sort_by_text(&mut entries);
+        IdentsByText { entries }
+    }
+
+    /// A record with the text `text` (any one: records of the same text are equal but
+    /// for their spans).
+    pub fn find(&self, text: &str) -> Option<usize> {
+        let (mut low, mut high) = (0, self.entries.len());
+        while low < high {
+            let middle = low + (high - low) / 2;
+            let (key, at) = self.entries[middle];
+            if key < text {
+                low = middle + 1;
+            } else if key > text {
+                high = middle;
+            } else {
+                return Some(at);
+            }
+        }
+        None
+    }
+}
+
+/// A heap sort: no allocation, n log n, and a few lines instead of the standard sorts'
+/// machinery in every build of the crate.
+fn sort_by_text(entries: &mut [(&str, usize)]) {
+    let len = entries.len();
+    let mut start = len / 2;
+    while start > 0 {
+        start -= 1;
+        sift_down(entries, start, len);
+    }
+    let mut end = len;
+    while end > 1 {
+        end -= 1;
+        entries.swap(0, end);
+        sift_down(entries, 0, end);
+    }
+}
+
+/// Moves `entries[root]` down the heap held by `entries[..end]` to where it belongs.
+fn sift_down(entries: &mut [(&str, usize)], mut root: usize, end: usize) {
+    loop {
+        let mut child = 2 * root + 1;
+        if child >= end {
+            return;
+        }
+        if child + 1 < end && entries[child].0 < entries[child + 1].0 {
+            child += 1;
+        }
+        if entries[root].0 >= entries[child].0 {
+            return;
+        }
+        entries.swap(root, child);
+        root = child;
+    }
+}
+
 fn to_u32(n: usize) -> Result<u32, String> {
     u32::try_from(n).map_err(|_| "token stream too large".to_string())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn finds_records_by_text() {
+        let cases: [&[&str]; 5] = [
+            &[],
+            &["x"],
+            &["b", "a"],
+            &["größe", "self", "x", "a", "x", "__vexil", "r#type", "a", "ab", "A", "zz", "y"],
+            &["e", "d", "c", "b", "a", "a", "b", "c", "d", "e", "f"],
+        ];
+        for texts in cases {
+            let index = IdentsByText::new(texts.iter().copied().zip(0..).collect());
+            for text in texts {
+                assert_eq!(index.find(text).map(|at| texts[at]), Some(*text), "{text:?} in {texts:?}");
+            }
+            for absent in ["", "aa", "b0", "zzz", "Größe"] {
+                assert_eq!(index.find(absent), None, "{absent:?} in {texts:?}");
+            }
+        }
+    }
 }
