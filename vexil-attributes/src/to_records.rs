@@ -105,7 +105,8 @@ impl Input {
             at += 1;
         }
         let text = body.stream().to_string();
-        !text.contains("async") && !text.trim_start().starts_with('#')
+        let bytes = text.as_bytes();
+        !contains_async(bytes) && !starts_with_hash(bytes)
     }
 
     /// Appends the records of `tree` and everything inside it.
@@ -237,6 +238,34 @@ impl Input {
     }
 }
 
+/// Whether `async` occurs anywhere in `bytes`. A byte loop: `str::contains` brings a
+/// two-way searcher, much code for every build of the crate and slow unoptimised.
+fn contains_async(bytes: &[u8]) -> bool {
+    let mut rest = bytes;
+    while let [first, tail @ ..] = rest {
+        if *first == b'a' {
+            if let [b's', b'y', b'n', b'c', ..] = tail {
+                return true;
+            }
+        }
+        rest = tail;
+    }
+    false
+}
+
+/// Whether the first byte after leading whitespace is `#`. The printed stream has
+/// only ASCII whitespace outside its literals and comments.
+fn starts_with_hash(bytes: &[u8]) -> bool {
+    let mut rest = bytes;
+    while let [first, tail @ ..] = rest {
+        match *first {
+            b' ' | b'\t' | b'\n' | b'\r' | 0x0b | 0x0c => rest = tail,
+            first => return first == b'#',
+        }
+    }
+    false
+}
+
 /// Records by their texts: a sorted vector searched by halves, which an unoptimised
 /// build compiles and runs far cheaper than a hash map, and stays fast on large items.
 pub struct IdentsByText<'a> {
@@ -310,6 +339,27 @@ fn to_u32(n: usize) -> Result<u32, String> {
 #[cfg(test)]
 mod tests {
     use super::*;
+
+    #[test]
+    fn finds_async_and_leading_hash() {
+        let cases = [
+            ("", false, false),
+            ("async", true, false),
+            ("x.asyn", false, false),
+            ("aasync", true, false),
+            ("asyn c async", true, false),
+            ("let f = async move {}", true, false),
+            ("\"asyncs\"", true, false),
+            ("#![allow(x)] x", false, true),
+            (" \n\t\r\x0b\x0c# x", false, true),
+            ("x # y", false, false),
+            ("   ", false, false),
+        ];
+        for (text, has_async, hash_first) in cases {
+            assert_eq!(contains_async(text.as_bytes()), has_async, "{text:?}");
+            assert_eq!(starts_with_hash(text.as_bytes()), hash_first, "{text:?}");
+        }
+    }
 
     #[test]
     fn finds_records_by_text() {
