@@ -170,9 +170,9 @@ impl Input {
 
     fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
         let head = self.records.len() as u32;
-        let span = self.add_span(group.span(), head)?;
-        let span_open = self.add_span(group.span_open(), NO_OWNER)?;
-        let span_close = self.add_span(group.span_close(), NO_OWNER)?;
+        let span = self.add_span(group.span(), head);
+        let span_open = self.add_span(group.span_open(), NO_OWNER);
+        let span_close = self.add_span(group.span_close(), NO_OWNER);
         let delimiter = match group.delimiter() {
             Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
             Delimiter::Brace => abi::DELIMITER_BRACE,
@@ -195,7 +195,7 @@ impl Input {
 
     fn add_leaf(&mut self, tree: TokenTree) -> Result<(), String> {
         let at = self.records.len() as u32;
-        let span = self.add_span(tree.span(), at)?;
+        let span = self.add_span(tree.span(), at);
         let text_start = self.text.len();
         let text_offset = text_start as u32;
         let record = match &tree {
@@ -228,13 +228,13 @@ impl Input {
         Ok(())
     }
 
-    fn add_span(&mut self, span: Span, owner: u32) -> Result<u32, String> {
-        let id = self.spans.len();
-        if id >= u32::MAX as usize {
-            return Err("token stream too large".to_string());
-        }
+    /// The id of `span`, now in the table. No check per span (a `Result` per token
+    /// costs unoptimised): `span_count` refuses a table too large for its ids to fit,
+    /// before the engine sees any of them.
+    fn add_span(&mut self, span: Span, owner: u32) -> u32 {
+        let id = self.spans.len() as u32;
         self.spans.push(SpanEntry { span, owner });
-        Ok(id as u32)
+        id
     }
 }
 
