@@ -87,7 +87,7 @@ impl Input {
     /// Whether the engine can do without the contents of `body`, the last tree of the
     /// item whose other records start at `start`: it reads a body only to refuse a
     /// `const fn`, and to instrument a function strictly when the body holds `async` or
-    /// starts with `#` (inner attributes). The text is the compiler's, made in one call;
+    /// starts with an attribute (inner ones, doc comments included, stay the function's). The text is the compiler's, made in one call;
     /// a false alarm (`async` in a literal) only costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
         if body.delimiter() != Delimiter::Brace {
@@ -106,7 +106,7 @@ impl Input {
         }
         let text = body.stream().to_string();
         let bytes = text.as_bytes();
-        !contains_async(bytes) && !starts_with_hash(bytes)
+        !contains_async(bytes) && !starts_with_attribute(bytes)
     }
 
     /// Appends the records of `tree` and everything inside it.
@@ -253,17 +253,19 @@ fn contains_async(bytes: &[u8]) -> bool {
     false
 }
 
-/// Whether the first byte after leading whitespace is `#`. The printed stream has
-/// only ASCII whitespace outside its literals and comments.
-fn starts_with_hash(bytes: &[u8]) -> bool {
+/// Whether the printed stream `bytes` starts with an attribute: `#`, or an inner doc
+/// comment, which the compiler prints as the comment (`//!`, `/*!`) and which
+/// documents the function. The printed stream has only ASCII whitespace outside its
+/// literals and comments.
+fn starts_with_attribute(bytes: &[u8]) -> bool {
     let mut rest = bytes;
     while let [first, tail @ ..] = rest {
         match *first {
             b' ' | b'\t' | b'\n' | b'\r' | 0x0b | 0x0c => rest = tail,
-            first => return first == b'#',
+            _ => break,
         }
     }
-    false
+    matches!(rest, [b'#', ..] | [b'/', b'/' | b'*', b'!', ..])
 }
 
 /// Records by their texts: a sorted vector searched by halves, which an unoptimised
@@ -341,7 +343,7 @@ mod tests {
     use super::*;
 
     #[test]
-    fn finds_async_and_leading_hash() {
+    fn finds_async_and_leading_attributes() {
         let cases = [
             ("", false, false),
             ("async", true, false),
@@ -352,12 +354,18 @@ mod tests {
             ("\"asyncs\"", true, false),
             ("#![allow(x)] x", false, true),
             (" \n\t\r\x0b\x0c# x", false, true),
+            ("//! Adds one.\nx", false, true),
+            ("  /*! Adds one. */ x", false, true),
+            ("/// On the statement.\nx", false, false),
+            ("/** On the statement. */ x", false, false),
+            ("x / y", false, false),
+            ("/", false, false),
             ("x # y", false, false),
             ("   ", false, false),
         ];
-        for (text, has_async, hash_first) in cases {
+        for (text, has_async, attribute_first) in cases {
             assert_eq!(contains_async(text.as_bytes()), has_async, "{text:?}");
-            assert_eq!(starts_with_hash(text.as_bytes()), hash_first, "{text:?}");
+            assert_eq!(starts_with_attribute(text.as_bytes()), attribute_first, "{text:?}");
         }
     }
 
