@@ -30,8 +30,9 @@ pub const STATUS_INTERNAL_ERROR: i32 = 3;
 pub const STATUS_NEEDS_CONTENTS: i32 = 4;
 
 /// One token, or the head of a group followed by `count` records of its contents.
+/// No derived traits outside tests: each derive costs every build of the crate.
 #[repr(C)]
-#[derive(Clone, Copy, Default)]
+#[cfg_attr(test, derive(Clone, Copy))]
 pub struct Record {
     pub span: u32,
     pub span_open: u32,
@@ -46,8 +47,8 @@ pub struct Record {
 }
 
 impl Record {
-    /// Every field zero, as `Record::default()`; a constant, since the derived
-    /// `default` makes a call per field in an unoptimised build.
+    /// Every field zero; a constant, since a derived `default` makes a call per field
+    /// in an unoptimised build.
     pub const ZERO: Record = Record {
         span: 0,
         span_open: 0,

@@ -329,13 +329,13 @@ mod tests {
     use super::*;
 
     fn group(delimiter: u8, count: u32) -> Record {
-        Record { kind: abi::TOKEN_GROUP, delimiter, count, ..Record::default() }
+        Record { kind: abi::TOKEN_GROUP, delimiter, count, ..Record::ZERO }
     }
     fn text(kind: u8, text_offset: u32, text_len: u32) -> Record {
-        Record { kind, text_offset, text_len, ..Record::default() }
+        Record { kind, text_offset, text_len, ..Record::ZERO }
     }
     fn punct(ch: u8, spacing: u8) -> Record {
-        Record { kind: abi::TOKEN_PUNCT, ch, spacing, ..Record::default() }
+        Record { kind: abi::TOKEN_PUNCT, ch, spacing, ..Record::ZERO }
     }
 
     #[test]
@@ -359,7 +359,7 @@ mod tests {
             (
                 vec![
                     group(abi::DELIMITER_BRACE, 2),
-                    Record { kind: abi::TOKEN_ORIGINAL, span: 7, ..Record::default() },
+                    Record { kind: abi::TOKEN_ORIGINAL, span: 7, ..Record::ZERO },
                     text(abi::TOKEN_SOURCE, 0, 5),
                 ],
                 b":: x ",

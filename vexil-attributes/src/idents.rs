@@ -2,7 +2,7 @@
 //! its constructors panic on anything else.
 
 /// An identifier text split into its form and name.
-#[derive(Debug, PartialEq)]
+#[cfg_attr(test, derive(Debug, PartialEq))]
 pub enum IdentText<'a> {
     Plain(&'a str),
     /// `r#name`, given without the `r#`.

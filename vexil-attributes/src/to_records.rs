@@ -14,7 +14,6 @@ pub const NO_OWNER: u32 = u32::MAX;
 
 /// What the engine's span ids stand for: the compiler's span, and the record whose
 /// token or whole group it is, or `NO_OWNER`.
-#[derive(Clone, Copy)]
 pub struct SpanEntry {
     pub span: Span,
     pub owner: u32,
