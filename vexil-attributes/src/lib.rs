@@ -3,7 +3,7 @@
 //!
 //! See [`macro@instrument`].
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{Literal, TokenStream};
 
 mod abi;
 mod from_records;
@@ -178,26 +178,15 @@ fn failure_text(status: i32, message: &str) -> String {
     }
 }
 
-/// `::core::compile_error! { "message" }` at the call site.
+/// `::core::compile_error! { "message" }` at the call site: source text, which the
+/// compiler lexes in one call with the call-site span (building the trees one by one
+/// is much code in every build of the crate, for a path that seldom runs).
 fn compile_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |ch, spacing| {
-        let mut p = Punct::new(ch, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
-    };
-    let mut literal = Literal::string(message);
-    literal.set_span(span);
-    let mut body = Group::new(Delimiter::Brace, TokenStream::from_iter([TokenTree::Literal(literal)]));
-    body.set_span(span);
-    TokenStream::from_iter([
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("core", span)),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("compile_error", span)),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(body),
-    ])
+    let text = format!("::core::compile_error! {{ {} }}", Literal::string(message));
+    match text.parse() {
+        Ok(stream) => stream,
+        // The text is a path, `!` and a brace group around a literal the compiler
+        // printed: it always lexes.
+        Err(_) => TokenStream::new(),
+    }
 }
