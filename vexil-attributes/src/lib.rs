@@ -141,13 +141,14 @@ fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
 /// One run of the engine; `None` when it needs the body's contents that `withhold` kept back.
 fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
     let mut input = Input::new();
-    let args_range = input.add_stream(args)?;
-    let item_range = input.add_item(item, withhold)?;
-    let args_records = input.records.get(args_range).ok_or("argument records lost")?;
-    let item_records = input.records.get(item_range).ok_or("item records lost")?;
+    input.add_stream(args)?;
+    let args_count = input.records.len();
+    input.add_item(item, withhold)?;
+    let records = input.records.as_ptr();
     let request = ExpandInput {
-        args: Tokens { records: args_records.as_ptr(), record_count: args_records.len() },
-        item: Tokens { records: item_records.as_ptr(), record_count: item_records.len() },
+        args: Tokens { records, record_count: args_count },
+        // The item's records follow the arguments'.
+        item: Tokens { records: records.wrapping_add(args_count), record_count: input.records.len() - args_count },
         text: input.text.as_ptr(),
         text_len: input.text.len(),
         span_count: input.span_count()?,
@@ -159,9 +160,11 @@ fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<O
     if expansion.status() != abi::STATUS_OK {
         return Err(failure_text(expansion.status(), &expansion.message()));
     }
-    let records = expansion.records().ok_or("the engine returned no records")?;
-    let text = expansion.text().ok_or("the engine returned no text")?;
-    from_records::build(records, text, &input).map(Some)
+    match (expansion.records(), expansion.text()) {
+        (Some(records), Some(text)) => Ok(Some(from_records::build(records, text, &input)?)),
+        (None, _) => Err("the engine returned no records".to_string()),
+        (_, None) => Err("the engine returned no text".to_string()),
+    }
 }
 
 fn failure_text(status: i32, message: &str) -> String {

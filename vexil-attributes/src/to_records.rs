@@ -47,20 +47,18 @@ impl Input {
         }
     }
 
-    /// Appends the records of `stream`; gives the range of records it took.
-    pub fn add_stream(&mut self, stream: TokenStream) -> Result<std::ops::Range<usize>, String> {
-        let start = self.records.len();
+    /// Appends the records of `stream`.
+    pub fn add_stream(&mut self, stream: TokenStream) -> Result<(), String> {
         for tree in stream {
             self.add_tree(tree)?;
         }
-        self.check_size()?;
-        Ok(start..self.records.len())
+        self.check_size()
     }
 
-    /// Appends the records of the item `item`, and gives their range. With `withhold`,
+    /// Appends the records of the item `item`. With `withhold`,
     /// a function body that the engine only places (see `body_can_stay`) is one group
     /// record marked `GROUP_WITHHELD`, its contents left with the compiler.
-    pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<std::ops::Range<usize>, String> {
+    pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<(), String> {
         let start = self.records.len();
         let mut trees: Vec<TokenTree> = item.into_iter().collect();
         let body = if withhold { trees.pop() } else { None };
@@ -79,8 +77,7 @@ impl Input {
                 other => self.add_tree(other)?,
             }
         }
-        self.check_size()?;
-        Ok(start..self.records.len())
+        self.check_size()
     }
 
     /// Whether the engine can do without the contents of `body`, the last tree of the
