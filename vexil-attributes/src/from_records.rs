@@ -11,8 +11,6 @@
 //! Procedural macros are built without optimisation by default, so the per-record
 //! code here is plain loops and matches.
 
-use std::cell::OnceCell;
-
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{self, Record};
@@ -170,7 +168,7 @@ impl Frame {
 /// spans and original trees of `input`.
 pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStream, String> {
     let text = check(records, text)?;
-    let decoder = Decoder { text, input, opaque_idents: OnceCell::new() };
+    let mut decoder = Decoder { text, input, opaque_idents: None };
     let mut stack = Vec::with_capacity(16);
     stack.push(Frame::new(records.len(), records.len(), Delimiter::None, 0));
     // Where the innermost group ends (past the end with none open): groups close only
@@ -239,7 +237,7 @@ struct Decoder<'a> {
     text: &'a str,
     input: &'a Input,
     /// Input identifiers by text, for texts `Ident::new` cannot take; made on first use.
-    opaque_idents: OnceCell<IdentsByText<'a>>,
+    opaque_idents: Option<IdentsByText<'a>>,
 }
 
 impl<'a> Decoder<'a> {
@@ -302,7 +300,7 @@ impl<'a> Decoder<'a> {
         Some(literal)
     }
 
-    fn ident(&self, record: &Record) -> Option<Ident> {
+    fn ident(&mut self, record: &Record) -> Option<Ident> {
         let text = self.text(record);
         let span = self.span(record.span);
         match idents::parse(text) {
@@ -310,7 +308,10 @@ impl<'a> Decoder<'a> {
             Some(IdentText::Raw(name)) => Some(Ident::new_raw(name, span)),
             // Not rebuildable from text: the compiler's own token with that text.
             None => {
-                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).find(text)?;
+                if self.opaque_idents.is_none() {
+                    self.opaque_idents = Some(self.input.idents_by_text());
+                }
+                let at = self.opaque_idents.as_ref()?.find(text)?;
                 match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();
