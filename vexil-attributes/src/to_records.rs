@@ -59,13 +59,19 @@ impl Input {
     /// a function body that the engine only places (see `body_can_stay`) is one group
     /// record marked `GROUP_WITHHELD`, its contents left with the compiler.
     pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<(), String> {
-        let start = self.records.len();
-        let mut trees: Vec<TokenTree> = item.into_iter().collect();
-        let body = if withhold { trees.pop() } else { None };
-        for tree in trees {
-            self.add_tree(tree)?;
+        if !withhold {
+            return self.add_stream(item);
         }
-        if let Some(body) = body {
+        let start = self.records.len();
+        // Each tree is added once the next shows it is not the last, the body: no
+        // vector of the trees, whose collect is much generic code.
+        let mut last = None;
+        for tree in item {
+            if let Some(before) = last.replace(tree) {
+                self.add_tree(before)?;
+            }
+        }
+        if let Some(body) = last {
             match body {
                 TokenTree::Group(group) if self.body_can_stay(start, &group) => {
                     let head = self.records.len();
