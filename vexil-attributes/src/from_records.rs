@@ -15,13 +15,16 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use crate::abi::{self, Record};
 use crate::idents::{self, IdentText};
+use crate::message::{message, Piece::Number, Piece::Text};
 use crate::to_records::{IdentsByText, Input};
 
 /// Checks the structure of `records` and their texts in `text`: known kinds,
 /// delimiters and spacings, punctuation characters, group extents within their
 /// parents, non-empty texts on character boundaries of UTF-8 text. Gives the text.
 pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> {
-    let text = std::str::from_utf8(text).map_err(|_| "output text is not UTF-8".to_string())?;
+    let Ok(text) = std::str::from_utf8(text) else {
+        return Err("output text is not UTF-8".to_string());
+    };
     // One past the last record of the innermost open group (of all records at the
     // bottom), and the same for each group around it: plain locals, cheap unoptimised.
     let mut limit = records.len();
@@ -39,7 +42,7 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
         // check: no call for them, which costs unoptimised.
         if record.kind != abi::TOKEN_ORIGINAL {
             if let Err(e) = check_record(record, text, index, limit) {
-                return Err(format!("malformed output record {index}: {e}"));
+                return Err(message(&[Text("malformed output record "), Number(index as u64), Text(": "), Text(&e)]));
             }
         }
         if record.kind == abi::TOKEN_GROUP {
@@ -57,16 +60,17 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             delimiter(record.delimiter)?;
             let room = limit.saturating_sub(index + 1);
             if record.count as usize > room {
-                return Err(format!("group holds {} records, only {room} fit", record.count));
+                let pieces = [Text("group holds "), Number(record.count as u64), Text(" records, only "), Number(room as u64), Text(" fit")];
+                return Err(message(&pieces));
             }
         }
         abi::TOKEN_PUNCT => {
             // Compared in place: a call and a `Result` per punctuation cost more unoptimised.
             if record.spacing != abi::SPACING_ALONE && record.spacing != abi::SPACING_JOINT {
-                return Err(format!("unknown spacing {}", record.spacing));
+                return Err(message(&[Text("unknown spacing "), Number(record.spacing as u64)]));
             }
             if !is_punct_char(record.ch) {
-                return Err(format!("character {} is not punctuation", record.ch));
+                return Err(message(&[Text("character "), Number(record.ch as u64), Text(" is not punctuation")]));
             }
         }
         abi::TOKEN_IDENT | abi::TOKEN_LITERAL | abi::TOKEN_SOURCE => {
@@ -75,7 +79,7 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             }
         }
         abi::TOKEN_ORIGINAL | abi::TOKEN_CONTENTS => {}
-        other => return Err(format!("unknown token kind {other}")),
+        other => return Err(message(&[Text("unknown token kind "), Number(other as u64)])),
     }
     Ok(())
 }
@@ -95,7 +99,7 @@ fn delimiter(code: u8) -> Result<Delimiter, String> {
         abi::DELIMITER_BRACE => Ok(Delimiter::Brace),
         abi::DELIMITER_BRACKET => Ok(Delimiter::Bracket),
         abi::DELIMITER_NONE => Ok(Delimiter::None),
-        other => Err(format!("unknown delimiter {other}")),
+        other => Err(message(&[Text("unknown delimiter "), Number(other as u64)])),
     }
 }
 
@@ -109,6 +113,10 @@ fn text_of<'a>(record: &Record, text: &'a str) -> Result<&'a str, String> {
         Some(t) => Ok(t),
         None => Err("text range out of bounds or inside a character".to_string()),
     }
+}
+
+fn invalid_token(index: usize, what: &str, text: &str) -> String {
+    message(&[Text("output record "), Number(index as u64), Text(": invalid "), Text(what), Text(" `"), Text(text), Text("`")])
 }
 
 /// A group being rebuilt.
@@ -196,11 +204,11 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
             abi::TOKEN_PUNCT => frame.trees.push(TokenTree::Punct(decoder.punct(record))),
             abi::TOKEN_IDENT => match decoder.ident(record) {
                 Some(ident) => frame.trees.push(TokenTree::Ident(ident)),
-                None => return Err(format!("output record {index}: invalid identifier `{}`", decoder.text(record))),
+                None => return Err(invalid_token(index, "identifier", decoder.text(record))),
             },
             _ => match decoder.literal(record) {
                 Some(literal) => frame.trees.push(TokenTree::Literal(literal)),
-                None => return Err(format!("output record {index}: invalid literal `{}`", decoder.text(record))),
+                None => return Err(invalid_token(index, "literal", decoder.text(record))),
             },
         }
         index += 1;
@@ -253,11 +261,11 @@ impl<'a> Decoder<'a> {
     fn original(&self, id: u32) -> Result<&'a TokenTree, String> {
         let owner = match self.input.spans.get(id as usize) {
             Some(entry) => entry.owner,
-            None => return Err(format!("span id {id} out of range")),
+            None => return Err(message(&[Text("span id "), Number(id as u64), Text(" out of range")])),
         };
         match self.input.originals.get(owner as usize) {
             Some(tree) => Ok(tree),
-            None => Err(format!("span id {id} belongs to no input tree")),
+            None => Err(message(&[Text("span id "), Number(id as u64), Text(" belongs to no input tree")])),
         }
     }
 
@@ -265,7 +273,7 @@ impl<'a> Decoder<'a> {
     fn contents(&self, id: u32) -> Result<TokenStream, String> {
         match self.original(id)? {
             TokenTree::Group(group) => Ok(group.stream()),
-            _ => Err(format!("span id {id} belongs to no input group")),
+            _ => Err(message(&[Text("span id "), Number(id as u64), Text(" belongs to no input group")])),
         }
     }
 
@@ -273,7 +281,7 @@ impl<'a> Decoder<'a> {
         let text = text_of(record, self.text)?;
         match text.parse::<TokenStream>() {
             Ok(stream) => Ok(stream),
-            Err(_) => Err(format!("generated source text does not lex: `{text}`")),
+            Err(_) => Err(message(&[Text("generated source text does not lex: `"), Text(text), Text("`")])),
         }
     }
 

@@ -8,9 +8,11 @@ use proc_macro::{Literal, TokenStream};
 mod abi;
 mod from_records;
 mod idents;
+mod message;
 mod to_records;
 
 use abi::{ExpandInput, Expansion, Tokens};
+use message::{message, Piece::Text};
 use to_records::Input;
 
 /// Instruments a function with a `vexil` span.
@@ -121,7 +123,7 @@ use to_records::Input;
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
     match expand(args, item) {
         Ok(output) => output,
-        Err(message) => compile_error(&format!("internal error in `#[instrument]`: {message}")),
+        Err(text) => compile_error(&message(&[Text("internal error in `#[instrument]`: "), Text(&text)])),
     }
 }
 
@@ -167,26 +169,27 @@ fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<O
     }
 }
 
-fn failure_text(status: i32, message: &str) -> String {
+fn failure_text(status: i32, text: &str) -> String {
     let what = match status {
         abi::STATUS_MALFORMED_INPUT => "the engine rejected its input",
         abi::STATUS_OUT_OF_MEMORY => "the engine ran out of memory",
         abi::STATUS_INTERNAL_ERROR => "the engine failed",
         _ => "the engine returned an unknown status",
     };
-    if message.is_empty() {
+    if text.is_empty() {
         what.to_string()
     } else {
-        format!("{what}: {message}")
+        message(&[Text(what), Text(": "), Text(text)])
     }
 }
 
 /// `::core::compile_error! { "message" }` at the call site: source text, which the
 /// compiler lexes in one call with the call-site span (building the trees one by one
 /// is much code in every build of the crate, for a path that seldom runs).
-fn compile_error(message: &str) -> TokenStream {
-    let text = format!("::core::compile_error! {{ {} }}", Literal::string(message));
-    match text.parse() {
+fn compile_error(text: &str) -> TokenStream {
+    let literal = Literal::string(text).to_string();
+    let source = message(&[Text("::core::compile_error! { "), Text(&literal), Text(" }")]);
+    match source.parse() {
         Ok(stream) => stream,
         // The text is a path, `!` and a brace group around a literal the compiler
         // printed: it always lexes.

@@ -337,7 +337,10 @@ fn sift_down(entries: &mut [(&str, usize)], mut root: usize, end: usize) {
 }
 
 fn to_u32(n: usize) -> Result<u32, String> {
-    u32::try_from(n).map_err(|_| "token stream too large".to_string())
+    match u32::try_from(n) {
+        Ok(n) => Ok(n),
+        Err(_) => Err("token stream too large".to_string()),
+    }
 }
 
 #[cfg(test)]
