@@ -303,7 +303,7 @@ impl<'a> Decoder<'a> {
     }
 
     fn literal(&self, record: &Record) -> Option<Literal> {
-        let mut literal: Literal = self.text(record).parse().ok()?;
+        let Ok(mut literal) = self.text(record).parse::<Literal>() else { return None };
         literal.set_span(self.span(record.span));
         Some(literal)
     }
@@ -319,7 +319,8 @@ impl<'a> Decoder<'a> {
                 if self.opaque_idents.is_none() {
                     self.opaque_idents = Some(self.input.idents_by_text());
                 }
-                let at = self.opaque_idents.as_ref()?.find(text)?;
+                let Some(index) = &self.opaque_idents else { return None };
+                let Some(at) = index.find(text) else { return None };
                 match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();
