@@ -75,7 +75,7 @@ impl Input {
             match body {
                 TokenTree::Group(group) if self.body_can_stay(start, &group) => {
                     let head = self.records.len();
-                    self.add_group(group)?;
+                    self.add_group(group);
                     if let Some(record) = self.records.get_mut(head) {
                         record.spacing = abi::GROUP_WITHHELD;
                     }
@@ -121,20 +121,20 @@ impl Input {
         let mut stack: Vec<(token_stream::IntoIter, usize)> = Vec::with_capacity(16);
         let head = self.records.len();
         let contents = group.stream().into_iter();
-        self.add_group(group)?;
+        self.add_group(group);
         stack.push((contents, head));
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
                     let head = self.records.len();
                     let contents = group.stream().into_iter();
-                    self.add_group(group)?;
+                    self.add_group(group);
                     stack.push((contents, head));
                 }
                 Some(tree) => self.add_leaf(tree)?,
                 None => {
                     if let Some((_, head)) = stack.pop() {
-                        self.close_group(head)?;
+                        self.close_group(head);
                     }
                 }
             }
@@ -170,7 +170,7 @@ impl Input {
         IdentsByText::new(entries)
     }
 
-    fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
+    fn add_group(&mut self, group: proc_macro::Group) {
         let head = self.records.len() as u32;
         let span = self.add_span(group.span(), head);
         let span_open = self.add_span(group.span_open(), NO_OWNER);
@@ -184,15 +184,16 @@ impl Input {
         let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::ZERO };
         self.records.push(record);
         self.originals.push(TokenTree::Group(group));
-        Ok(())
     }
 
-    fn close_group(&mut self, head: usize) -> Result<(), String> {
-        let count = to_u32(self.records.len().saturating_sub(head + 1))?;
+    /// Sets the count of the group whose head is at `head`, now that its contents are in.
+    /// The count is below the number of records, which `check_size` bounds before the
+    /// engine sees any.
+    fn close_group(&mut self, head: usize) {
+        let count = self.records.len().saturating_sub(head + 1) as u32;
         if let Some(record) = self.records.get_mut(head) {
             record.count = count;
         }
-        Ok(())
     }
 
     fn add_leaf(&mut self, tree: TokenTree) -> Result<(), String> {
