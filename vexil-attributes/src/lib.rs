@@ -121,31 +121,25 @@ use to_records::Input;
 /// compiler at their own places, as without the attribute.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
-    match expand(args, item) {
-        Ok(output) => output,
+    // The item's body is first offered without its contents, which the engine seldom needs.
+    let mut result = expand_once(&args, &item, true);
+    if let Ok(None) = result {
+        result = expand_once(&args, &item, false);
+    }
+    match result {
+        Ok(Some(output)) => output,
+        Ok(None) => compile_error("internal error in `#[instrument]`: the engine asked for a body it was given"),
         Err(text) => compile_error(&message(&[Text("internal error in `#[instrument]`: "), Text(&text)])),
     }
 }
 
-/// Converts both streams, runs the engine and converts its result back. The item's
-/// body is first offered without its contents, which the engine seldom needs.
-fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
-    let (args_again, item_again) = (args.clone(), item.clone());
-    match expand_once(args, item, true)? {
-        Some(output) => Ok(output),
-        None => match expand_once(args_again, item_again, false)? {
-            Some(output) => Ok(output),
-            None => Err("the engine asked for a body it was given".to_string()),
-        },
-    }
-}
-
-/// One run of the engine; `None` when it needs the body's contents that `withhold` kept back.
-fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
+/// Converts both streams, runs the engine and converts its result back; `None` when the
+/// engine needs the body's contents that `withhold` kept back.
+fn expand_once(args: &TokenStream, item: &TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
     let mut input = Input::new();
-    input.add_stream(args)?;
+    input.add_stream(args.clone())?;
     let args_count = input.records.len();
-    input.add_item(item, withhold)?;
+    input.add_item(item.clone(), withhold)?;
     let records = input.records.as_ptr();
     let request = ExpandInput {
         args: Tokens { records, record_count: args_count },
