@@ -57,7 +57,9 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
 fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Result<(), String> {
     match record.kind {
         abi::TOKEN_GROUP => {
-            delimiter(record.delimiter)?;
+            if record.delimiter > abi::DELIMITER_NONE {
+                return Err(message(&[Text("unknown delimiter "), Number(record.delimiter as u64)]));
+            }
             let room = limit.saturating_sub(index + 1);
             if record.count as usize > room {
                 let pieces = [Text("group holds "), Number(record.count as u64), Text(" records, only "), Number(room as u64), Text(" fit")];
@@ -93,13 +95,13 @@ fn is_punct_char(ch: u8) -> bool {
     )
 }
 
-fn delimiter(code: u8) -> Result<Delimiter, String> {
+/// The delimiter of code `code`, which `check` let through.
+fn delimiter(code: u8) -> Delimiter {
     match code {
-        abi::DELIMITER_PARENTHESIS => Ok(Delimiter::Parenthesis),
-        abi::DELIMITER_BRACE => Ok(Delimiter::Brace),
-        abi::DELIMITER_BRACKET => Ok(Delimiter::Bracket),
-        abi::DELIMITER_NONE => Ok(Delimiter::None),
-        other => Err(message(&[Text("unknown delimiter "), Number(other as u64)])),
+        abi::DELIMITER_PARENTHESIS => Delimiter::Parenthesis,
+        abi::DELIMITER_BRACE => Delimiter::Brace,
+        abi::DELIMITER_BRACKET => Delimiter::Bracket,
+        _ => Delimiter::None,
     }
 }
 
@@ -192,7 +194,7 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
         match record.kind {
             abi::TOKEN_GROUP => {
                 let count = record.count as usize;
-                let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter)?, record.span);
+                let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter), record.span);
                 innermost_end = frame.end;
                 stack.push(frame);
             }
