@@ -100,7 +100,7 @@ impl Input {
             let record = &self.records[at];
             if record.kind == abi::TOKEN_IDENT && record.text_len == 5 {
                 let from = record.text_offset as usize;
-                if self.text.get(from..from + 5) == Some("const") {
+                if let Some("const") = self.text.get(from..from + 5) {
                     return false;
                 }
             }
