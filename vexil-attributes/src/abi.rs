@@ -64,17 +64,19 @@ impl Record {
 }
 
 // The engine asserts the same size and offsets.
-const _: () = assert!(std::mem::size_of::<Record>() == 28);
-const _: () = assert!(std::mem::offset_of!(Record, span) == 0);
-const _: () = assert!(std::mem::offset_of!(Record, span_open) == 4);
-const _: () = assert!(std::mem::offset_of!(Record, span_close) == 8);
-const _: () = assert!(std::mem::offset_of!(Record, text_offset) == 12);
-const _: () = assert!(std::mem::offset_of!(Record, text_len) == 16);
-const _: () = assert!(std::mem::offset_of!(Record, count) == 20);
-const _: () = assert!(std::mem::offset_of!(Record, kind) == 24);
-const _: () = assert!(std::mem::offset_of!(Record, delimiter) == 25);
-const _: () = assert!(std::mem::offset_of!(Record, spacing) == 26);
-const _: () = assert!(std::mem::offset_of!(Record, ch) == 27);
+const _: () = assert!(
+    std::mem::size_of::<Record>() == 28
+        && std::mem::offset_of!(Record, span) == 0
+        && std::mem::offset_of!(Record, span_open) == 4
+        && std::mem::offset_of!(Record, span_close) == 8
+        && std::mem::offset_of!(Record, text_offset) == 12
+        && std::mem::offset_of!(Record, text_len) == 16
+        && std::mem::offset_of!(Record, count) == 20
+        && std::mem::offset_of!(Record, kind) == 24
+        && std::mem::offset_of!(Record, delimiter) == 25
+        && std::mem::offset_of!(Record, spacing) == 26
+        && std::mem::offset_of!(Record, ch) == 27
+);
 
 #[repr(C)]
 pub struct Tokens {
