@@ -150,7 +150,7 @@ impl Frame {
         let trees = std::mem::take(&mut self.trees);
         match self.pieces.last_mut() {
             Some(last) => last.extend(trees),
-            None => self.pieces.push(TokenStream::from_iter(trees)),
+            None => self.pieces.push(stream_of(trees)),
         }
     }
 
@@ -161,7 +161,7 @@ impl Frame {
 
     fn into_stream(mut self) -> TokenStream {
         if self.pieces.is_empty() {
-            return TokenStream::from_iter(self.trees);
+            return stream_of(self.trees);
         }
         self.flush_trees();
         // A single piece is the group's stream as it is; more are joined in one call.
@@ -172,6 +172,15 @@ impl Frame {
         }
         TokenStream::from_iter(self.pieces)
     }
+}
+
+/// The stream of `trees`. An empty stream extended: the same single call to the
+/// compiler as a collect, and the only way the crate joins trees, so their generic
+/// code is compiled once.
+fn stream_of(trees: Vec<TokenTree>) -> TokenStream {
+    let mut stream = TokenStream::new();
+    stream.extend(trees);
+    stream
 }
 
 /// Rebuilds the stream that `records` describe, their texts in `text`, with the
