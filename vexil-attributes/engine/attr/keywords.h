@@ -64,6 +64,9 @@ private:
     TokenTree token_;
 };
 
+// keyword `=`, both consumed: the start of every `keyword = value` argument.
+Status parse_keyword_eq(ParseStream& input, const kw::Keyword& keyword);
+
 // keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`.
 Result<LitStrOrIdent> parse_str_arg(ParseStream& input, const kw::Keyword& keyword);
 
