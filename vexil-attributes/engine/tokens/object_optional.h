@@ -33,6 +33,13 @@ public:
         }
         return *this;
     }
+    // Holds `value` from now on, moved in place: no optional is made to assign from.
+    ObjectOptional& operator=(T&& value) noexcept {
+        reset();
+        ::new (static_cast<void*>(&value_)) T(std::move(value));
+        has_value_ = true;
+        return *this;
+    }
     ~ObjectOptional() { reset(); }
 
     explicit operator bool() const { return has_value_; }
