@@ -140,12 +140,6 @@ const Template& SourceTemplate::get() const {
 
 const SourceTemplate* SourceTemplate::first() { return registry_head(); }
 
-namespace {
-
-std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`"; }
-
-}  // namespace
-
 // One expansion: the bound value of every slot, and the repetitions being walked.
 class Expansion {
 public:
@@ -159,14 +153,14 @@ public:
         for (size_t i = 0; i < bindings.size(); ++i) {
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
-                if (bindings[j].name == binding.name) return fail(quoted(binding.name) + " is bound twice");
+                if (bindings[j].name == binding.name) return fail(concat("`#", binding.name, "` is bound twice"));
             size_t slot = 0;
             while (slot < program_.names.size() && program_.names[slot] != binding.name) ++slot;
-            if (slot == program_.names.size()) return fail(quoted(binding.name) + " is not used by the template");
+            if (slot == program_.names.size()) return fail(concat("`#", binding.name, "` is not used by the template"));
             current_[slot] = &binding.value;
         }
         for (size_t slot = 0; slot < current_.size(); ++slot)
-            if (!current_[slot]) return fail("no value bound to " + quoted(program_.names[slot]));
+            if (!current_[slot]) return fail(concat("no value bound to `#", program_.names[slot], "`"));
         return success();
     }
 
@@ -230,7 +224,7 @@ private:
             case Value::Kind::Ident: out_.ident(v.text_, span_); break;
             case Value::Kind::Literal: out_.literal(v.text_, span_); break;
             case Value::Kind::List:
-                return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
+                return fail(concat("`#", program_.names[slot], "` is a list or optional value: use it inside `#( ... )*`"));
         }
         return success();
     }
@@ -245,9 +239,9 @@ private:
             if (!list) continue;
             if (first && list->size() != first->size()) {
                 drivers_.truncate(begin);
-                return fail("lists of different lengths in one repetition: " + quoted(program_.names[slot]) +
-                            " has " + std::to_string(list->size()) + " elements, another " +
-                            std::to_string(first->size()));
+                return fail(concat(concat("lists of different lengths in one repetition: `#", program_.names[slot],
+                                          "` has ", std::to_string(list->size())),
+                                   " elements, another ", std::to_string(first->size())));
             }
             first = list;
             drivers_.push_back({slot, current_[slot]});
@@ -293,7 +287,7 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
     size_t depth = out.open_groups();
     Status status = success();
     if (!ok()) {
-        status = SyntaxError(span, "malformed template: " + error_);
+        status = SyntaxError(span, concat("malformed template: ", error_));
     } else {
         Expansion expansion(program_, out, span);
         status = expansion.bind(bindings);
@@ -301,7 +295,7 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
     }
     if (status) return status;
     // A fault of ours, shown to the user as a compile error instead of a crash.
-    append_compile_error(out, SyntaxError(span, "internal error: " + status.error().first_text()));
+    append_compile_error(out, SyntaxError(span, concat("internal error: ", status.error().first_text())));
     while (out.open_groups() > depth) out.close_group();
     return status;
 }
