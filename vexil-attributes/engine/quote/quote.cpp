@@ -11,8 +11,8 @@ using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
 
-Value::Value(const TokenStream& stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
-Value::Value(const TokenTree& tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
+Value::Value(const TokenStream& stream) noexcept : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
+Value::Value(const TokenTree& tree) noexcept : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
 
 Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
 

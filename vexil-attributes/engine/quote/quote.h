@@ -59,9 +59,11 @@ class Expansion;
 // binding list of a template holds these, and its special members stay out of line.
 class Value {
 public:
-    // Out of line, as the other conversions: every binding list makes a few.
-    Value(const TokenStream& stream);
-    Value(const TokenTree& tree);
+    // Out of line, as the other conversions: every binding list makes a few. Copying a
+    // handle only counts a reference, so these cannot throw, and a binding list made
+    // of them needs no unwinding path for the elements made before.
+    Value(const TokenStream& stream) noexcept;
+    Value(const TokenTree& tree) noexcept;
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
