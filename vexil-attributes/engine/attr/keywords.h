@@ -21,7 +21,7 @@ namespace kw {
 struct Keyword {
     std::string_view text;
 
-    bool peek(const ParseStream& input) const { return input.peek_keyword(text); }
+    bool peek(const ParseStream& input) const noexcept { return input.peek_keyword(text); }
     // Tests the keyword as one alternative of a lookahead at `input` ("`skip`").
     bool peek(Lookahead& lookahead, const ParseStream& input) const;
     // Consumes the keyword, or fails with "expected `skip`".

@@ -72,7 +72,7 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it
 // and instruments an asynchronous-trait desugaring through its future, an `async`
 // block. Without any of those both read the same head and body.
-bool strict_read_matters(const MaybeItemFn& fn) {
+bool strict_read_matters(const MaybeItemFn& fn) noexcept {
     if (ast::Signature::cast(fn.signature.get()).const_token()) return true;
     const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;

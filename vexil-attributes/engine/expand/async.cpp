@@ -28,7 +28,7 @@ Call as_path_call(ast::Expr expr) {
 
 bool is_async_block(ast::Expr expr) { return expr.as<ast::BlockExpr>().async_token() != nullptr; }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
+bool ends_with(std::string_view text, std::string_view suffix) noexcept {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 

@@ -94,7 +94,7 @@ NameSet claimed_names(const InstrumentArgs& args) {
     return claimed;
 }
 
-bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) {
+bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) noexcept {
     std::string_view name = entry.user_name.text();
     return !args.skip_all && !args.skips.contains(name) && !claimed.contains(name);
 }
