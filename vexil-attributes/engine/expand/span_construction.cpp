@@ -2,7 +2,6 @@
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "expand/body.h"
 #include "expand/gen.h"
@@ -182,7 +181,7 @@ TokenStream follows_from_statement(const InstrumentArgs& args) {
 
 ObjectOptional<EventTokens> event_tokens(const ObjectOptional<attr::EventArgs>& ev, const attr::Level& fallback,
                                         bool display_by_default) {
-    if (!ev) return std::nullopt;
+    if (!ev) return {};
     bool display = ev->mode == attr::FormatMode::Display ||
                    (ev->mode == attr::FormatMode::Default && display_by_default);
     return EventTokens{ev->level(fallback).to_tokens(), display};

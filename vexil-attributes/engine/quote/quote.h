@@ -38,11 +38,9 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tokens/error.h"
 #include "tokens/object_optional.h"
@@ -77,15 +75,16 @@ public:
         requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
                  !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
     Value(I n) : Value(Kind::Literal, std::to_string(n)) {}
-    // A list repeats in `#( ... )*`; an optional value is a list of zero or one.
-    template <class T>
-    Value(const std::vector<T>& items) : Value(ListTag{}, list_of(items)) {}
-    template <class T>
-    Value(const std::optional<T>& item) : Value(ListTag{}, List()) {
-        if (item) list_.emplace_back(*item);
-    }
-    template <class T>
-    Value(const ObjectOptional<T>& item) : Value(ListTag{}, List()) {
+    // A list repeats in `#( ... )*`; an optional value is a list of zero or one. Any
+    // container (std::vector, ObjectVector ...) and any optional (std::optional,
+    // ObjectOptional) will do, so this header needs neither <vector> nor <optional>.
+    template <class Items>
+        requires(!std::convertible_to<const Items&, std::string_view>) &&
+                requires(const Items& items) { items.begin(); items.end(); items.size(); }
+    Value(const Items& items) : Value(ListTag{}, list_of(items)) {}
+    template <class Optional>
+        requires requires(const Optional& item) { item.has_value(); *item; }
+    Value(const Optional& item) : Value(ListTag{}, List()) {
         if (item) list_.emplace_back(*item);
     }
 
@@ -105,11 +104,11 @@ private:
     struct ListTag {};
     Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
     Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
-    template <class T>
-    static List list_of(const std::vector<T>& items) {
+    template <class Items>
+    static List list_of(const Items& items) {
         List list;
         list.reserve(items.size());
-        for (const T& item : items) list.emplace_back(item);
+        for (const auto& item : items) list.emplace_back(item);
         return list;
     }
     void destroy() noexcept;

@@ -3,7 +3,6 @@
 // tokens: `#name` a slot, `#( ... ) sep *` a repetition, `##` a literal `#`, `#[` and
 // `#!` a `#` that starts an attribute.
 #include <string>
-#include <vector>
 
 #include "quote/quote.h"
 #include "tokens/lexer.h"
