@@ -124,8 +124,7 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
 // it again, from the first template.
 bool SourceTemplate::prepare_registered() {
     for (const SourceTemplate* t = first(); t; t = t->next_) {
-        t->template_ = Template::parse(t->text_);
-        t->prepared_ = true;
+        if (!t->template_) t->template_ = new Template(Template::parse(t->text_));
     }
     return true;
 }
@@ -133,7 +132,7 @@ bool SourceTemplate::prepare_registered() {
 const Template& SourceTemplate::get() const {
     static const bool prepared = prepare_registered();
     (void)prepared;
-    if (prepared_) return template_;
+    if (template_) return *template_;
     static const Template late = Template::broken("a template was registered after the first use of templates");
     return late;
 }

@@ -222,9 +222,10 @@ private:
     const SourceTemplate* next_;
     static bool prepare_registered();
 
-    // Written only while the first use prepares every template, read after it.
-    mutable Template template_;
-    mutable bool prepared_ = false;
+    // Written only while the first use prepares every template, read after it. Made
+    // then and kept for the life of the process, as the templates themselves are: a
+    // template of the engine has nothing to destroy at exit.
+    mutable const Template* template_ = nullptr;
 };
 
 // Lone tokens for generated code.
