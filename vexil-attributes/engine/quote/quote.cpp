@@ -152,14 +152,14 @@ public:
         for (size_t i = 0; i < bindings.size(); ++i) {
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
-                if (bindings[j].name == binding.name) return fail(concat("`#", binding.name, "` is bound twice"));
+                if (bindings[j].name == binding.name) return fail("`#", binding.name, "` is bound twice");
             size_t slot = 0;
             while (slot < program_.names.size() && program_.names[slot] != binding.name) ++slot;
-            if (slot == program_.names.size()) return fail(concat("`#", binding.name, "` is not used by the template"));
+            if (slot == program_.names.size()) return fail("`#", binding.name, "` is not used by the template");
             current_[slot] = &binding.value;
         }
         for (size_t slot = 0; slot < current_.size(); ++slot)
-            if (!current_[slot]) return fail(concat("no value bound to `#", program_.names[slot], "`"));
+            if (!current_[slot]) return fail("no value bound to `#", program_.names[slot], "`");
         return success();
     }
 
@@ -195,7 +195,11 @@ public:
         return success();
     }
 
-    SyntaxError fail(std::string message) const { return SyntaxError(span_, std::move(message)); }
+    // The message joined from its pieces here, so callers hold no string.
+    SyntaxError fail(std::string_view a, std::string_view b = {}, std::string_view c = {},
+                     std::string_view d = {}) const {
+        return SyntaxError(span_, concat(a, b, c, d));
+    }
 
 private:
     struct Driver {
@@ -223,7 +227,7 @@ private:
             case Value::Kind::Ident: out_.ident(v.text_, span_); break;
             case Value::Kind::Literal: out_.literal(v.text_, span_); break;
             case Value::Kind::List:
-                return fail(concat("`#", program_.names[slot], "` is a list or optional value: use it inside `#( ... )*`"));
+                return fail("`#", program_.names[slot], "` is a list or optional value: use it inside `#( ... )*`");
         }
         return success();
     }
@@ -238,9 +242,9 @@ private:
             if (!list) continue;
             if (first && list->size() != first->size()) {
                 drivers_.truncate(begin);
-                return fail(concat(concat("lists of different lengths in one repetition: `#", program_.names[slot],
-                                          "` has ", std::to_string(list->size())),
-                                   " elements, another ", std::to_string(first->size())));
+                return fail(concat("lists of different lengths in one repetition: `#", program_.names[slot],
+                                   "` has ", std::to_string(list->size())),
+                            " elements, another ", std::to_string(first->size()));
             }
             first = list;
             drivers_.push_back({slot, current_[slot]});
