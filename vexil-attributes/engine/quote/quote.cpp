@@ -85,11 +85,8 @@ TokenStream join(std::span<const TokenStream> items, std::string_view separator,
 // ---- Templates ------------------------------------------------------------------
 
 Result<Template> Template::try_parse(std::string_view text) {
-    auto program = quote_detail::prepare_template(text);
-    if (!program) return std::move(program).error();
-    Template t;
-    t.program_ = std::move(program).value();
-    return t;
+    VX_TRY(quote_detail::Program&& program, quote_detail::prepare_template(text));
+    return Template(std::move(program));
 }
 
 Template Template::parse(std::string_view text) {

@@ -184,6 +184,7 @@ public:
 private:
     friend class SourceTemplate;
     Template() = default;
+    explicit Template(quote_detail::Program&& program) noexcept : program_(std::move(program)) {}
     static Template broken(std::string error);
     quote_detail::Program program_;
     std::string error_;
