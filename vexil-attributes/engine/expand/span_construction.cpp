@@ -200,14 +200,11 @@ void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span bloc
                     bool is_async_body, InstrumentArgs&& args, std::string_view function_name,
                     ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
-    TokenStream level_tokens = span_level.to_tokens();
-    TokenStream target = args.target();
-
     BodyParts parts;
+    parts.span_level = span_level.to_tokens();
+    parts.target = args.target();
     parts.follows_from = follows_from_statement(args);
-    parts.span_expr = span_expression(args, params, function_name, concrete_self_type, level_tokens, target);
-    parts.span_level = level_tokens;
-    parts.target = target;
+    parts.span_expr = span_expression(args, params, function_name, concrete_self_type, parts.span_level, parts.target);
     parts.block = block;
     parts.block_span = block_span;
     parts.is_async_body = is_async_body;
