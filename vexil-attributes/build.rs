@@ -48,7 +48,10 @@ fn main() {
     watch(&engine, &sources);
 
     let mut build = cc::Build::new();
-    build.cpp(true).include(&engine).warnings(false);
+    // NDEBUG: the engine's asserts are checks for its developers (the CMake test
+    // builds keep them); in the plug-in a failed one would abort rustc, and they cost
+    // every clean build about 2% of the engine's compile.
+    build.cpp(true).include(&engine).warnings(false).define("NDEBUG", None);
     let opt_level = opt_level(build.get_compiler().is_like_clang());
     build.opt_level_str(&opt_level);
     let compiler = build.get_compiler();

@@ -38,8 +38,12 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
             }
         }
         let record = &records[index];
-        if let Err(e) = check_record(record, text, index, limit) {
-            return Err(format!("malformed output record {index}: {e}"));
+        // References to the compiler's trees (a third of the records) have nothing to
+        // check: no call for them, which costs unoptimised.
+        if record.kind != abi::TOKEN_ORIGINAL {
+            if let Err(e) = check_record(record, text, index, limit) {
+                return Err(format!("malformed output record {index}: {e}"));
+            }
         }
         if record.kind == abi::TOKEN_GROUP {
             enclosing.push(limit);
@@ -170,15 +174,21 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
     let decoder = Decoder { text, input, opaque_idents: OnceCell::new() };
     let mut stack = Vec::with_capacity(16);
     stack.push(Frame::new(records.len(), records.len(), Delimiter::None, 0));
+    // Where the innermost group ends (past the end with none open): groups close only
+    // there, so most records pass with this one comparison instead of a call.
+    let mut innermost_end = usize::MAX;
     let mut index = 0;
     while index < records.len() {
-        close_groups(&mut stack, index, &decoder);
+        if index == innermost_end {
+            innermost_end = close_groups(&mut stack, index, &decoder);
+        }
         let record = &records[index];
         let Some(frame) = stack.last_mut() else { break };
         match record.kind {
             abi::TOKEN_GROUP => {
                 let count = record.count as usize;
                 let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter)?, record.span);
+                innermost_end = frame.end;
                 stack.push(frame);
             }
             abi::TOKEN_SOURCE => frame.add_stream(decoder.source(record)?),
@@ -199,12 +209,14 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
 }
 
 /// Finishes every group that ends at `index`, innermost first; the bottom frame
-/// (the whole stream) stays.
-fn close_groups(stack: &mut Vec<Frame>, index: usize, decoder: &Decoder) {
+/// (the whole stream) stays. Gives where the innermost group still open ends
+/// (`usize::MAX` when none is).
+fn close_groups(stack: &mut Vec<Frame>, index: usize, decoder: &Decoder) -> usize {
     while stack.len() > 1 {
         match stack.last() {
             Some(frame) if frame.end == index => {}
-            _ => break,
+            Some(frame) => return frame.end,
+            None => break,
         }
         let Some(frame) = stack.pop() else { break };
         let span = decoder.span(frame.span);
@@ -214,6 +226,7 @@ fn close_groups(stack: &mut Vec<Frame>, index: usize, decoder: &Decoder) {
             parent.trees.push(TokenTree::Group(group));
         }
     }
+    usize::MAX
 }
 
 struct Decoder<'a> {

@@ -131,7 +131,10 @@ TokenStream skip_error(const TokenTree& ident) {
 
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
                             ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
-    ObjectVector<ParamEntry> entries = param_entries(params, concrete_self_type);
+    // With every argument skipped, nothing named and no field to rename, the entries go
+    // unused: most attributes on a hot path say `skip_all`.
+    ObjectVector<ParamEntry> entries;
+    if (!args.skip_all || !args.skips.empty() || args.fields) entries = param_entries(params, concrete_self_type);
     NameSet user_names;
     for (const ParamEntry& e : entries) user_names.insert(e.user_name.text());
     user_names.sort();

@@ -156,13 +156,20 @@ PodVector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint3
             top = stack.data() + stack.size() - 1;
             continue;
         }
-        bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
-        const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
-        bool source = e.span.id == 0 && leaf_lexes_back(e, buffer, next);
-        flags[i - begin] = uint8_t((same ? kOriginal : 0) | (source ? kSource : 0));
-        top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected;
         top->expected += 1;
-        top->source = top->source && source;
+        if (e.span.id == 0) {
+            // Generated at the call site (most entries): no input tree's copy, maybe text.
+            const TokenEntry* next = i + 1 < top->end ? &entries[i + 1] : nullptr;
+            bool source = leaf_lexes_back(e, buffer, next);
+            flags[i - begin] = source ? kSource : 0;
+            top->same = false;
+            top->source = top->source && source;
+            continue;
+        }
+        bool same = owner.buffer && same_leaf(e, buffer, owner.buffer->entries[owner.index], *owner.buffer);
+        flags[i - begin] = same ? kOriginal : 0;
+        top->same = top->same && same && owner.buffer == top->original.buffer && owner.index == top->expected - 1;
+        top->source = false;
     }
     return flag_storage;
 }
@@ -339,16 +346,12 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, 
     uint32_t begin = stream.begin_index(), end = stream.end_index();
     if (begin == end) return out;
     const TokenBuffer& buffer = *stream.buffer().get();
-    // At most one record per entry; text at most every token's text and three more
-    // bytes per entry (a space after each token, both delimiters and a space for a
-    // group): reserved once, no growth while writing.
-    size_t text_bound = 0;
-    for (uint32_t i = begin; i < end; ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        text_bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
-    }
+    // At most one record per entry. Text: the tokens' texts, which lie in the buffer's
+    // (rarely shared by two tokens, when the string only grows), and three more bytes
+    // per entry (a space after each token, both delimiters and a space for a group):
+    // reserved once, without a pass that adds up the texts.
     out.records.reserve(end - begin);
-    out.text.reserve(text_bound);
+    out.text.reserve(buffer.text.size() + 3 * size_t(end - begin));
     Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
     writer.write(begin, end);
     return out;
