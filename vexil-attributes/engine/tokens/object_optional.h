@@ -16,7 +16,11 @@ class ObjectOptional {
 public:
     ObjectOptional() noexcept {}
     ObjectOptional(std::nullopt_t) noexcept {}
-    ObjectOptional(T value) : has_value_(true) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
+    ObjectOptional(T&& value) noexcept : has_value_(true) {
+        static_assert(std::is_nothrow_move_constructible_v<T>);
+        ::new (static_cast<void*>(&value_)) T(std::move(value));
+    }
+    ObjectOptional(const T& value) : has_value_(true) { ::new (static_cast<void*>(&value_)) T(value); }
     ObjectOptional(ObjectOptional&& o) noexcept : has_value_(o.has_value_) {
         static_assert(std::is_nothrow_move_constructible_v<T>);
         if (has_value_) ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
