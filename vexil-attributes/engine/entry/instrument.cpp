@@ -37,13 +37,13 @@ std::string_view name_of(ast::Signature signature) {
 
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
 // failure leaves them to the lenient path.
-Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& args) {
+Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
     ast::Fn fn_view = ast::Fn::cast(fn_item.get());
     ast::Signature signature = fn_view.signature();
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
     std::string_view function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
-    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(std::move(info), std::move(args), function_name);
+    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }

@@ -125,7 +125,7 @@ TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArg
 
 }  // namespace
 
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name) {
+TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
     ast::ViewList<ast::Stmt> stmts = body.stmts();
