@@ -152,16 +152,8 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
         custom_fields = args.fields->to_tokens();
     }
 
-    TokenStream name;
-    if (args.name) {
-        TokenStreamBuilder b;
-        args.name->print(b);
-        name = b.finish();
-    } else {
-        TokenStreamBuilder b;
-        b.append(string_literal(function_name));
-        name = b.finish();
-    }
+    // The name as written, else the function's name as a string literal.
+    TokenTree name = args.name ? args.name->token() : string_literal(function_name);
     // Repeated over in the template: a list of zero or one.
     Value parent = args.parent ? Value::list({args.parent->to_tokens()}) : Value::list({});
 
