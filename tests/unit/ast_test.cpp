@@ -57,7 +57,7 @@ TEST(AstFn, FullSignature) {
     ast::Fn fn = ast::Fn::cast(p.get());
     ast::Signature sig = fn.signature();
     ASSERT_TRUE(sig);
-    std::vector<ast::Attr> attrs = fn.attrs();
+    ast::ViewList<ast::Attr> attrs = fn.attrs();
     ASSERT_EQ(attrs.size(), 2u);
     EXPECT_EQ(text(attrs[1]), "# [ b ]");
     EXPECT_EQ(text(fn.visibility()), "pub");
@@ -77,14 +77,14 @@ TEST(AstFn, FullSignature) {
     EXPECT_FALSE(sig.param_list().variadic());
     ast::ParamList list = sig.param_list();
     EXPECT_TRUE(list.self_param());
-    std::vector<ast::Param> params = list.params();
+    ast::ViewList<ast::Param> params = list.params();
     ASSERT_EQ(params.size(), 2u);
     EXPECT_EQ(text(params[0].pattern()), "x");
     EXPECT_EQ(text(params[0].ty()), "T");
     EXPECT_EQ(text(params[1].pattern()), "( a , b )");
     EXPECT_EQ(text(params[1].ty()), "( u8 , u8 )");
     // The parameters in written order, the receiver first.
-    std::vector<ast::AstNode> children = list.children();
+    ast::ViewList<ast::AstNode> children = list.children();
     ASSERT_EQ(children.size(), 3u);
     EXPECT_TRUE(ast::SelfParam::cast(children[0]));
     EXPECT_FALSE(ast::SelfParam::cast(children[1]));
@@ -162,7 +162,7 @@ TEST(AstFn, Variadic) {
     EXPECT_EQ(text(variadic), "# [ b ] rest : ...");
     EXPECT_EQ(text(variadic.pattern()), "rest");
     EXPECT_EQ(variadic.attrs().size(), 1u);
-    std::vector<ast::Param> params = list.params();
+    ast::ViewList<ast::Param> params = list.params();
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(text(params[0].attrs()[0]), "# [ a ]");
 }
@@ -183,7 +183,7 @@ TEST(AstStmt, BlockStatementsAndLets) {
              block_contents);
     ast::Block block = ast::Block::cast(p.get());
     EXPECT_EQ(block.inner_attrs().size(), 1u);
-    std::vector<ast::Stmt> stmts = block.stmts();
+    ast::ViewList<ast::Stmt> stmts = block.stmts();
     ASSERT_EQ(stmts.size(), 7u);
     const NodeKind kinds[] = {NodeKind::LetStmt, NodeKind::ItemStmt, NodeKind::MacroStmt, NodeKind::ExprStmt,
                               NodeKind::LetStmt, NodeKind::EmptyStmt, NodeKind::ExprStmt};
@@ -232,14 +232,14 @@ TEST(AstPat, IdentRefStructTupleAndOrPatterns) {
         Parsed p("&mut (a, b)", pattern);
         ast::RefPat ref = ast::RefPat::cast(p.get());
         EXPECT_TRUE(ref.mut_token());
-        std::vector<ast::Pat> elements = ref.inner().as<ast::TuplePat>().elements();
+        ast::ViewList<ast::Pat> elements = ref.inner().as<ast::TuplePat>().elements();
         ASSERT_EQ(elements.size(), 2u);
         EXPECT_EQ(text(elements[1].as<ast::IdentPat>().name()), "b");
     }
     {
         Parsed p("Point { x, y: py, ref z, .. }", pattern);
         ast::StructPat record = ast::StructPat::cast(p.get());
-        std::vector<ast::StructPatField> fields = record.field_list().fields();
+        ast::ViewList<ast::StructPatField> fields = record.field_list().fields();
         ASSERT_EQ(fields.size(), 3u);
         EXPECT_EQ(text(fields[0].pattern().as<ast::IdentPat>().name()), "x");
         EXPECT_EQ(text(fields[1].name()), "y");
@@ -251,7 +251,7 @@ TEST(AstPat, IdentRefStructTupleAndOrPatterns) {
     }
     {
         Parsed p("Pair((a, b), c)", pattern);
-        std::vector<ast::Pat> elements = ast::TupleStructPat::cast(p.get()).field_list().elements();
+        ast::ViewList<ast::Pat> elements = ast::TupleStructPat::cast(p.get()).field_list().elements();
         ASSERT_EQ(elements.size(), 2u);
         EXPECT_EQ(elements[0].as<ast::TuplePat>().elements().size(), 2u);
     }
@@ -263,7 +263,7 @@ TEST(AstPat, IdentRefStructTupleAndOrPatterns) {
     }
     {
         Parsed p("| A | B(x)", pattern);
-        std::vector<ast::Pat> alternatives = ast::OrPat::cast(p.get()).alternatives();
+        ast::ViewList<ast::Pat> alternatives = ast::OrPat::cast(p.get()).alternatives();
         ASSERT_EQ(alternatives.size(), 2u);
         EXPECT_TRUE(alternatives[1].as<ast::TupleStructPat>());
     }
@@ -357,7 +357,7 @@ TEST(AstExpr, BlocksCallsAndMethods) {
         ASSERT_TRUE(path);
         EXPECT_EQ(path.text(), "std::boxed::Box::pin");
         EXPECT_TRUE(path.has_leading_colon());
-        std::vector<ast::Expr> args = call.arg_list().args();
+        ast::ViewList<ast::Expr> args = call.arg_list().args();
         ASSERT_EQ(args.size(), 2u);
         EXPECT_TRUE(args[0].as<ast::BlockExpr>().async_token());
         EXPECT_EQ(args[1].as<ast::PathExpr>().path().text(), "b");
@@ -379,7 +379,7 @@ TEST(AstExpr, BlocksCallsAndMethods) {
         EXPECT_FALSE(callee.as<ast::PathExpr>());
         EXPECT_EQ(callee.as<ast::MacroExpr>().path().text(), "m");
         EXPECT_EQ(text(callee.as<ast::MacroExpr>().args()), "( x )");
-        std::vector<ast::Expr> args = call.arg_list().args();
+        ast::ViewList<ast::Expr> args = call.arg_list().args();
         ASSERT_EQ(args.size(), 1u);
         EXPECT_FALSE(args[0].as<ast::PathExpr>());
         EXPECT_EQ(args[0].as<ast::StructExpr>().path().text(), "S");
@@ -411,7 +411,7 @@ TEST(AstExpr, OperatorsFieldsClosuresAndAttributes) {
         ast::ClosureExpr closure = ast::ClosureExpr::cast(p.get());
         EXPECT_TRUE(closure.async_token());
         EXPECT_TRUE(closure.move_token());
-        std::vector<ast::ClosureParam> params = closure.param_list().params();
+        ast::ViewList<ast::ClosureParam> params = closure.param_list().params();
         ASSERT_EQ(params.size(), 2u);
         EXPECT_EQ(text(params[1].ty()), "u8");
         EXPECT_FALSE(closure.ret());

@@ -182,7 +182,7 @@ TEST(InvisibleGroups, TreeReadersSeeThroughThem) {
     Result<NodeBox> r = syntax_test::parse_all(src, parse_fn_item);
     ASSERT_TRUE(r.ok()) << outcome(src, r);
     ast::Signature signature = ast::Fn::cast(r->get()).signature();
-    std::vector<ast::Param> params = signature.param_list().params();
+    ast::ViewList<ast::Param> params = signature.param_list().params();
     ASSERT_EQ(params.size(), 2u);
     EXPECT_TRUE(ast::see_through(params[0].pattern()).as<ast::IdentPat>());
     EXPECT_EQ(params[0].pattern().kind(), NodeKind::GroupPat);

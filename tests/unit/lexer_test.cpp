@@ -6,6 +6,7 @@
 
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
+#include "test_util.h"
 
 namespace vexil {
 namespace {
@@ -204,7 +205,7 @@ TEST(Lexer, DocCommentsBecomeDocAttributes) {
         ASSERT_GE(f.size(), 6u);
         const Flat& literal = f[f.size() - 2];
         ASSERT_EQ(literal.kind, 'L');
-        EXPECT_EQ(string_literal_value(literal.text), c.value);
+        EXPECT_EQ(test::as_std_optional(string_literal_value(literal.text)), c.value);
         // Every token of the attribute carries the comment's own span.
         for (const Flat& t : f) EXPECT_EQ(t.span, f[0].span);
         EXPECT_EQ(position(l.spans, f[0].span), "1:1");

@@ -5,6 +5,7 @@
 
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
+#include "test_util.h"
 
 namespace vexil {
 namespace {
@@ -68,7 +69,7 @@ TEST(StringLiteralValue, ResolvesEscapesAndRawForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(string_literal_value(c.text), c.value);
+        EXPECT_EQ(test::as_std_optional(string_literal_value(c.text)), c.value);
         EXPECT_EQ(is_string_literal(c.text), c.value.has_value());
     }
 }
@@ -165,7 +166,7 @@ TEST(LiteralForm, TellsEveryFormApart) {
     };
     for (const auto& [text, form] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(literal_form(text), form);
+        EXPECT_EQ(test::as_std_optional(literal_form(text)), form);
     }
     EXPECT_EQ(literal_suffix("1u8"), "u8");
     EXPECT_EQ(literal_suffix("\"a\"xyz"), "xyz");
@@ -195,7 +196,7 @@ TEST(MakeStringLiteral, RoundTripsTrickyText) {
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
         std::string text = make_string_literal(value);
-        EXPECT_EQ(string_literal_value(text), value);
+        EXPECT_EQ(test::as_std_optional(string_literal_value(text)), value);
         SpanTable spans;
         auto lexed = lex(text, "literal.rs", spans);
         ASSERT_TRUE(lexed.ok()) << lexed.error().first_text();

@@ -6,6 +6,7 @@
 
 #include "quote/quote.h"
 #include "tokens/literal.h"
+#include "test_util.h"
 
 namespace vexil {
 namespace {
@@ -179,13 +180,13 @@ TEST(Template, StringValuesBecomeEscapedStringLiterals) {
         TokenStream out = t.expand({{"s", c.tmpl}});
         TokenTree literal = *out.begin();
         EXPECT_EQ(literal.text(), c.expected) << c.tmpl;
-        EXPECT_EQ(string_literal_value(literal.text()), std::optional<std::string>(c.tmpl)) << c.tmpl;
+        EXPECT_EQ(test::as_std_optional(string_literal_value(literal.text())), std::optional<std::string>(c.tmpl)) << c.tmpl;
         EXPECT_EQ(string_literal(c.tmpl).text(), c.expected) << c.tmpl;
     }
     // Control characters, and a NUL inside the value, survive the round trip.
     std::string controls("bell\x07 nul\0 del\x7F", 15);
     TokenStream out = t.expand({{"s", controls}});
-    EXPECT_EQ(string_literal_value((*out.begin()).text()), std::optional<std::string>(controls));
+    EXPECT_EQ(test::as_std_optional(string_literal_value((*out.begin()).text())), std::optional<std::string>(controls));
 }
 
 TEST(Template, TemplateTokensTakeTheGivenSpanAndInterpolationsKeepTheirOwn) {

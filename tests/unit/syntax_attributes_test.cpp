@@ -56,7 +56,7 @@ TEST(SyntaxAttributes, InnerOrOuterAndTheirBrackets) {
     Source src("#[outer(x)] #![inner = 1]");
     Result<NodeBox> r = parse_all(src, parse_attrs);
     ASSERT_TRUE(r.ok()) << failure(src, r);
-    std::vector<const Node*> attrs = (*r)->child_nodes();
+    PodVector<const Node*> attrs = (*r)->child_nodes();
     ASSERT_EQ(attrs.size(), 2u);
     ast::Attr outer = ast::Attr::cast(attrs[0]), inner = ast::Attr::cast(attrs[1]);
     EXPECT_FALSE(outer.bang());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "tokens/span.h"
 
 namespace vexil::test {
+
+// An engine optional (PodOptional, ObjectOptional) as a std::optional, which tests
+// compare with expected values and print.
+template <class Optional>
+auto as_std_optional(const Optional& value) -> std::optional<std::decay_t<decltype(*value)>> {
+    if (!value) return std::nullopt;
+    return *value;
+}
 
 // Whether the span table is installed while the Source lives, so that node spans
 // join (the syntax tests), or not (a joined span would stand for a whole range).

@@ -32,9 +32,9 @@ std::optional<std::string_view> quoted_value(std::string_view value) {
 // line (section headers and `key = value` pairs; nothing else of TOML is needed here).
 struct Manifest {
     bool is_package = false;
-    std::optional<Edition> package_edition;
+    PodOptional<Edition> package_edition;
     bool edition_from_workspace = false;
-    std::optional<Edition> workspace_edition;  // `[workspace.package] edition`
+    PodOptional<Edition> workspace_edition;  // `[workspace.package] edition`
 };
 
 std::optional<Manifest> read_manifest(const fs::path& path) {

@@ -67,7 +67,7 @@ all the same) or the input cannot be read or lexed; 2 for a bad command line.
 struct Options {
     std::optional<std::string> args;
     std::optional<std::string> function;
-    std::optional<Edition> edition;
+    PodOptional<Edition> edition;
     bool spans = false;
     bool plain = false;
     bool help = false;

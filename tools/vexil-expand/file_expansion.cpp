@@ -309,7 +309,9 @@ private:
 // The string value of the literal at `i`, when it is one.
 std::optional<std::string> string_at(const TokenStream& s, uint32_t i) {
     if (i >= s.end_index() || entry_at(s, i).kind != TokenKind::Literal) return std::nullopt;
-    return string_literal_value(text_at(s, i));
+    ObjectOptional<std::string> value = string_literal_value(text_at(s, i));
+    if (!value) return std::nullopt;
+    return std::move(*value);
 }
 
 // The note of a `#[deprecated(since = "not actually deprecated", note = "...")]` whose

@@ -102,7 +102,7 @@ bool first_difference(const TokenStream& input, const TokenStream& printed, cons
 }
 
 // Checks one file; gives the message for the first problem, or an empty one.
-std::string check_file(const std::string& file, bool roundtrip, std::optional<Edition> forced_edition) {
+std::string check_file(const std::string& file, bool roundtrip, PodOptional<Edition> forced_edition) {
     std::optional<std::string> source = read_source(file);
     if (!source) return file + ": cannot read the file";
     Edition edition = forced_edition.value_or(cargo_edition_of(file));
@@ -125,7 +125,7 @@ std::string check_file(const std::string& file, bool roundtrip, std::optional<Ed
 
 int run(Arguments args) {
     bool roundtrip = false;
-    std::optional<Edition> edition;
+    PodOptional<Edition> edition;
     std::vector<std::string> files;
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -105,7 +105,7 @@ Result<Fields> Fields::parse(ParseStream& input) {
     while (!content.is_empty()) {
         VX_TRY(Field&& field, Field::parse(content));
         if (content.is_empty()) {
-            fields.entries.push_back({std::move(field), std::nullopt});
+            fields.entries.push_back({std::move(field), {}});
             break;
         }
         VX_TRY(TokenTree&& comma, parse_punct(content, ','));

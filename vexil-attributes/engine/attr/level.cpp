@@ -38,7 +38,7 @@ PodOptional<Level::Kind> level_named(std::string_view value) {
     }};
     for (const auto& [text, kind] : names)
         if (equals_ignoring_ascii_case(value, text)) return kind;
-    return std::nullopt;
+    return {};
 }
 
 PodOptional<Level::Kind> level_numbered(uint64_t n) {
@@ -48,7 +48,7 @@ PodOptional<Level::Kind> level_numbered(uint64_t n) {
         case 3: return Level::Info;
         case 4: return Level::Warn;
         case 5: return Level::Error;
-        default: return std::nullopt;
+        default: return {};
     }
 }
 
@@ -94,8 +94,8 @@ Result<Level> Level::parse(ParseStream& input) {
     Lookahead lookahead(input);
     if (lookahead.peek_string_literal()) {
         TokenTree literal = see_through(input.bump());
-        std::optional<std::string> value = string_literal_value(literal.text());
-        PodOptional<Kind> kind = value ? level_named(*value) : std::nullopt;
+        ObjectOptional<std::string> value = string_literal_value(literal.text());
+        PodOptional<Kind> kind = value ? level_named(*value) : PodOptional<Kind>();
         // Reported after the value: at the next token, or at the end of the stream.
         if (!kind) return input.error(unknown_level_message);
         return Level(*kind);
@@ -103,7 +103,7 @@ Result<Level> Level::parse(ParseStream& input) {
     if (lookahead.peek_integer_literal()) {
         TokenTree literal = see_through(input.bump());
         IntegerValue value = integer_literal_value(literal.text());
-        PodOptional<Kind> kind = value.ok() ? level_numbered(value.value) : std::nullopt;
+        PodOptional<Kind> kind = value.ok() ? level_numbered(value.value) : PodOptional<Kind>();
         if (!kind) return input.error(unknown_level_message);
         return Level(*kind);
     }

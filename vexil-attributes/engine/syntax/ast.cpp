@@ -4,7 +4,7 @@
 namespace vexil::ast {
 
 ViewList<AstNode> AstNode::children() const {
-    std::vector<const Node*> out;
+    PodVector<const Node*> out;
     if (node_)
         for (const Element& e : node_->children)
             if (e.is_node()) out.push_back(&e.node());
@@ -22,16 +22,16 @@ const Node* nth_in(const Node* node, NodeCategory category, size_t nth) {
     return nullptr;
 }
 
-std::vector<const Node*> all_of_kind(const Node* node, NodeKind kind) {
-    std::vector<const Node*> out;
+PodVector<const Node*> all_of_kind(const Node* node, NodeKind kind) {
+    PodVector<const Node*> out;
     if (!node) return out;
     for (const Element& e : node->children)
         if (e.is_node() && e.node().kind == kind) out.push_back(&e.node());
     return out;
 }
 
-std::vector<const Node*> all_in(const Node* node, NodeCategory category) {
-    std::vector<const Node*> out;
+PodVector<const Node*> all_in(const Node* node, NodeCategory category) {
+    PodVector<const Node*> out;
     if (!node) return out;
     for (const Element& e : node->children)
         if (e.is_node() && node_category(e.node().kind) == category) out.push_back(&e.node());

@@ -12,10 +12,8 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/tree.h"
 
@@ -47,8 +45,8 @@ namespace detail {
 
 const Node* first_of_kind(const Node* node, NodeKind kind);
 const Node* nth_in(const Node* node, NodeCategory category, size_t nth);
-std::vector<const Node*> all_of_kind(const Node* node, NodeKind kind);
-std::vector<const Node*> all_in(const Node* node, NodeCategory category);
+PodVector<const Node*> all_of_kind(const Node* node, NodeKind kind);
+PodVector<const Node*> all_in(const Node* node, NodeCategory category);
 // A keyword or punctuation token child (names are not keywords: `fn safe()`).
 const TokenTree* keyword(const Node* node, std::string_view text);
 const TokenTree* name(const Node* node);
@@ -63,11 +61,11 @@ template <class View>
 class ViewList {
 public:
     ViewList() = default;
-    explicit ViewList(std::vector<const Node*> nodes) : nodes_(std::move(nodes)) {}
+    explicit ViewList(PodVector<const Node*> nodes) : nodes_(std::move(nodes)) {}
 
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // No iterator_category, as for TokenStream::iterator (tokens/token.h).
         using value_type = View;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -96,13 +94,11 @@ public:
     size_t size() const { return nodes_.size(); }
     bool empty() const { return nodes_.empty(); }
     View operator[](size_t i) const { return View::cast(nodes_[i]); }
-    View front() const { return View::cast(nodes_.front()); }
+    View front() const { return View::cast(nodes_[0]); }
     View back() const { return View::cast(nodes_.back()); }
-    // The views as a vector, for code that keeps or edits the list.
-    operator std::vector<View>() const { return std::vector<View>(begin(), end()); }
 
 private:
-    std::vector<const Node*> nodes_;
+    PodVector<const Node*> nodes_;
 };
 
 #define VX_NODE(name, category, ...) class name;

@@ -22,8 +22,7 @@ Status check_attr_contents(const ParseStream& input, const TokenTree& brackets) 
 
 // attr := `#` `!`? `[` path ... `]`       (the caller has seen `#`, `!` and the brackets)
 Result<NodeBox> parse_attr(ParseStream& input, bool inner) {
-    NodeBox attr = make_node(NodeKind::Attr);
-    input.bump_into(*attr);
+    NodeBox attr = input.bump_into_new(NodeKind::Attr);
     if (inner) input.bump_into(*attr);
     TokenTree brackets = input.bump();
     VX_CHECK(check_attr_contents(input, brackets));

@@ -4,7 +4,6 @@
 #include "syntax/expressions.h"
 #include "syntax/ast.h"
 
-#include <optional>
 #include <string_view>
 
 #include "syntax/attributes.h"
@@ -63,18 +62,18 @@ constexpr OperatorSpelling operator_table[] = {
 // The binary operator (or `as`) at the front of the stream.
 PodOptional<Operator> peek_operator(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
-    if (!e) return std::nullopt;
+    if (!e) return {};
     if (e->kind == TokenKind::Ident) {
         if (input.peek_keyword("as")) return Operator{Prec::Cast, OpKind::Cast, 1, false};
-        return std::nullopt;
+        return {};
     }
-    if (e->kind != TokenKind::Punct) return std::nullopt;
+    if (e->kind != TokenKind::Punct) return {};
     for (const OperatorSpelling& op : operator_table) {
         if (op.text[0] != e->ch || !input.peek_punct(op.text)) continue;
-        if (op.kind == OpKind::NotAnOperator) return std::nullopt;
+        if (op.kind == OpKind::NotAnOperator) return {};
         return Operator{op.prec, op.kind, uint8_t(op.text.size()), op.compare};
     }
-    return std::nullopt;
+    return {};
 }
 
 Prec stronger(Prec p) { return Prec(uint8_t(p) + 1); }
@@ -202,13 +201,11 @@ Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
 // fields := (field (`,` field)* `,`?)? (`..` expr?)?     field := attrs (name `:` expr | ident)
 Result<NodeBox> parse_struct_fields(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(NodeKind::StructExprFieldList);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(NodeKind::StructExprFieldList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         if (contents.peek_op("..")) {
-            NodeBox base = make_node(NodeKind::StructBase);
-            contents.bump_into(*base);
+            NodeBox base = contents.bump_into_new(NodeKind::StructBase);
             contents.bump_into(*base);
             if (!contents.is_empty()) {
                 VX_CHECK(add(*base, contents, parse_expr));
@@ -305,14 +302,12 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     const TokenEntry* e = input.peek_entry();
     if (e && e->kind == TokenKind::Punct) {
         if (e->ch == '-' || e->ch == '!' || e->ch == '*') {
-            NodeBox node = make_node(NodeKind::PrefixExpr);
-            input.bump_into(*node);
+            NodeBox node = input.bump_into_new(NodeKind::PrefixExpr);
             VX_CHECK(add(*node, parse_prefix(input, operand_r, NodeBox())));
             return attach_attrs(std::move(node), std::move(attrs));
         }
         if (e->ch == '&') {
-            NodeBox node = make_node(NodeKind::RefExpr);
-            input.bump_into(*node);
+            NodeBox node = input.bump_into_new(NodeKind::RefExpr);
             if (input.peek_keyword("raw") && (input.peek_keyword("const", 1) || input.peek_keyword("mut", 1))) {
                 input.bump_into(*node);
                 input.bump_into(*node);
@@ -481,8 +476,7 @@ Result<NodeBox> parse_postfix(ParseStream& input, Restrictions r, NodeBox base) 
             NodeBox index = make_node(NodeKind::IndexExpr);
             index->add(std::move(e));
             VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
-            NodeBox arg = make_node(NodeKind::IndexArg);
-            arg->set_group(group.tree);
+            NodeBox arg = make_group_node(NodeKind::IndexArg, group.tree);
             VX_TRY(NodeBox&& value, parse_expr(group.contents));
             VX_CHECK(expect_end(group.contents));
             arg->add(std::move(value));

@@ -49,8 +49,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
 #include "syntax/parse.h"
 
 namespace vexil {

@@ -86,8 +86,7 @@ Status add_block(ParseStream& input, Node& node) {
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& contents = group.contents;
-    NodeBox node = make_node(NodeKind::TupleExpr);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::TupleExpr, group.tree);
     if (contents.is_empty()) return node;
     if (peek_inner_attr(contents)) return contents.error("an inner attribute is not permitted in this context");
     VX_CHECK(add(*node, contents, parse_expr));
@@ -109,8 +108,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 Result<NodeBox> parse_array(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
     ParseStream& contents = group.contents;
-    NodeBox node = make_node(NodeKind::ArrayExpr);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::ArrayExpr, group.tree);
     if (contents.is_empty()) return node;
     VX_CHECK(add(*node, contents, parse_expr));
     if (contents.peek_punct(";")) {
@@ -138,8 +136,7 @@ Result<NodeBox> parse_if(ParseStream& input) {
         VX_CHECK(add(*current, input, parse_condition));
         VX_CHECK(add_block(input, *current));
         if (!input.peek_keyword("else")) break;
-        NodeBox branch = make_node(NodeKind::ElseBranch);
-        input.bump_into(*branch);
+        NodeBox branch = input.bump_into_new(NodeKind::ElseBranch);
         if (input.peek_keyword("if")) {
             NodeBox next = make_node(NodeKind::IfExpr);
             Node* next_raw = next.get();
@@ -160,12 +157,10 @@ Result<NodeBox> parse_if(ParseStream& input) {
 // arm := attrs pattern (`if` condition)? `=>` expr `,`?   (the `,` may be left out after
 // a block-like body, and after the last arm)
 Result<NodeBox> parse_match(ParseStream& input) {
-    NodeBox node = make_node(NodeKind::MatchExpr);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(NodeKind::MatchExpr);
     VX_CHECK(add(*node, input, parse_expr_no_struct));
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox arms = make_node(NodeKind::MatchArmList);
-    arms->set_group(group.tree);
+    NodeBox arms = make_group_node(NodeKind::MatchArmList, group.tree);
     ParseStream& contents = group.contents;
     VX_CHECK(parse_inner_attrs(contents, *arms));
     while (!contents.is_empty()) {
@@ -173,8 +168,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
         VX_CHECK(parse_outer_attrs(contents, *arm));
         VX_CHECK(add(*arm, contents, parse_pattern));
         if (contents.peek_keyword("if")) {
-            NodeBox guard = make_node(NodeKind::MatchGuard);
-            contents.bump_into(*guard);
+            NodeBox guard = contents.bump_into_new(NodeKind::MatchGuard);
             Restrictions r;
             r.allow_let = true;
             VX_TRY(NodeBox&& condition, parse_expr_with(contents, r));
@@ -297,8 +291,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
     NodeKind kind = word == "break"      ? NodeKind::BreakExpr
                     : word == "continue" ? NodeKind::ContinueExpr
                                          : NodeKind::ReturnExpr;
-    NodeBox node = make_node(kind);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(kind);
     if (kind == NodeKind::BreakExpr && peek_label(input))
         return input.error("parentheses are required around this expression to avoid confusion with a labeled break expression");
     if (kind != NodeKind::ReturnExpr) VX_CHECK(parse_opt_jump_label(input, *node));
@@ -312,8 +305,7 @@ Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
 
 // let := `let` pattern `=` scrutinee, the scrutinee stopping before `&&` and `||`.
 Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
-    NodeBox node = make_node(NodeKind::LetExpr);
-    input.bump_into(*node);
+    NodeBox node = input.bump_into_new(NodeKind::LetExpr);
     VX_CHECK(add(*node, input, parse_pattern));
     if (!input.peek_op("=")) return input.error("expected `=`");
     input.bump_into(*node);
@@ -328,13 +320,11 @@ Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
 Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
     std::string_view word = input.peek_text();
     if (word == "true" || word == "false") {
-        NodeBox lit = make_node(NodeKind::LitExpr);
-        input.bump_into(*lit);
+        NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
         return lit;
     }
     if (word == "_") {
-        NodeBox underscore = make_node(NodeKind::UnderscoreExpr);
-        input.bump_into(*underscore);
+        NodeBox underscore = input.bump_into_new(NodeKind::UnderscoreExpr);
         return underscore;
     }
     if (word == "if") return parse_if(input);
@@ -392,8 +382,7 @@ Result<NodeBox> parse_compound(ParseStream& input, Restrictions r) {
     if (!e) return expected_expression(input);
     switch (e->kind) {
         case TokenKind::Literal: {
-            NodeBox lit = make_node(NodeKind::LitExpr);
-            input.bump_into(*lit);
+            NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
             return lit;
         }
         case TokenKind::Group:
@@ -426,15 +415,13 @@ Result<NodeBox> parse_block(ParseStream& input) {
     // The Block stands for the braces; the invisible group around them is not kept.
     if (input.peek_group(Delimiter::None) && see_through(input.peek_tree()).is_group(Delimiter::Brace)) {
         TokenTree braces = see_through(input.bump());
-        NodeBox block = make_node(NodeKind::Block);
-        block->set_group(braces);
+        NodeBox block = make_group_node(NodeKind::Block, braces);
         ParseStream contents = input.nested(braces);
         VX_CHECK(parse_block_contents(contents, *block));
         return block;
     }
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox block = make_node(NodeKind::Block);
-    block->set_group(group.tree);
+    NodeBox block = make_group_node(NodeKind::Block, group.tree);
     VX_CHECK(parse_block_contents(group.contents, *block));
     return block;
 }

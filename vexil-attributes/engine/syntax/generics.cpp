@@ -116,8 +116,7 @@ Result<NodeBox> parse_where_pred(ParseStream& input) {
 // `<'a: 'b, T: ?Sized + 'a = u8, const N: usize = 3>`
 Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
     if (!input.peek_punct("<")) return NodeBox();
-    NodeBox list = make_node(NodeKind::GenericParamList);
-    input.bump_into(*list);
+    NodeBox list = input.bump_into_new(NodeKind::GenericParamList);
     while (!input.peek_punct(">")) {
         VX_CHECK(add(*list, input, parse_generic_param));
         if (!input.peek_punct(",")) break;
@@ -131,8 +130,7 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input) {
 // where-clause := `where` (where-pred (`,` where-pred)* `,`?)?
 Result<NodeBox> parse_opt_where_clause(ParseStream& input) {
     if (!input.peek_keyword("where")) return NodeBox();
-    NodeBox clause = make_node(NodeKind::WhereClause);
-    input.bump_into(*clause);
+    NodeBox clause = input.bump_into_new(NodeKind::WhereClause);
     while (input.peek_lifetime() || input.peek_keyword("for") || peek_type_start(input)) {
         VX_CHECK(add(*clause, input, parse_where_pred));
         if (!input.peek_punct(",")) break;
@@ -160,8 +158,7 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
 // `for<'a, 'b>`
 Result<NodeBox> parse_opt_for_binder(ParseStream& input) {
     if (!input.peek_keyword("for") || !input.peek_punct("<", 1)) return NodeBox();
-    NodeBox binder = make_node(NodeKind::ForBinder);
-    input.bump_into(*binder);
+    NodeBox binder = input.bump_into_new(NodeKind::ForBinder);
     input.bump_into(*binder);
     while (!input.peek_punct(">")) {
         NodeBox param = make_node(NodeKind::LifetimeParam);

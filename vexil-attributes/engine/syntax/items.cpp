@@ -158,8 +158,7 @@ Status parse_items_into(ParseStream& input, Node& list, ItemContext context) {
 // `{` inner-attrs items `}` as a node of `kind` (ItemList, AssocItemList, ExternItemList)
 Result<NodeBox> parse_item_group(ParseStream& input, NodeKind kind, ItemContext context) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(kind);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(kind, group.tree);
     VX_CHECK(parse_items_into(group.contents, *list, context));
     return list;
 }
@@ -190,8 +189,7 @@ Result<NodeBox> parse_tuple_field(ParseStream& input) {
 template <class F>
 Result<NodeBox> parse_comma_group(ParseStream& input, Delimiter delimiter, NodeKind kind, F element) {
     VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
-    NodeBox list = make_node(kind);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(kind, group.tree);
     ParseStream& in = group.contents;
     while (!in.is_empty()) {
         VX_CHECK(add(*list, in, element));
@@ -258,8 +256,7 @@ Result<NodeBox> parse_variant(ParseStream& input) {
         VX_CHECK(add(*variant, input, parse_tuple_fields));
     }
     if (input.peek_punct("=")) {
-        NodeBox discriminant = make_node(NodeKind::Discriminant);
-        input.bump_into(*discriminant);
+        NodeBox discriminant = input.bump_into_new(NodeKind::Discriminant);
         VX_CHECK(add_expr(input, *discriminant));
         variant->add(std::move(discriminant));
     }
@@ -357,8 +354,7 @@ Status parse_mod(ParseStream& input, Node& item) {
 
 // rename := `as` (name | `_`)
 Result<NodeBox> parse_rename(ParseStream& input) {
-    NodeBox rename = make_node(NodeKind::Rename);
-    input.bump_into(*rename);  // `as`
+    NodeBox rename = input.bump_into_new(NodeKind::Rename);  // `as`
     if (peek_underscore(input, 0)) {
         input.bump_into(*rename);
         return rename;
@@ -443,8 +439,7 @@ Status parse_extern_crate(ParseStream& input, Node& item) {
 // extern-block := `unsafe`? `extern` abi? `{` inner-attrs extern-items `}`
 Status parse_extern_block(ParseStream& input, Node& item) {
     if (input.peek_keyword("unsafe")) input.bump_into(item);
-    NodeBox abi = make_node(NodeKind::Abi);
-    input.bump_into(*abi);
+    NodeBox abi = input.bump_into_new(NodeKind::Abi);
     if (input.peek_string_literal()) input.bump_into(*abi);
     item.add(std::move(abi));
     VX_CHECK(add(item, parse_item_group(input, NodeKind::ExternItemList, ItemContext::Extern)));

@@ -14,8 +14,6 @@
 // written; macro invocations and `macro_rules!` have none).
 #pragma once
 
-#include <vector>
-
 #include "syntax/parse.h"
 
 namespace vexil {

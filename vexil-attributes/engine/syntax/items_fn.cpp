@@ -89,8 +89,7 @@ Result<NodeBox> parse_param(ParseStream& input, bool first) {
 // parser does, one elsewhere is left for the compiler to refuse.
 Result<NodeBox> parse_param_list(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox list = make_node(NodeKind::ParamList);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(NodeKind::ParamList, group.tree);
     ParseStream& in = group.contents;
     bool first = true;
     while (!in.is_empty()) {
@@ -114,8 +113,7 @@ Result<NodeBox> parse_signature(ParseStream& input) {
     if (input.peek_keyword("async")) input.bump_into(*sig);
     if (input.peek_keyword("unsafe") || input.peek_keyword("safe")) input.bump_into(*sig);
     if (input.peek_keyword("extern")) {
-        NodeBox abi = make_node(NodeKind::Abi);
-        input.bump_into(*abi);
+        NodeBox abi = input.bump_into_new(NodeKind::Abi);
         if (input.peek_string_literal()) input.bump_into(*abi);
         sig->add(std::move(abi));
     }

@@ -343,6 +343,12 @@ TokenTree ParseStream::bump() {
 
 void ParseStream::bump_into(Node& node, TokenRole role) { node.add(bump(), role); }
 
+NodeBox ParseStream::bump_into_new(NodeKind kind) {
+    NodeBox node = make_node(kind);
+    node->add(bump());
+    return node;
+}
+
 ParseStream ParseStream::fork() const {
     ParseStream f(buffer_, pos_, end_, scope_, delimiter_, shared_, /*records_leftovers=*/false);
     f.speculative_ = true;
@@ -397,12 +403,12 @@ ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
 }
 
 PodOptional<bool> ParseStream::recall(Trial trial) const {
-    if (pos_ >= end_) return std::nullopt;
+    if (pos_ >= end_) return {};
     Shared& s = *shared_;
     // A trial that stayed within the limit reads the same at any depth that leaves it
     // the levels it used. A trial enclosing this one counts those levels as its own (or,
     // for a trial that met the limit, the limit), as if it had read the group again.
-    if (!s.memo) return std::nullopt;
+    if (!s.memo) return {};
     if (const Kept* k = s.memo->find(trial_key(trial, false));
         k && !k->met_limit && s.depth + k->reach <= max_nesting) {
         if (s.depth + k->reach > s.peak) s.peak = s.depth + k->reach;
@@ -412,7 +418,7 @@ PodOptional<bool> ParseStream::recall(Trial trial) const {
         ++s.limit_hits;
         return k->ok;
     }
-    return std::nullopt;
+    return {};
 }
 
 ParseStream::TrialStart ParseStream::begin_trial() const {

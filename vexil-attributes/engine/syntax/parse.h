@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tokens/error.h"
+#include "tokens/object_vector.h"
 #include "tokens/pod_optional.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
@@ -90,6 +90,9 @@ public:
     // Consumes one tree and appends it to `node`, as `node.add(bump())` does without
     // a token for each of the grammar's many call sites to destroy.
     void bump_into(Node& node, TokenRole role = TokenRole::Token);
+    // A new node of `kind` whose first child is the tree consumed: the start of the
+    // many rules that begin at a keyword or an operator.
+    NodeBox bump_into_new(NodeKind kind);
 
     // Speculative parsing: a fork shares nothing that a failure could spoil; on
     // success the original is advanced to where the fork stands.
@@ -223,7 +226,7 @@ public:
 
 private:
     const ParseStream& input_;
-    std::vector<std::string> tried_;
+    ObjectVector<std::string> tried_;
 };
 
 // "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
@@ -297,8 +300,7 @@ std::string describe_next_token(const ParseStream& input);
 template <class ItemParser>
 Result<NodeBox> parse_separated_group(ParseStream& input, Delimiter delimiter, NodeKind kind, ItemParser&& parse_item) {
     VX_TRY(ParsedGroup&& group, input.parse_group(delimiter));
-    NodeBox node = make_node(kind);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(kind, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         VX_CHECK(add(*node, parse_item(contents)));
@@ -320,8 +322,7 @@ Result<NodeBox> parse_invisible_group(ParseStream& input, NodeKind kind, InnerPa
     ParseStream contents = input.nested(tree);
     VX_TRY(NodeBox&& inner, parse_inner(contents));
     VX_CHECK(expect_end(contents));
-    NodeBox group = make_node(kind);
-    group->set_group(tree);
+    NodeBox group = make_group_node(kind, tree);
     group->add(std::move(inner));
     return group;
 }

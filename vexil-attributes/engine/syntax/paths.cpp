@@ -71,15 +71,12 @@ Status parse_path_rest(ParseStream& input, PathStyle style, Node& path) {
 // Gives the expression node (LitExpr, PrefixExpr, BlockExpr, PathExpr).
 Result<NodeBox> parse_const_arg_expr_impl(ParseStream& input) {
     if (input.peek_literal() || input.peek_keyword("true") || input.peek_keyword("false")) {
-        NodeBox lit = make_node(NodeKind::LitExpr);
-        input.bump_into(*lit);
+        NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
         return lit;
     }
     if (input.peek_punct("-") && input.peek_literal(1)) {
-        NodeBox neg = make_node(NodeKind::PrefixExpr);
-        input.bump_into(*neg);
-        NodeBox lit = make_node(NodeKind::LitExpr);
-        input.bump_into(*lit);
+        NodeBox neg = input.bump_into_new(NodeKind::PrefixExpr);
+        NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
         neg->add(std::move(lit));
         return neg;
     }

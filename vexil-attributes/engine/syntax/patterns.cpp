@@ -90,8 +90,7 @@ Status parse_pattern_list(ParseStream& contents, Node& node) {
 // tuple := `(` (pattern `,`)* pattern? `)`     paren := `(` pattern `)`   (`(..)` is a tuple)
 Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox node = make_node(NodeKind::TuplePat);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::TuplePat, group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
     if (node->children.size() == 1 && node->children[0].node().kind != NodeKind::RestPat)
         node->kind = NodeKind::ParenPat;
@@ -101,8 +100,7 @@ Result<NodeBox> parse_paren_or_tuple(ParseStream& input) {
 // slice := `[` (pattern `,`)* pattern? `]`
 Result<NodeBox> parse_slice(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Bracket));
-    NodeBox node = make_node(NodeKind::SlicePat);
-    node->set_group(group.tree);
+    NodeBox node = make_group_node(NodeKind::SlicePat, group.tree);
     VX_CHECK(parse_pattern_list(group.contents, *node));
     return node;
 }
@@ -124,8 +122,7 @@ Result<NodeBox> parse_ident_pat(ParseStream& input, bool allow_subpattern) {
 // field := attrs (name `:` pattern | `ref`? `mut`? ident)
 Result<NodeBox> parse_struct_pat_fields(ParseStream& input) {
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
-    NodeBox list = make_node(NodeKind::StructPatFieldList);
-    list->set_group(group.tree);
+    NodeBox list = make_group_node(NodeKind::StructPatFieldList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         NodeBox field = make_node(NodeKind::StructPatField);
@@ -174,8 +171,7 @@ Result<NodeBox> parse_path_pat(ParseStream& input, bool allow_range) {
     if (input.peek_group(Delimiter::Parenthesis)) {
         node->kind = NodeKind::TupleStructPat;
         VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-        NodeBox fields = make_node(NodeKind::TupleStructPatFieldList);
-        fields->set_group(group.tree);
+        NodeBox fields = make_group_node(NodeKind::TupleStructPatFieldList, group.tree);
         VX_CHECK(parse_pattern_list(group.contents, *fields));
         node->add(std::move(fields));
         return node;
@@ -219,16 +215,14 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
         case TokenKind::Punct:
             if (e->ch == '-' && input.peek_literal(1)) return finish_range(input, parse_lit_pat(input), allow_range);
             if (e->ch == '&') {
-                NodeBox node = make_node(NodeKind::RefPat);
-                input.bump_into(*node);
+                NodeBox node = input.bump_into_new(NodeKind::RefPat);
                 if (input.peek_keyword("mut")) input.bump_into(*node);
                 VX_CHECK(add(*node, parse_pat(input, false)));
                 return node;
             }
             if (e->ch == '.') {
                 if (peek_rest(input) && !peek_bound_start(input, 2)) {
-                    NodeBox rest = make_node(NodeKind::RestPat);
-                    input.bump_into(*rest);
+                    NodeBox rest = input.bump_into_new(NodeKind::RestPat);
                     input.bump_into(*rest);
                     return rest;
                 }
@@ -240,15 +234,13 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
         case TokenKind::Ident: {
             std::string_view word = input.peek_text();
             if (word == "_") {
-                NodeBox wild = make_node(NodeKind::WildcardPat);
-                input.bump_into(*wild);
+                NodeBox wild = input.bump_into_new(NodeKind::WildcardPat);
                 return wild;
             }
             if (word == "true" || word == "false") return parse_lit_pat(input);
             if (word == "ref" || word == "mut") return parse_ident_pat(input, true);
             if (word == "const" && input.peek_group(Delimiter::Brace, 1)) {
-                NodeBox node = make_node(NodeKind::ConstBlockPat);
-                input.bump_into(*node);
+                NodeBox node = input.bump_into_new(NodeKind::ConstBlockPat);
                 VX_CHECK(add(*node, input, parse_block));
                 return node;
             }

@@ -24,8 +24,6 @@
 //   GroupPat        invisible group: pattern
 #pragma once
 
-#include <vector>
-
 #include "syntax/parse.h"
 
 namespace vexil {

@@ -94,8 +94,7 @@ Result<NodeBox> parse_let_stmt(ParseStream& input, LetSemi semi = LetSemi::Requi
         if (input.peek_keyword("else")) {
             VX_CHECK(check_let_else_init(*init, input.current_span()));
             let->add(std::move(init));
-            NodeBox otherwise = make_node(NodeKind::LetElse);
-            input.bump_into(*otherwise);
+            NodeBox otherwise = input.bump_into_new(NodeKind::LetElse);
             VX_CHECK(add(*otherwise, input, parse_block));
             let->add(std::move(otherwise));
         } else {
@@ -172,8 +171,7 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     bool attrs = after.position() != input.position();
     if (after.peek_punct(";") || (attrs && after.is_empty())) {
         if (attrs) return after.error("expected statement after outer attribute");
-        NodeBox empty = make_node(NodeKind::EmptyStmt);
-        input.bump_into(*empty);
+        NodeBox empty = input.bump_into_new(NodeKind::EmptyStmt);
         return empty;
     }
     if (after.peek_keyword("let")) return parse_let_stmt(input);

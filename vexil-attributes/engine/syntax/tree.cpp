@@ -299,6 +299,14 @@ void Node::set_group(const TokenTree& g) {
     group = GroupInfo{g.delimiter(), g.span(), g.span_open(), g.span_close()};
 }
 
+NodeBox make_group_node(NodeKind kind, const TokenTree& group_token) {
+    NodeBox node = make_node(kind);
+    // As set_group does, without a call the parse would pay for at every group.
+    node->is_group = true;
+    node->group = GroupInfo{group_token.delimiter(), group_token.span(), group_token.span_open(), group_token.span_close()};
+    return node;
+}
+
 const Node* Node::child(NodeKind k, size_t nth) const {
     for (const Element& e : children)
         if (e.is_node() && e.node().kind == k && nth-- == 0) return &e.node();
@@ -309,8 +317,8 @@ Node* Node::child(NodeKind k, size_t nth) {
     return const_cast<Node*>(static_cast<const Node*>(this)->child(k, nth));
 }
 
-std::vector<const Node*> Node::child_nodes() const {
-    std::vector<const Node*> out;
+PodVector<const Node*> Node::child_nodes() const {
+    PodVector<const Node*> out;
     for (const Element& e : children)
         if (e.is_node()) out.push_back(&e.node());
     return out;

@@ -13,9 +13,9 @@
 #include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "tokens/error.h"
+#include "tokens/pod_vector.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -268,7 +268,7 @@ struct Node {
         return nullptr;
     }
     // Direct child nodes, in order.
-    std::vector<const Node*> child_nodes() const;
+    PodVector<const Node*> child_nodes() const;
     // The first direct token child that is the identifier (keyword) or punctuation `text`.
     const TokenTree* token(std::string_view text) const;
     bool has_token(std::string_view text) const { return token(text) != nullptr; }
@@ -287,6 +287,8 @@ struct Node {
 // makes and frees millions of nodes, and the general allocator would dominate its
 // time). Nodes are freed by their NodeBox only.
 NodeBox make_node(NodeKind kind);
+// A new node of `kind` standing for the delimited group `group_token` (see set_group).
+NodeBox make_group_node(NodeKind kind, const TokenTree& group_token);
 
 // The memory of one expansion's trees: while a scope is alive on a thread, the nodes
 // and child lists made on that thread come from its arena, and all of it goes back

@@ -36,8 +36,7 @@ Status parse_trait_bound_body(ParseStream& input, Node& bound) {
 // use-bound := `use` `<` ((lifetime | ident | `Self`) (`,` ..)* `,`?)? `>`
 // `use<'a, T>`: precise capturing of an `impl Trait` type.
 Result<NodeBox> parse_use_bound_args(ParseStream& input) {
-    NodeBox args = make_node(NodeKind::UseBoundArgs);
-    input.bump_into(*args);
+    NodeBox args = input.bump_into_new(NodeKind::UseBoundArgs);
     VX_CHECK(expect_punct(input, *args, "<"));
     while (!input.peek_punct(">")) {
         if (input.peek_lifetime()) {
@@ -130,8 +129,7 @@ Result<NodeBox> parse_ret_type(ParseStream& input, bool allow_plus) {
 
 // ref-type := `&` lifetime? `mut`? type-no-bounds
 Result<NodeBox> parse_ref_type(ParseStream& input) {
-    NodeBox ty = make_node(NodeKind::RefType);
-    input.bump_into(*ty);
+    NodeBox ty = input.bump_into_new(NodeKind::RefType);
     if (input.peek_lifetime()) {
         VX_CHECK(add(*ty, input, parse_lifetime));
     }
@@ -142,8 +140,7 @@ Result<NodeBox> parse_ref_type(ParseStream& input) {
 
 // ptr-type := `*` (`const` | `mut`) type-no-bounds
 Result<NodeBox> parse_ptr_type(ParseStream& input) {
-    NodeBox ty = make_node(NodeKind::PtrType);
-    input.bump_into(*ty);
+    NodeBox ty = input.bump_into_new(NodeKind::PtrType);
     if (!input.peek_keyword("const") && !input.peek_keyword("mut"))
         return input.error("expected `mut` or `const` keyword in raw pointer type");
     input.bump_into(*ty);
@@ -156,19 +153,16 @@ Result<NodeBox> parse_paren_or_tuple_type(ParseStream& input) {
     TokenTree tree = input.bump();
     ParseStream contents = input.nested(tree);
     if (contents.is_empty()) {
-        NodeBox unit = make_node(NodeKind::TupleType);
-        unit->set_group(tree);
+        NodeBox unit = make_group_node(NodeKind::TupleType, tree);
         return unit;
     }
     VX_TRY(NodeBox&& first, parse_type_impl(contents, true));
     if (contents.is_empty()) {
-        NodeBox paren = make_node(NodeKind::ParenType);
-        paren->set_group(tree);
+        NodeBox paren = make_group_node(NodeKind::ParenType, tree);
         paren->add(std::move(first));
         return paren;
     }
-    NodeBox tuple = make_node(NodeKind::TupleType);
-    tuple->set_group(tree);
+    NodeBox tuple = make_group_node(NodeKind::TupleType, tree);
     tuple->add(std::move(first));
     if (!contents.peek_punct(",")) return expect_end(contents).error();
     contents.bump_into(*tuple);
@@ -187,14 +181,12 @@ Result<NodeBox> parse_slice_or_array(ParseStream& input) {
     ParseStream contents = input.nested(tree);
     VX_TRY(NodeBox&& element, parse_type_impl(contents, true));
     if (contents.is_empty()) {
-        NodeBox slice = make_node(NodeKind::SliceType);
-        slice->set_group(tree);
+        NodeBox slice = make_group_node(NodeKind::SliceType, tree);
         slice->add(std::move(element));
         return slice;
     }
     if (!contents.peek_punct(";")) return expect_end(contents).error();
-    NodeBox array = make_node(NodeKind::ArrayType);
-    array->set_group(tree);
+    NodeBox array = make_group_node(NodeKind::ArrayType, tree);
     array->add(std::move(element));
     contents.bump_into(*array);
     VX_CHECK(add(*array, contents, parse_expr));
@@ -237,8 +229,7 @@ Result<NodeBox> parse_fn_ptr_type(ParseStream& input, NodeBox binder) {
     }
     VX_CHECK(expect_keyword(input, *ty, "fn"));
     VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
-    NodeBox params = make_node(NodeKind::ParamList);
-    params->set_group(group.tree);
+    NodeBox params = make_group_node(NodeKind::ParamList, group.tree);
     ParseStream& contents = group.contents;
     while (!contents.is_empty()) {
         VX_TRY(NodeBox&& param, parse_fn_ptr_param(contents));
@@ -307,8 +298,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 case '&': return parse_ref_type(input);
                 case '*': return parse_ptr_type(input);
                 case '!': {
-                    NodeBox never = make_node(NodeKind::NeverType);
-                    input.bump_into(*never);
+                    NodeBox never = input.bump_into_new(NodeKind::NeverType);
                     return never;
                 }
                 case '<': return parse_path_start_type(input, allow_plus);
@@ -329,13 +319,11 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
         case TokenKind::Ident: {
             std::string_view text = input.peek_text();
             if (text == "_") {
-                NodeBox infer = make_node(NodeKind::InferType);
-                input.bump_into(*infer);
+                NodeBox infer = input.bump_into_new(NodeKind::InferType);
                 return infer;
             }
             if (text == "impl" || text == "dyn") {
-                NodeBox ty = make_node(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
-                input.bump_into(*ty);
+                NodeBox ty = input.bump_into_new(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
                 VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;
             }

@@ -6,12 +6,12 @@ namespace {
 thread_local Edition thread_edition = Edition::E2021;
 }
 
-std::optional<Edition> edition_from_text(std::string_view text) {
+PodOptional<Edition> edition_from_text(std::string_view text) {
     if (text == "2015") return Edition::E2015;
     if (text == "2018") return Edition::E2018;
     if (text == "2021") return Edition::E2021;
     if (text == "2024") return Edition::E2024;
-    return std::nullopt;
+    return {};
 }
 
 std::string_view edition_text(Edition edition) {

@@ -7,12 +7,12 @@ SyntaxError::SyntaxError(Span span, std::string text) : SyntaxError(span, span, 
 SyntaxError::SyntaxError(Span span, const char* text) : SyntaxError(span, span, std::string(text)) {}
 
 SyntaxError::SyntaxError(Span start, Span end, std::string text) : messages_(nullptr) {
-    std::vector<ErrorMessage> messages;
+    ObjectVector<ErrorMessage> messages;
     messages.push_back({start, end, std::move(text)});
-    messages_ = new std::vector<ErrorMessage>(std::move(messages));
+    messages_ = new ObjectVector<ErrorMessage>(std::move(messages));
 }
 
-SyntaxError::SyntaxError(const SyntaxError& other) : messages_(new std::vector<ErrorMessage>(other.messages())) {}
+SyntaxError::SyntaxError(const SyntaxError& other) : messages_(new ObjectVector<ErrorMessage>(other.messages())) {}
 
 void SyntaxError::combine(SyntaxError other) {
     if (!other.messages_) return;
@@ -30,10 +30,10 @@ std::string concat(std::string_view a, std::string_view b, std::string_view c, s
     return text;
 }
 
-void SyntaxError::free_messages(std::vector<ErrorMessage>* messages) noexcept { delete messages; }
+void SyntaxError::free_messages(ObjectVector<ErrorMessage>* messages) noexcept { delete messages; }
 
-const std::vector<ErrorMessage>& SyntaxError::no_messages() noexcept {
-    static const std::vector<ErrorMessage> none;
+const ObjectVector<ErrorMessage>& SyntaxError::no_messages() noexcept {
+    static const ObjectVector<ErrorMessage> none;
     return none;
 }
 

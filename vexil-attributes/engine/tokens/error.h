@@ -7,8 +7,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
+#include "tokens/object_vector.h"
 #include "tokens/span.h"
 
 namespace vexil {
@@ -42,7 +42,7 @@ public:
     const std::string& first_text() const { return messages().front().text; }
     Span first_span() const { return messages().front().start; }
     // Empty only for a moved-from error.
-    const std::vector<ErrorMessage>& messages() const { return messages_ ? *messages_ : no_messages(); }
+    const ObjectVector<ErrorMessage>& messages() const { return messages_ ? *messages_ : no_messages(); }
 
     // Appends the messages of `other` after this error's own.
     void combine(SyntaxError other);
@@ -53,9 +53,9 @@ private:
     // No message: the error slot of a Result that succeeded, never seen outside one.
     SyntaxError() noexcept : messages_(nullptr) {}
     bool empty() const { return messages_ == nullptr; }
-    static void free_messages(std::vector<ErrorMessage>* messages) noexcept;
-    static const std::vector<ErrorMessage>& no_messages() noexcept;
-    std::vector<ErrorMessage>* messages_;
+    static void free_messages(ObjectVector<ErrorMessage>* messages) noexcept;
+    static const ObjectVector<ErrorMessage>& no_messages() noexcept;
+    ObjectVector<ErrorMessage>* messages_;
 };
 
 // The pieces of a message as one string, made here rather than as a chain of string

@@ -1,7 +1,6 @@
 #include "tokens/lexer.h"
 
 #include <string>
-#include <vector>
 
 #include "tokens/literal.h"
 #include "tokens/unicode_tables.h"

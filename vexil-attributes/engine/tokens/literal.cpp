@@ -75,13 +75,13 @@ struct LiteralParts {
 PodOptional<LiteralParts> quoted_parts(std::string_view text, LiteralForm form, size_t open) {
     char quote = text[open];
     size_t close = closing_quote(text, open + 1, quote);
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos) return {};
     return LiteralParts{form, open + 1, close, close + 1};
 }
 
 PodOptional<LiteralParts> raw_parts(std::string_view text, LiteralForm form, size_t at) {
     RawScan raw = scan_raw_string(text, at);
-    if (raw.problem != RawProblem::None) return std::nullopt;
+    if (raw.problem != RawProblem::None) return {};
     return LiteralParts{form, raw.body_begin, raw.body_end, raw.end};
 }
 
@@ -92,7 +92,7 @@ bool raw_start(std::string_view text, size_t at) {
 // Splits a literal's text into its parts, or nothing when it is no single valid
 // literal token. Escapes are not checked here.
 PodOptional<LiteralParts> literal_parts(std::string_view text) {
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) return {};
     PodOptional<LiteralParts> parts;
     char c0 = text[0];
     char c1 = at_or_nul(text, 1);
@@ -114,25 +114,25 @@ PodOptional<LiteralParts> literal_parts(std::string_view text) {
         parts = raw_parts(text, LiteralForm::RawCString, 2);
     } else if (is_digit(c0)) {
         NumberScan number = scan_number(text, 0);
-        if (!number.problem.empty()) return std::nullopt;
+        if (!number.problem.empty()) return {};
         parts = LiteralParts{number.form, 0, number.end, number.end, number.base};
     }
-    if (!parts) return std::nullopt;
+    if (!parts) return {};
     // Whatever follows the literal proper must be one identifier: its suffix.
     if (parts->suffix_begin < text.size() && identifier_end(text, parts->suffix_begin) != text.size())
-        return std::nullopt;
+        return {};
     if (parts->form == LiteralForm::Integer && suffix_is_float_type(text.substr(parts->suffix_begin)))
         parts->form = LiteralForm::Float;
     return parts;
 }
 
 // A raw body's value: its text with CR LF read as LF; a lone CR is not allowed.
-std::optional<std::string> raw_value(std::string_view body) {
+ObjectOptional<std::string> raw_value(std::string_view body) {
     std::string out;
     out.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '\r') {
-            if (at_or_nul(body, i + 1) != '\n') return std::nullopt;
+            if (at_or_nul(body, i + 1) != '\n') return {};
             continue;
         }
         out.push_back(body[i]);
@@ -165,7 +165,7 @@ class Unescaper {
 public:
     Unescaper(std::string_view body, QuotedForm form, std::string* value) : body_(body), form_(form), value_(value) {}
 
-    std::optional<EscapeError> run() {
+    ObjectOptional<EscapeError> run() {
         size_t characters = 0;
         while (i_ < body_.size()) {
             size_t start = i_;
@@ -173,7 +173,7 @@ public:
             if (i_ > start) ++characters;
         }
         if (form_ == QuotedForm::Char || form_ == QuotedForm::Byte) return check_single(characters);
-        return std::nullopt;
+        return {};
     }
 
 private:
@@ -183,28 +183,28 @@ private:
 
     // The error as the optional the steps return, made here rather than converted at each
     // of their many returns.
-    std::optional<EscapeError> error(size_t at, size_t length, std::string message) const {
+    ObjectOptional<EscapeError> error(size_t at, size_t length, std::string message) const {
         return EscapeError{at, length, std::move(message)};
     }
     // For a literal message, whose string is then made here rather than at each caller.
-    std::optional<EscapeError> error(size_t at, size_t length, const char* message) const {
+    ObjectOptional<EscapeError> error(size_t at, size_t length, const char* message) const {
         return EscapeError{at, length, message};
     }
 
     void push_byte(char c) { if (value_) value_->push_back(c); }
     void push_char(char32_t c) { if (value_) append_utf8(*value_, c); }
 
-    std::optional<EscapeError> check_single(size_t characters) const {
+    ObjectOptional<EscapeError> check_single(size_t characters) const {
         const char* kind = form_ == QuotedForm::Char ? "character" : "byte";
         if (characters == 0) return error(0, body_.size(), concat("empty ", kind, " literal"));
         if (characters > 1)
             return error(0, body_.size(), form_ == QuotedForm::Char ? "character literal may only contain one codepoint"
                                                                    : "byte literal may only contain one byte");
-        return std::nullopt;
+        return {};
     }
 
     // One character or escape.
-    std::optional<EscapeError> step() {
+    ObjectOptional<EscapeError> step() {
         char c = body_[i_];
         if (c == '\\') return escape();
         if (c == '\r') {
@@ -229,26 +229,26 @@ private:
             return error(i_, 1, "null characters in C string literals are not supported");
         if (value_) value_->append(body_.substr(i_, cp.length));
         i_ += cp.length;
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<EscapeError> escape() {
+    ObjectOptional<EscapeError> escape() {
         size_t start = i_;
         if (i_ + 1 >= body_.size()) return error(start, 1, "invalid trailing slash in literal");
         char c = body_[i_ + 1];
         i_ += 2;
         switch (c) {
-            case 'n': push_byte('\n'); return std::nullopt;
-            case 'r': push_byte('\r'); return std::nullopt;
-            case 't': push_byte('\t'); return std::nullopt;
-            case '\\': push_byte('\\'); return std::nullopt;
-            case '\'': push_byte('\''); return std::nullopt;
-            case '"': push_byte('"'); return std::nullopt;
+            case 'n': push_byte('\n'); return {};
+            case 'r': push_byte('\r'); return {};
+            case 't': push_byte('\t'); return {};
+            case '\\': push_byte('\\'); return {};
+            case '\'': push_byte('\''); return {};
+            case '"': push_byte('"'); return {};
             case '0':
                 if (form_ == QuotedForm::CString)
                     return error(start, 2, "null characters in C string literals are not supported");
                 push_byte('\0');
-                return std::nullopt;
+                return {};
             case 'x': return hex_escape(start);
             case 'u': return unicode_escape(start);
             case '\n': return continuation(start);
@@ -263,7 +263,7 @@ private:
         return error(start, 1 + (cp.length ? cp.length : 1), concat("unknown character escape: `", shown, "`"));
     }
 
-    std::optional<EscapeError> hex_escape(size_t start) {
+    ObjectOptional<EscapeError> hex_escape(size_t start) {
         int hi = hex_value(at_or_nul(body_, i_));
         int lo = hex_value(at_or_nul(body_, i_ + 1));
         if (i_ + 2 > body_.size()) return error(start, body_.size() - start, "numeric character escape is too short");
@@ -281,10 +281,10 @@ private:
         if (byte == 0 && form_ == QuotedForm::CString)
             return error(start, 4, "null characters in C string literals are not supported");
         push_byte(char(byte));
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<EscapeError> unicode_escape(size_t start) {
+    ObjectOptional<EscapeError> unicode_escape(size_t start) {
         if (at_or_nul(body_, i_) != '{') return error(start, 2, "incorrect unicode escape sequence");
         ++i_;
         if (at_or_nul(body_, i_) == '}') return error(start, i_ + 1 - start, "empty unicode escape");
@@ -312,18 +312,18 @@ private:
         if (code == 0 && form_ == QuotedForm::CString)
             return error(start, i_ - start, "null characters in C string literals are not supported");
         push_char(char32_t(code));
-        return std::nullopt;
+        return {};
     }
 
     // `\` at the end of a line: the line break and the whitespace after it vanish.
-    std::optional<EscapeError> continuation(size_t start) {
+    ObjectOptional<EscapeError> continuation(size_t start) {
         if (is_single()) return error(start, 2, "unknown character escape: `\\n`");
         while (i_ < body_.size()) {
             char c = body_[i_];
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
             ++i_;
         }
-        return std::nullopt;
+        return {};
     }
 
     std::string_view body_;
@@ -489,15 +489,15 @@ size_t closing_quote(std::string_view text, size_t at, char quote) {
     return std::string_view::npos;
 }
 
-std::optional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value) {
+ObjectOptional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value) {
     return Unescaper(body, form, value).run();
 }
 
 // ---- literal values -------------------------------------------------------------
 
-std::optional<LiteralForm> literal_form(std::string_view text) {
+PodOptional<LiteralForm> literal_form(std::string_view text) {
     auto parts = literal_parts(text);
-    if (!parts) return std::nullopt;
+    if (!parts) return {};
     return parts->form;
 }
 
@@ -516,15 +516,15 @@ bool is_string_literal(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> string_literal_value(std::string_view text) {
+ObjectOptional<std::string> string_literal_value(std::string_view text) {
     auto parts = literal_parts(text);
-    if (!parts || parts->suffix_begin != text.size()) return std::nullopt;
+    if (!parts || parts->suffix_begin != text.size()) return {};
     std::string_view body = text.substr(parts->body_begin, parts->body_end - parts->body_begin);
     if (parts->form == LiteralForm::RawString) return raw_value(body);
-    if (parts->form != LiteralForm::String) return std::nullopt;
+    if (parts->form != LiteralForm::String) return {};
     std::string value;
     value.reserve(body.size());
-    if (unescape_quoted(body, QuotedForm::String, &value)) return std::nullopt;
+    if (unescape_quoted(body, QuotedForm::String, &value)) return {};
     return value;
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "tokens/object_optional.h"
+#include "tokens/pod_optional.h"
 
 namespace vexil {
 
@@ -27,7 +29,7 @@ enum class LiteralForm : uint8_t {
 
 // The form of a literal's text, or nothing when the text is no literal at all.
 // Checks the shape (quotes, hashes, digits), not the escapes.
-std::optional<LiteralForm> literal_form(std::string_view text);
+PodOptional<LiteralForm> literal_form(std::string_view text);
 
 // The suffix of a literal (`u8` of `1u8`, `x` of `"a"x`), empty when there is none.
 std::string_view literal_suffix(std::string_view text);
@@ -36,7 +38,7 @@ std::string_view literal_suffix(std::string_view text);
 bool is_string_literal(std::string_view text);
 // The value of a plain or raw string literal, every escape resolved; nothing for any
 // other literal (byte and C strings, characters, numbers), a suffixed one or bad text.
-std::optional<std::string> string_literal_value(std::string_view text);
+ObjectOptional<std::string> string_literal_value(std::string_view text);
 
 enum class IntegerProblem : uint8_t { None, NotInteger, Overflow };
 
@@ -111,6 +113,6 @@ struct EscapeError {
 // Checks the body of a quoted literal (the text between its quotes) and, when `value`
 // is given, appends the value: UTF-8 text, or the bytes of a byte or C string.
 // A CR LF pair reads as LF; a lone CR is an error.
-std::optional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value);
+ObjectOptional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value);
 
 }  // namespace vexil

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <new>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -14,8 +13,7 @@ namespace vexil {
 template <class T>
 class ObjectOptional {
 public:
-    ObjectOptional() noexcept {}
-    ObjectOptional(std::nullopt_t) noexcept {}
+    ObjectOptional() noexcept {}  // empty: `return {};`
     ObjectOptional(T&& value) noexcept : has_value_(true) {
         static_assert(std::is_nothrow_move_constructible_v<T>);
         ::new (static_cast<void*>(&value_)) T(std::move(value));

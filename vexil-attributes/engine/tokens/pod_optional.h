@@ -3,7 +3,6 @@
 // share of the engine's compile time; a flag and a value need none of them.
 #pragma once
 
-#include <optional>
 #include <type_traits>
 
 namespace vexil {
@@ -13,8 +12,7 @@ class PodOptional {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
 public:
-    PodOptional() = default;
-    PodOptional(std::nullopt_t) {}
+    PodOptional() = default;  // empty: `return {};`
     PodOptional(const T& value) : value_(value), has_value_(true) {}
 
     explicit operator bool() const { return has_value_; }
@@ -23,6 +21,9 @@ public:
     const T& operator*() const { return value_; }
     T* operator->() { return &value_; }
     const T* operator->() const { return &value_; }
+    T value_or(const T& fallback) const { return has_value_ ? value_ : fallback; }
+    // A value equals only a non-empty optional holding it.
+    friend bool operator==(const PodOptional& a, const T& b) { return a.has_value_ && a.value_ == b; }
 
 private:
     T value_{};  // a default value while empty

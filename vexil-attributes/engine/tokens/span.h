@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
 
 namespace vexil {
@@ -46,7 +46,7 @@ public:
     Span join(Span first, Span last);
 
 private:
-    std::vector<std::string> files_;
+    ObjectVector<std::string> files_;
     PodVector<SourceLocation> locations_;  // index = span id; entry 0 unused
 };
 

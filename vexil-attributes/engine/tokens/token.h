@@ -6,12 +6,11 @@
 // recursion however deeply its groups nest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
@@ -142,7 +141,8 @@ public:
 
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // No iterator_category: the library derives it (input iterator) from the
+        // members, and naming a tag would cost every includer <iterator>.
         using value_type = TokenTree;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
