@@ -12,13 +12,12 @@
 //! code here is plain loops and matches.
 
 use std::cell::OnceCell;
-use std::collections::HashMap;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{self, Record};
 use crate::idents::{self, IdentText};
-use crate::to_records::Input;
+use crate::to_records::{IdentsByText, Input};
 
 /// Checks the structure of `records` and their texts in `text`: known kinds,
 /// delimiters and spacings, punctuation characters, group extents within their
@@ -194,9 +193,16 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
             abi::TOKEN_SOURCE => frame.add_stream(decoder.source(record)?),
             abi::TOKEN_ORIGINAL => frame.trees.push(decoder.original(record.span)?.clone()),
             abi::TOKEN_CONTENTS => frame.add_stream(decoder.contents(record.span)?),
-            _ => match decoder.leaf(record) {
-                Ok(tree) => frame.trees.push(tree),
-                Err(e) => return Err(format!("output record {index}: {e}")),
+            // Leaves are built in place, failures told apart only when they happen: a
+            // `Result` of a tree per leaf costs its copies unoptimised.
+            abi::TOKEN_PUNCT => frame.trees.push(TokenTree::Punct(decoder.punct(record))),
+            abi::TOKEN_IDENT => match decoder.ident(record) {
+                Some(ident) => frame.trees.push(TokenTree::Ident(ident)),
+                None => return Err(format!("output record {index}: invalid identifier `{}`", decoder.text(record))),
+            },
+            _ => match decoder.literal(record) {
+                Some(literal) => frame.trees.push(TokenTree::Literal(literal)),
+                None => return Err(format!("output record {index}: invalid literal `{}`", decoder.text(record))),
             },
         }
         index += 1;
@@ -233,7 +239,7 @@ struct Decoder<'a> {
     text: &'a str,
     input: &'a Input,
     /// Input identifiers by text, for texts `Ident::new` cannot take; made on first use.
-    opaque_idents: OnceCell<HashMap<&'a str, usize>>,
+    opaque_idents: OnceCell<IdentsByText<'a>>,
 }
 
 impl<'a> Decoder<'a> {
@@ -273,44 +279,45 @@ impl<'a> Decoder<'a> {
         }
     }
 
-    fn leaf(&self, record: &Record) -> Result<TokenTree, String> {
-        let span = self.span(record.span);
-        let tree = match record.kind {
-            abi::TOKEN_IDENT => TokenTree::Ident(self.ident(text_of(record, self.text)?, span)?),
-            abi::TOKEN_LITERAL => {
-                let text = text_of(record, self.text)?;
-                let mut literal: Literal = match text.parse() {
-                    Ok(literal) => literal,
-                    Err(_) => return Err(format!("invalid literal `{text}`")),
-                };
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-            _ => {
-                // `check` let only the two spacings through.
-                let spacing = if record.spacing == abi::SPACING_JOINT { Spacing::Joint } else { Spacing::Alone };
-                let mut punct = Punct::new(char::from(record.ch), spacing);
-                punct.set_span(span);
-                TokenTree::Punct(punct)
-            }
-        };
-        Ok(tree)
+    /// The text of `record`, empty when out of range (`check` made sure it is not).
+    fn text(&self, record: &Record) -> &'a str {
+        let start = record.text_offset as usize;
+        match self.text.get(start..start.saturating_add(record.text_len as usize)) {
+            Some(text) => text,
+            None => "",
+        }
     }
 
-    fn ident(&self, text: &str, span: Span) -> Result<Ident, String> {
+    fn punct(&self, record: &Record) -> Punct {
+        // `check` let only the two spacings and `Punct::new`'s characters through.
+        let spacing = if record.spacing == abi::SPACING_JOINT { Spacing::Joint } else { Spacing::Alone };
+        let mut punct = Punct::new(char::from(record.ch), spacing);
+        punct.set_span(self.span(record.span));
+        punct
+    }
+
+    fn literal(&self, record: &Record) -> Option<Literal> {
+        let mut literal: Literal = self.text(record).parse().ok()?;
+        literal.set_span(self.span(record.span));
+        Some(literal)
+    }
+
+    fn ident(&self, record: &Record) -> Option<Ident> {
+        let text = self.text(record);
+        let span = self.span(record.span);
         match idents::parse(text) {
-            Some(IdentText::Plain(name)) => Ok(Ident::new(name, span)),
-            Some(IdentText::Raw(name)) => Ok(Ident::new_raw(name, span)),
+            Some(IdentText::Plain(name)) => Some(Ident::new(name, span)),
+            Some(IdentText::Raw(name)) => Some(Ident::new_raw(name, span)),
             // Not rebuildable from text: the compiler's own token with that text.
             None => {
-                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).get(text).copied();
-                match at.and_then(|at| self.input.originals.get(at)) {
+                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).find(text)?;
+                match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();
                         ident.set_span(span);
-                        Ok(ident)
+                        Some(ident)
                     }
-                    _ => Err(format!("invalid identifier `{text}`")),
+                    _ => None,
                 }
             }
         }

@@ -3,7 +3,6 @@
 //! Procedural macros are built without optimisation by default, so the per-token
 //! code here is plain loops and matches, and reads each token once.
 
-use std::collections::HashMap;
 use std::fmt::Write;
 
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
@@ -88,7 +87,7 @@ impl Input {
     /// Whether the engine can do without the contents of `body`, the last tree of the
     /// item whose other records start at `start`: it reads a body only to refuse a
     /// `const fn`, and to instrument a function strictly when the body holds `async` or
-    /// starts with `#` (inner attributes). The text is the compiler's, made in one call;
+    /// starts with an attribute (inner ones, doc comments included, stay the function's). The text is the compiler's, made in one call;
     /// a false alarm (`async` in a literal) only costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
         if body.delimiter() != Delimiter::Brace {
@@ -106,7 +105,8 @@ impl Input {
             at += 1;
         }
         let text = body.stream().to_string();
-        !text.contains("async") && !text.trim_start().starts_with('#')
+        let bytes = text.as_bytes();
+        !contains_async(bytes) && !starts_with_attribute(bytes)
     }
 
     /// Appends the records of `tree` and everything inside it.
@@ -151,28 +151,28 @@ impl Input {
         to_u32(self.spans.len())
     }
 
-    /// The first input identifier record of each text.
-    pub fn idents_by_text(&self) -> HashMap<&str, usize> {
-        let mut map = HashMap::new();
+    /// The input identifier records, to be found by text.
+    pub fn idents_by_text(&self) -> IdentsByText<'_> {
+        let mut entries = Vec::new();
         let mut at = 0;
         while at < self.records.len() {
             let record = &self.records[at];
             if record.kind == abi::TOKEN_IDENT {
                 let start = record.text_offset as usize;
                 if let Some(text) = self.text.get(start..start + record.text_len as usize) {
-                    map.entry(text).or_insert(at);
+                    entries.push((text, at));
                 }
             }
             at += 1;
         }
-        map
+        IdentsByText::new(entries)
     }
 
     fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
         let head = self.records.len() as u32;
-        let span = self.add_span(group.span(), head)?;
-        let span_open = self.add_span(group.span_open(), NO_OWNER)?;
-        let span_close = self.add_span(group.span_close(), NO_OWNER)?;
+        let span = self.add_span(group.span(), head);
+        let span_open = self.add_span(group.span_open(), NO_OWNER);
+        let span_close = self.add_span(group.span_close(), NO_OWNER);
         let delimiter = match group.delimiter() {
             Delimiter::Parenthesis => abi::DELIMITER_PARENTHESIS,
             Delimiter::Brace => abi::DELIMITER_BRACE,
@@ -195,7 +195,7 @@ impl Input {
 
     fn add_leaf(&mut self, tree: TokenTree) -> Result<(), String> {
         let at = self.records.len() as u32;
-        let span = self.add_span(tree.span(), at)?;
+        let span = self.add_span(tree.span(), at);
         let text_start = self.text.len();
         let text_offset = text_start as u32;
         let record = match &tree {
@@ -228,16 +228,164 @@ impl Input {
         Ok(())
     }
 
-    fn add_span(&mut self, span: Span, owner: u32) -> Result<u32, String> {
-        let id = self.spans.len();
-        if id >= u32::MAX as usize {
-            return Err("token stream too large".to_string());
-        }
+    /// The id of `span`, now in the table. No check per span (a `Result` per token
+    /// costs unoptimised): `span_count` refuses a table too large for its ids to fit,
+    /// before the engine sees any of them.
+    fn add_span(&mut self, span: Span, owner: u32) -> u32 {
+        let id = self.spans.len() as u32;
         self.spans.push(SpanEntry { span, owner });
-        Ok(id as u32)
+        id
+    }
+}
+
+/// Whether `async` occurs anywhere in `bytes`. A byte loop: `str::contains` brings a
+/// two-way searcher, much code for every build of the crate and slow unoptimised.
+fn contains_async(bytes: &[u8]) -> bool {
+    let mut rest = bytes;
+    while let [first, tail @ ..] = rest {
+        if *first == b'a' {
+            if let [b's', b'y', b'n', b'c', ..] = tail {
+                return true;
+            }
+        }
+        rest = tail;
+    }
+    false
+}
+
+/// Whether the printed stream `bytes` starts with an attribute: `#`, or an inner doc
+/// comment, which the compiler prints as the comment (`//!`, `/*!`) and which
+/// documents the function. The printed stream has only ASCII whitespace outside its
+/// literals and comments.
+fn starts_with_attribute(bytes: &[u8]) -> bool {
+    let mut rest = bytes;
+    while let [first, tail @ ..] = rest {
+        match *first {
+            b' ' | b'\t' | b'\n' | b'\r' | 0x0b | 0x0c => rest = tail,
+            _ => break,
+        }
+    }
+    matches!(rest, [b'#', ..] | [b'/', b'/' | b'*', b'!', ..])
+}
+
+/// Records by their texts: a sorted vector searched by halves, which an unoptimised
+/// build compiles and runs far cheaper than a hash map, and stays fast on large items.
+pub struct IdentsByText<'a> {
+    entries: Vec<(&'a str, usize)>,
+}
+
+impl<'a> IdentsByText<'a> {
+    pub fn new(mut entries: Vec<(&'a str, usize)>) -> IdentsByText<'a> {
+        sort_by_text(&mut entries);
+        IdentsByText { entries }
+    }
+
+    /// A record with the text `text` (any one: records of the same text are equal but
+    /// for their spans).
+    pub fn find(&self, text: &str) -> Option<usize> {
+        let (mut low, mut high) = (0, self.entries.len());
+        while low < high {
+            let middle = low + (high - low) / 2;
+            let (key, at) = self.entries[middle];
+            if key < text {
+                low = middle + 1;
+            } else if key > text {
+                high = middle;
+            } else {
+                return Some(at);
+            }
+        }
+        None
+    }
+}
+
+/// A heap sort: no allocation, n log n, and a few lines instead of the standard sorts'
+/// machinery in every build of the crate.
+fn sort_by_text(entries: &mut [(&str, usize)]) {
+    let len = entries.len();
+    let mut start = len / 2;
+    while start > 0 {
+        start -= 1;
+        sift_down(entries, start, len);
+    }
+    let mut end = len;
+    while end > 1 {
+        end -= 1;
+        entries.swap(0, end);
+        sift_down(entries, 0, end);
+    }
+}
+
+/// Moves `entries[root]` down the heap held by `entries[..end]` to where it belongs.
+fn sift_down(entries: &mut [(&str, usize)], mut root: usize, end: usize) {
+    loop {
+        let mut child = 2 * root + 1;
+        if child >= end {
+            return;
+        }
+        if child + 1 < end && entries[child].0 < entries[child + 1].0 {
+            child += 1;
+        }
+        if entries[root].0 >= entries[child].0 {
+            return;
+        }
+        entries.swap(root, child);
+        root = child;
     }
 }
 
 fn to_u32(n: usize) -> Result<u32, String> {
     u32::try_from(n).map_err(|_| "token stream too large".to_string())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn finds_async_and_leading_attributes() {
+        let cases = [
+            ("", false, false),
+            ("async", true, false),
+            ("x.asyn", false, false),
+            ("aasync", true, false),
+            ("asyn c async", true, false),
+            ("let f = async move {}", true, false),
+            ("\"asyncs\"", true, false),
+            ("#![allow(x)] x", false, true),
+            (" \n\t\r\x0b\x0c# x", false, true),
+            ("//! Adds one.\nx", false, true),
+            ("  /*! Adds one. */ x", false, true),
+            ("/// On the statement.\nx", false, false),
+            ("/** On the statement. */ x", false, false),
+            ("x / y", false, false),
+            ("/", false, false),
+            ("x # y", false, false),
+            ("   ", false, false),
+        ];
+        for (text, has_async, attribute_first) in cases {
+            assert_eq!(contains_async(text.as_bytes()), has_async, "{text:?}");
+            assert_eq!(starts_with_attribute(text.as_bytes()), attribute_first, "{text:?}");
+        }
+    }
+
+    #[test]
+    fn finds_records_by_text() {
+        let cases: [&[&str]; 5] = [
+            &[],
+            &["x"],
+            &["b", "a"],
+            &["größe", "self", "x", "a", "x", "__vexil", "r#type", "a", "ab", "A", "zz", "y"],
+            &["e", "d", "c", "b", "a", "a", "b", "c", "d", "e", "f"],
+        ];
+        for texts in cases {
+            let index = IdentsByText::new(texts.iter().copied().zip(0..).collect());
+            for text in texts {
+                assert_eq!(index.find(text).map(|at| texts[at]), Some(*text), "{text:?} in {texts:?}");
+            }
+            for absent in ["", "aa", "b0", "zzz", "Größe"] {
+                assert_eq!(index.find(absent), None, "{absent:?} in {texts:?}");
+            }
+        }
+    }
 }

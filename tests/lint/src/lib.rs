@@ -43,6 +43,20 @@ pub fn sync_plain(a: u32, b: &str) -> usize {
     a as usize + b.len()
 }
 
+// Inner doc comments, line and block, document the function: they must stay its
+// attributes, not become comments on a statement of the generated body.
+#[instrument]
+pub fn inner_doc_comment(a: u32) -> u32 {
+    //! Adds one.
+    a + 1
+}
+
+#[instrument(ret)]
+pub fn inner_block_doc_comment(a: u32) -> u32 {
+    /*! Doubles. */
+    a * 2
+}
+
 #[instrument(ret)]
 pub fn sync_ret(a: u32) -> u32 {
     a * 2
