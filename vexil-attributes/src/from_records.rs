@@ -331,6 +331,8 @@ impl<'a> Decoder<'a> {
                     self.opaque_idents = Some(self.input.idents_by_text());
                 }
                 let Some(index) = &self.opaque_idents else { return None };
+                // Not `?`: each `?` on an Option is generic code compiled in every build.
+                #[allow(clippy::question_mark)]
                 let Some(at) = index.find(text) else { return None };
                 match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
