@@ -491,11 +491,6 @@ Result<TokenTree> parse_punct(ParseStream& input, char ch) {
     return input.bump();
 }
 
-Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
-    return input.bump();
-}
-
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
     if (is_reserved_word(input.peek_text())) return expected_found(input, "identifier");
@@ -504,16 +499,6 @@ Result<TokenTree> parse_ident(ParseStream& input) {
 
 Result<TokenTree> parse_any_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
-    return input.bump();
-}
-
-Result<TokenTree> parse_string_literal(ParseStream& input) {
-    if (!input.peek_string_literal()) return input.error("expected string literal");
-    return input.bump();
-}
-
-Result<TokenTree> parse_integer_literal(ParseStream& input) {
-    if (!input.peek_integer_literal()) return input.error("expected integer literal");
     return input.bump();
 }
 

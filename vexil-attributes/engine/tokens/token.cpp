@@ -32,13 +32,6 @@ TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
 TokenTree TokenTree::literal(std::string_view text, Span span) {
     return lone_token(TokenKind::Literal, text, 0, Spacing::Alone, span);
 }
-TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Span span) {
-    TokenStreamBuilder b;
-    b.group(delimiter, contents, span);
-    TokenStream s = b.finish();
-    return *s.begin();
-}
-
 TokenStream TokenTree::contents() const {
     assert(is_group());
     return TokenStream(buffer_, index_ + 1, index_ + 1 + entry().extent);
@@ -53,22 +46,6 @@ bool is_punct_char(char c) {
         default:
             return false;
     }
-}
-
-bool TokenTree::is_raw_ident() const {
-    std::string_view t = text();
-    return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
-}
-
-std::string_view TokenTree::unraw_text() const {
-    std::string_view t = text();
-    return is_raw_ident() ? t.substr(2) : t;
-}
-
-size_t TokenStream::count() const {
-    size_t n = 0;
-    for (auto it = begin(); it != end(); ++it) ++n;
-    return n;
 }
 
 TokenStream::iterator& TokenStream::iterator::operator++() {

@@ -1,6 +1,7 @@
-// Token streams as text, for the tool and the tests: the plug-in hands tokens to the
-// compiler and never prints them, so this file is built only with the tool's engine
-// (tool_sources.txt), not into the plug-in.
+// The parts of the token model that only the tool and the tests use: token streams as
+// text (the plug-in hands tokens to the compiler and never prints them), raw
+// identifiers' text, counting, groups made from a stream. Built only with the tool's
+// engine (tool_sources.txt), not into the plug-in.
 #include <string>
 
 #include "tokens/pod_vector.h"
@@ -92,6 +93,30 @@ std::string to_string(const TokenTree& tree) {
     std::string out;
     if (tree.valid()) write_entries(*tree.buffer().get(), tree.index(), tree.index() + tree.width(), out);
     return out;
+}
+
+
+TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Span span) {
+    TokenStreamBuilder b;
+    b.group(delimiter, contents, span);
+    TokenStream s = b.finish();
+    return *s.begin();
+}
+
+bool TokenTree::is_raw_ident() const {
+    std::string_view t = text();
+    return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
+}
+
+std::string_view TokenTree::unraw_text() const {
+    std::string_view t = text();
+    return is_raw_ident() ? t.substr(2) : t;
+}
+
+size_t TokenStream::count() const {
+    size_t n = 0;
+    for (auto it = begin(); it != end(); ++it) ++n;
+    return n;
 }
 
 }  // namespace vexil
