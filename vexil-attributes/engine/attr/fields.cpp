@@ -30,18 +30,18 @@ void print(FieldKind kind, TokenStreamBuilder& out) {
 
 Result<FieldName> FieldName::parse(ParseStream& input) {
     if (input.peek_group(Delimiter::Brace)) {
-        VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Brace));
+        VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Brace));
         // Tokens after the expression stay in the group; the whole-argument parse
         // reports the first of them ("unexpected token, expected `}`").
-        VX_TRY(OwnedNode expr, parse_owned_expr(group.contents));
+        VX_TRY(OwnedNode&& expr, parse_owned_expr(group.contents));
         return FieldName(std::move(expr));
     }
     ObjectVector<TokenTree> idents, dots;
-    VX_TRY(TokenTree first, parse_any_ident(input));
+    VX_TRY(TokenTree&& first, parse_any_ident(input));
     idents.push_back(see_through(first));
     while (input.peek_punct(".")) {
         dots.push_back(input.bump());
-        VX_TRY(TokenTree next, parse_any_ident(input));
+        VX_TRY(TokenTree&& next, parse_any_ident(input));
         idents.push_back(see_through(next));
     }
     return FieldName(std::move(idents), std::move(dots));
@@ -63,12 +63,12 @@ void FieldName::print(TokenStreamBuilder& out) const {
 Result<Field> Field::parse(ParseStream& input) {
     FieldKind kind = FieldKind::Value;
     opt_sigil(input, kind);
-    VX_TRY(FieldName name, FieldName::parse(input));
+    VX_TRY(FieldName&& name, FieldName::parse(input));
     ObjectOptional<OwnedNode> value;
     if (input.peek_punct("=")) {
         input.bump();
         opt_sigil(input, kind);
-        VX_TRY(OwnedNode expr, parse_owned_expr(input));
+        VX_TRY(OwnedNode&& expr, parse_owned_expr(input));
         value = std::move(expr);
     }
     return Field{std::move(name), std::move(value), kind};
@@ -99,16 +99,16 @@ void Field::print(TokenStreamBuilder& out) const {
 
 Result<Fields> Fields::parse(ParseStream& input) {
     VX_CHECK(kw::fields.parse(input));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& content = group.contents;
     Fields fields;
     while (!content.is_empty()) {
-        VX_TRY(Field field, Field::parse(content));
+        VX_TRY(Field&& field, Field::parse(content));
         if (content.is_empty()) {
             fields.entries.push_back({std::move(field), {}});
             break;
         }
-        VX_TRY(TokenTree comma, parse_punct(content, ','));
+        VX_TRY(TokenTree&& comma, parse_punct(content, ','));
         fields.entries.push_back({std::move(field), std::move(comma)});
     }
     return fields;

@@ -8,7 +8,7 @@ bool IdentSet::insert(TokenTree ident) {
     return true;
 }
 
-bool IdentSet::contains(std::string_view text) const {
+bool IdentSet::contains(std::string_view text) const noexcept {
     for (const TokenTree& ident : idents_)
         if (ident.text() == text) return true;
     return false;
@@ -16,13 +16,13 @@ bool IdentSet::contains(std::string_view text) const {
 
 Result<Skips> Skips::parse(ParseStream& input) {
     VX_CHECK(kw::skip.parse(input));
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& content = group.contents;
     // The whole list is read before duplicates are looked for, so a malformed list
     // is reported ahead of a repeated name.
     ObjectVector<TokenTree> idents;
     while (!content.is_empty()) {
-        VX_TRY(TokenTree ident, parse_any_ident(content));
+        VX_TRY(TokenTree&& ident, parse_any_ident(content));
         idents.push_back(see_through(ident));
         if (content.is_empty()) break;
         VX_CHECK(parse_punct(content, ','));
@@ -43,32 +43,32 @@ Result<InstrumentArgs> InstrumentArgs::parse(ParseStream& input) {
         Lookahead lookahead(input);
         if (kw::name.peek(lookahead, input)) {
             if (args.name) return input.error("expected only a single `name` argument");
-            VX_TRY(LitStrOrIdent value, parse_str_arg(input, kw::name));
+            VX_TRY(LitStrOrIdent&& value, parse_str_arg(input, kw::name));
             args.name = std::move(value);
         } else if (lookahead.peek_string_literal()) {
             if (args.name) return input.error("expected only a single `name` argument");
-            VX_TRY(LitStrOrIdent name, LitStrOrIdent::parse(input));
+            VX_TRY(LitStrOrIdent&& name, LitStrOrIdent::parse(input));
             args.name = std::move(name);
         } else if (kw::target.peek(lookahead, input)) {
             if (args.target_arg) return input.error("expected only a single `target` argument");
-            VX_TRY(LitStrOrIdent value, parse_str_arg(input, kw::target));
+            VX_TRY(LitStrOrIdent&& value, parse_str_arg(input, kw::target));
             args.target_arg = std::move(value);
         } else if (kw::parent.peek(lookahead, input)) {
             if (args.parent) return input.error("expected only a single `parent` argument");
-            VX_TRY(OwnedNode value, parse_expr_arg(input, kw::parent));
+            VX_TRY(OwnedNode&& value, parse_expr_arg(input, kw::parent));
             args.parent = std::move(value);
         } else if (kw::follows_from.peek(lookahead, input)) {
             if (args.follows_from) return input.error("expected only a single `follows_from` argument");
-            VX_TRY(OwnedNode value, parse_expr_arg(input, kw::follows_from));
+            VX_TRY(OwnedNode&& value, parse_expr_arg(input, kw::follows_from));
             args.follows_from = std::move(value);
         } else if (kw::level.peek(lookahead, input)) {
             if (args.level_arg) return input.error("expected only a single `level` argument");
-            VX_TRY(Level level, Level::parse(input));
+            VX_TRY(Level&& level, Level::parse(input));
             args.level_arg = std::move(level);
         } else if (kw::skip.peek(lookahead, input)) {
             if (!args.skips.empty()) return input.error("expected only a single `skip` argument");
             if (args.skip_all) return input.error("expected either `skip` or `skip_all` argument");
-            VX_TRY(Skips skips, Skips::parse(input));
+            VX_TRY(Skips&& skips, Skips::parse(input));
             args.skips = std::move(skips.idents);
         } else if (kw::skip_all.peek(lookahead, input)) {
             if (args.skip_all) return input.error("expected only a single `skip_all` argument");
@@ -77,15 +77,15 @@ Result<InstrumentArgs> InstrumentArgs::parse(ParseStream& input) {
             args.skip_all = true;
         } else if (kw::fields.peek(lookahead, input)) {
             if (args.fields) return input.error("expected only a single `fields` argument");
-            VX_TRY(Fields fields, Fields::parse(input));
+            VX_TRY(Fields&& fields, Fields::parse(input));
             args.fields = std::move(fields);
         } else if (kw::err.peek(lookahead, input)) {
             VX_CHECK(kw::err.parse(input));
-            VX_TRY(EventArgs event, EventArgs::parse(input));
+            VX_TRY(EventArgs&& event, EventArgs::parse(input));
             args.err_args = std::move(event);
         } else if (kw::ret.peek(lookahead, input)) {
             VX_CHECK(kw::ret.parse(input));
-            VX_TRY(EventArgs event, EventArgs::parse(input));
+            VX_TRY(EventArgs&& event, EventArgs::parse(input));
             args.ret_args = std::move(event);
         } else if (lookahead.peek_punct(",")) {
             input.bump();

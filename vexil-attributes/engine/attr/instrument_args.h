@@ -26,7 +26,7 @@ class IdentSet {
 public:
     // False, and nothing inserted, when an identifier of the same text is present.
     bool insert(TokenTree ident);
-    bool contains(std::string_view text) const;
+    bool contains(std::string_view text) const noexcept;
 
     bool empty() const { return idents_.empty(); }
     size_t size() const { return idents_.size(); }

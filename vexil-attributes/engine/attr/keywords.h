@@ -21,7 +21,7 @@ namespace kw {
 struct Keyword {
     std::string_view text;
 
-    bool peek(const ParseStream& input) const { return input.peek_keyword(text); }
+    bool peek(const ParseStream& input) const noexcept { return input.peek_keyword(text); }
     // Tests the keyword as one alternative of a lookahead at `input` ("`skip`").
     bool peek(Lookahead& lookahead, const ParseStream& input) const;
     // Consumes the keyword, or fails with "expected `skip`".
@@ -63,6 +63,9 @@ private:
     Kind kind_;
     TokenTree token_;
 };
+
+// keyword `=`, both consumed: the start of every `keyword = value` argument.
+Status parse_keyword_eq(ParseStream& input, const kw::Keyword& keyword);
 
 // keyword `=` lit-str-or-ident, e.g. `name = "load"` or `target = MY_TARGET`.
 Result<LitStrOrIdent> parse_str_arg(ParseStream& input, const kw::Keyword& keyword);

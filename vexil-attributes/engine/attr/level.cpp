@@ -68,7 +68,7 @@ std::string_view constant_name(Level::Kind kind) {
 Status parse_event_item(ParseStream& content, EventArgs& args) {
     if (kw::level.peek(content)) {
         if (args.level_arg) return content.error("expected only a single `level` argument");
-        VX_TRY(Level level, Level::parse(content));
+        VX_TRY(Level&& level, Level::parse(content));
         args.level_arg = std::move(level);
         return success();
     }
@@ -90,8 +90,7 @@ Status parse_event_item(ParseStream& content, EventArgs& args) {
 }  // namespace
 
 Result<Level> Level::parse(ParseStream& input) {
-    VX_CHECK(kw::level.parse(input));
-    VX_CHECK(parse_punct(input, '='));
+    VX_CHECK(parse_keyword_eq(input, kw::level));
     Lookahead lookahead(input);
     if (lookahead.peek_string_literal()) {
         TokenTree literal = see_through(input.bump());
@@ -111,7 +110,7 @@ Result<Level> Level::parse(ParseStream& input) {
     // A level path may come as a `$l:path` or `$l:expr` fragment.
     if (lookahead.peek_ident() ||
         peek_invisible_group_holding(input, [](ParseStream& in) { return parse_path(in, PathStyle::Expr); })) {
-        VX_TRY(NodeBox path, parse_path(input, PathStyle::Expr));
+        VX_TRY(NodeBox&& path, parse_path(input, PathStyle::Expr));
         return Level::from_path(OwnedNode(std::move(path)));
     }
     return lookahead.error();
@@ -140,7 +139,7 @@ TokenStream Level::to_tokens() const {
 Result<EventArgs> EventArgs::parse(ParseStream& input) {
     EventArgs args;
     if (!input.peek_group(Delimiter::Parenthesis)) return args;
-    VX_TRY(ParsedGroup group, input.parse_group(Delimiter::Parenthesis));
+    VX_TRY(ParsedGroup&& group, input.parse_group(Delimiter::Parenthesis));
     ParseStream& content = group.contents;
     VX_CHECK(parse_event_item(content, args));
     if (content.is_empty()) return args;

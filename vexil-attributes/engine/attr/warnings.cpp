@@ -25,7 +25,7 @@ TokenStream InstrumentArgs::warnings() const {
         for (const ErrorMessage& message : warning.messages()) {
             // Every token of the item, the note literal included, takes the span of the
             // unrecognised input.
-            std::array<Binding, 1> bindings = {Binding{"note", "found unrecognized input, " + message.text}};
+            std::array<Binding, 1> bindings = {Binding{"note", concat("found unrecognized input, ", message.text)}};
             (void)warning_template.expand_into(out, message.start, bindings);
         }
     }

@@ -6,7 +6,7 @@
 // comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
-#include <string>
+#include <string_view>
 
 #include "expand/async.h"
 #include "expand/gen.h"
@@ -29,27 +29,28 @@ TokenStream const_fn_refusal() {
     return const_fn_refusal_template.expand(Span::call_site());
 }
 
-std::string name_of(ast::Signature signature) {
+// The text lives in the item's token buffer, which outlives the expansion.
+std::string_view name_of(ast::Signature signature) {
     const TokenTree* name = signature.name();
-    return name ? std::string(see_through(*name).text()) : std::string();
+    return name ? see_through(*name).text() : std::string_view();
 }
 
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
 // failure leaves them to the lenient path.
-Result<TokenStream> instrument_parsed(NodeBox fn_item, attr::InstrumentArgs& args) {
+Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
     ast::Fn fn_view = ast::Fn::cast(fn_item.get());
     ast::Signature signature = fn_view.signature();
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-    std::string function_name = name_of(signature);
+    std::string_view function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
-    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(std::move(info), std::move(args), function_name);
+    if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
 // The lenient path on a read head: the body stays as raw tokens.
 TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
-    std::string function_name = name_of(ast::Signature::cast(fn.signature.get()));
+    std::string_view function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
@@ -64,7 +65,7 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
     MaybeItemFnView view = fn.as_ref();
     MaybeItemFnView slotted{view.outer_attributes, view.inner_attributes, view.visibility, view.signature,
                             view.body_braces,      slot_stream,           view.head_tokens};
-    std::string function_name = name_of(view.signature);
+    std::string_view function_name = name_of(view.signature);
     return {gen_function(slotted, std::move(args), function_name, ast::PathType()), fn.body_group};
 }
 
@@ -72,7 +73,7 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it
 // and instruments an asynchronous-trait desugaring through its future, an `async`
 // block. Without any of those both read the same head and body.
-bool strict_read_matters(const MaybeItemFn& fn) {
+bool strict_read_matters(const MaybeItemFn& fn) noexcept {
     if (ast::Signature::cast(fn.signature.get()).const_token()) return true;
     const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;

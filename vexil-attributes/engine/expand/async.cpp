@@ -28,7 +28,7 @@ Call as_path_call(ast::Expr expr) {
 
 bool is_async_block(ast::Expr expr) { return expr.as<ast::BlockExpr>().async_token() != nullptr; }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
+bool ends_with(std::string_view text, std::string_view suffix) noexcept {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -125,7 +125,7 @@ TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArg
 
 }  // namespace
 
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name) {
+TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, std::string_view function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
     ast::ViewList<ast::Stmt> stmts = body.stmts();

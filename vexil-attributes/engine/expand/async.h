@@ -33,6 +33,6 @@ struct AsyncInfo {
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.
-TokenStream gen_async(AsyncInfo info, attr::InstrumentArgs&& args, std::string_view function_name);
+TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, std::string_view function_name);
 
 }  // namespace vexil

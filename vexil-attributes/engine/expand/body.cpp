@@ -179,10 +179,4 @@ void gen_body_into(TokenStreamBuilder& out, const BodyParts& p) {
         sync_body(out, p, err, ret);
 }
 
-TokenStream gen_body(const BodyParts& p) {
-    TokenStreamBuilder out;
-    gen_body_into(out, p);
-    return out.finish();
-}
-
 }  // namespace vexil

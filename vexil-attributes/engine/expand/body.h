@@ -28,9 +28,7 @@ struct BodyParts {
     ObjectOptional<EventTokens> ret_event;
 };
 
-// The statements of the instrumented body, without enclosing braces.
-TokenStream gen_body(const BodyParts& parts);
-// The same, appended to `out`.
+// Appends the statements of the instrumented body, without enclosing braces, to `out`.
 void gen_body_into(TokenStreamBuilder& out, const BodyParts& parts);
 
 }  // namespace vexil

@@ -31,7 +31,7 @@ TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
     return fake_return_template.expand(shim_span, {{"ty", type}});
 }
 
-bool mentions_impl(const TokenStream& tokens) {
+bool mentions_impl(const TokenStream& tokens) noexcept {
     if (tokens.empty()) return false;
     const TokenBuffer& buffer = *tokens.buffer().get();
     for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {

@@ -52,7 +52,7 @@ Result<MaybeItemFn> MaybeItemFn::parse(const TokenStream& item) {
                                     [&](ParseStream& input) { return parse_head_and_body(input, item); });
 }
 
-MaybeItemFn MaybeItemFn::from(NodeBox fn_item) {
+MaybeItemFn MaybeItemFn::from(NodeBox&& fn_item) {
     MaybeItemFn fn;
     NodeBox block;
     for (Element& e : fn_item->children) {

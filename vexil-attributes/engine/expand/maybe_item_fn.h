@@ -30,7 +30,7 @@ struct MaybeItemFn {
     // attributes before the `{`, then the body group taken whole.
     static Result<MaybeItemFn> parse(const TokenStream& item);
     // From a strictly parsed Fn node (consumed).
-    static MaybeItemFn from(NodeBox fn_item);
+    static MaybeItemFn from(NodeBox&& fn_item);
 
     MaybeItemFnView as_ref() const;
 };

@@ -2,7 +2,6 @@
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "expand/body.h"
 #include "expand/gen.h"
@@ -94,7 +93,7 @@ NameSet claimed_names(const InstrumentArgs& args) {
     return claimed;
 }
 
-bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) {
+bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) noexcept {
     std::string_view name = entry.user_name.text();
     return !args.skip_all && !args.skips.contains(name) && !claimed.contains(name);
 }
@@ -153,16 +152,8 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::st
         custom_fields = args.fields->to_tokens();
     }
 
-    TokenStream name;
-    if (args.name) {
-        TokenStreamBuilder b;
-        args.name->print(b);
-        name = b.finish();
-    } else {
-        TokenStreamBuilder b;
-        b.append(string_literal(function_name));
-        name = b.finish();
-    }
+    // The name as written, else the function's name as a string literal.
+    TokenTree name = args.name ? args.name->token() : string_literal(function_name);
     // Repeated over in the template: a list of zero or one.
     Value parent = args.parent ? Value::list({args.parent->to_tokens()}) : Value::list({});
 
@@ -204,14 +195,11 @@ void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span bloc
                     bool is_async_body, InstrumentArgs&& args, std::string_view function_name,
                     ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
-    TokenStream level_tokens = span_level.to_tokens();
-    TokenStream target = args.target();
-
     BodyParts parts;
+    parts.span_level = span_level.to_tokens();
+    parts.target = args.target();
     parts.follows_from = follows_from_statement(args);
-    parts.span_expr = span_expression(args, params, function_name, concrete_self_type, level_tokens, target);
-    parts.span_level = level_tokens;
-    parts.target = target;
+    parts.span_expr = span_expression(args, params, function_name, concrete_self_type, parts.span_level, parts.target);
     parts.block = block;
     parts.block_span = block_span;
     parts.is_async_body = is_async_body;

@@ -11,8 +11,8 @@ using quote_detail::OpKind;
 
 // ---- Values and lone tokens -------------------------------------------------------
 
-Value::Value(const TokenStream& stream) : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
-Value::Value(const TokenTree& tree) : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
+Value::Value(const TokenStream& stream) noexcept : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
+Value::Value(const TokenTree& tree) noexcept : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
 
 Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
 
@@ -85,11 +85,8 @@ TokenStream join(std::span<const TokenStream> items, std::string_view separator,
 // ---- Templates ------------------------------------------------------------------
 
 Result<Template> Template::try_parse(std::string_view text) {
-    auto program = quote_detail::prepare_template(text);
-    if (!program) return std::move(program).error();
-    Template t;
-    t.program_ = std::move(program).value();
-    return t;
+    VX_TRY(quote_detail::Program&& program, quote_detail::prepare_template(text));
+    return Template(std::move(program));
 }
 
 Template Template::parse(std::string_view text) {
@@ -124,8 +121,7 @@ SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noe
 // it again, from the first template.
 bool SourceTemplate::prepare_registered() {
     for (const SourceTemplate* t = first(); t; t = t->next_) {
-        t->template_ = Template::parse(t->text_);
-        t->prepared_ = true;
+        if (!t->template_) t->template_ = new Template(Template::parse(t->text_));
     }
     return true;
 }
@@ -133,18 +129,12 @@ bool SourceTemplate::prepare_registered() {
 const Template& SourceTemplate::get() const {
     static const bool prepared = prepare_registered();
     (void)prepared;
-    if (prepared_) return template_;
+    if (template_) return *template_;
     static const Template late = Template::broken("a template was registered after the first use of templates");
     return late;
 }
 
 const SourceTemplate* SourceTemplate::first() { return registry_head(); }
-
-namespace {
-
-std::string quoted(std::string_view name) { return "`#" + std::string(name) + "`"; }
-
-}  // namespace
 
 // One expansion: the bound value of every slot, and the repetitions being walked.
 class Expansion {
@@ -159,14 +149,14 @@ public:
         for (size_t i = 0; i < bindings.size(); ++i) {
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
-                if (bindings[j].name == binding.name) return fail(quoted(binding.name) + " is bound twice");
+                if (bindings[j].name == binding.name) return fail("`#", binding.name, "` is bound twice");
             size_t slot = 0;
             while (slot < program_.names.size() && program_.names[slot] != binding.name) ++slot;
-            if (slot == program_.names.size()) return fail(quoted(binding.name) + " is not used by the template");
+            if (slot == program_.names.size()) return fail("`#", binding.name, "` is not used by the template");
             current_[slot] = &binding.value;
         }
         for (size_t slot = 0; slot < current_.size(); ++slot)
-            if (!current_[slot]) return fail("no value bound to " + quoted(program_.names[slot]));
+            if (!current_[slot]) return fail("no value bound to `#", program_.names[slot], "`");
         return success();
     }
 
@@ -202,7 +192,11 @@ public:
         return success();
     }
 
-    SyntaxError fail(std::string message) const { return SyntaxError(span_, std::move(message)); }
+    // The message joined from its pieces here, so callers hold no string.
+    SyntaxError fail(std::string_view a, std::string_view b = {}, std::string_view c = {},
+                     std::string_view d = {}) const {
+        return SyntaxError(span_, concat(a, b, c, d));
+    }
 
 private:
     struct Driver {
@@ -230,7 +224,7 @@ private:
             case Value::Kind::Ident: out_.ident(v.text_, span_); break;
             case Value::Kind::Literal: out_.literal(v.text_, span_); break;
             case Value::Kind::List:
-                return fail(quoted(program_.names[slot]) + " is a list or optional value: use it inside `#( ... )*`");
+                return fail("`#", program_.names[slot], "` is a list or optional value: use it inside `#( ... )*`");
         }
         return success();
     }
@@ -245,9 +239,9 @@ private:
             if (!list) continue;
             if (first && list->size() != first->size()) {
                 drivers_.truncate(begin);
-                return fail("lists of different lengths in one repetition: " + quoted(program_.names[slot]) +
-                            " has " + std::to_string(list->size()) + " elements, another " +
-                            std::to_string(first->size()));
+                return fail(concat("lists of different lengths in one repetition: `#", program_.names[slot],
+                                   "` has ", std::to_string(list->size())),
+                            " elements, another ", std::to_string(first->size()));
             }
             first = list;
             drivers_.push_back({slot, current_[slot]});
@@ -293,7 +287,7 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
     size_t depth = out.open_groups();
     Status status = success();
     if (!ok()) {
-        status = SyntaxError(span, "malformed template: " + error_);
+        status = SyntaxError(span, concat("malformed template: ", error_));
     } else {
         Expansion expansion(program_, out, span);
         status = expansion.bind(bindings);
@@ -301,7 +295,7 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
     }
     if (status) return status;
     // A fault of ours, shown to the user as a compile error instead of a crash.
-    append_compile_error(out, SyntaxError(span, "internal error: " + status.error().first_text()));
+    append_compile_error(out, SyntaxError(span, concat("internal error: ", status.error().first_text())));
     while (out.open_groups() > depth) out.close_group();
     return status;
 }

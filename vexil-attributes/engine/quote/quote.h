@@ -38,11 +38,9 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tokens/error.h"
 #include "tokens/object_optional.h"
@@ -59,9 +57,11 @@ class Expansion;
 // binding list of a template holds these, and its special members stay out of line.
 class Value {
 public:
-    // Out of line, as the other conversions: every binding list makes a few.
-    Value(const TokenStream& stream);
-    Value(const TokenTree& tree);
+    // Out of line, as the other conversions: every binding list makes a few. Copying a
+    // handle only counts a reference, so these cannot throw, and a binding list made
+    // of them needs no unwinding path for the elements made before.
+    Value(const TokenStream& stream) noexcept;
+    Value(const TokenTree& tree) noexcept;
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
     Value(const char* text) : Value(std::string_view(text)) {}
     Value(const std::string& text) : Value(std::string_view(text)) {}
@@ -75,15 +75,16 @@ public:
         requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
                  !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
     Value(I n) : Value(Kind::Literal, std::to_string(n)) {}
-    // A list repeats in `#( ... )*`; an optional value is a list of zero or one.
-    template <class T>
-    Value(const std::vector<T>& items) : Value(ListTag{}, list_of(items)) {}
-    template <class T>
-    Value(const std::optional<T>& item) : Value(ListTag{}, List()) {
-        if (item) list_.emplace_back(*item);
-    }
-    template <class T>
-    Value(const ObjectOptional<T>& item) : Value(ListTag{}, List()) {
+    // A list repeats in `#( ... )*`; an optional value is a list of zero or one. Any
+    // container (std::vector, ObjectVector ...) and any optional (std::optional,
+    // ObjectOptional) will do, so this header needs neither <vector> nor <optional>.
+    template <class Items>
+        requires(!std::convertible_to<const Items&, std::string_view>) &&
+                requires(const Items& items) { items.begin(); items.end(); items.size(); }
+    Value(const Items& items) : Value(ListTag{}, list_of(items)) {}
+    template <class Optional>
+        requires requires(const Optional& item) { item.has_value(); *item; }
+    Value(const Optional& item) : Value(ListTag{}, List()) {
         if (item) list_.emplace_back(*item);
     }
 
@@ -103,11 +104,11 @@ private:
     struct ListTag {};
     Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
     Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
-    template <class T>
-    static List list_of(const std::vector<T>& items) {
+    template <class Items>
+    static List list_of(const Items& items) {
         List list;
         list.reserve(items.size());
-        for (const T& item : items) list.emplace_back(item);
+        for (const auto& item : items) list.emplace_back(item);
         return list;
     }
     void destroy() noexcept;
@@ -183,6 +184,7 @@ public:
 private:
     friend class SourceTemplate;
     Template() = default;
+    explicit Template(quote_detail::Program&& program) noexcept : program_(std::move(program)) {}
     static Template broken(std::string error);
     quote_detail::Program program_;
     std::string error_;
@@ -221,9 +223,10 @@ private:
     const SourceTemplate* next_;
     static bool prepare_registered();
 
-    // Written only while the first use prepares every template, read after it.
-    mutable Template template_;
-    mutable bool prepared_ = false;
+    // Written only while the first use prepares every template, read after it. Made
+    // then and kept for the life of the process, as the templates themselves are: a
+    // template of the engine has nothing to destroy at exit.
+    mutable const Template* template_ = nullptr;
 };
 
 // Lone tokens for generated code.

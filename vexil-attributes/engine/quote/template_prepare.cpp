@@ -3,7 +3,6 @@
 // tokens: `#name` a slot, `#( ... ) sep *` a repetition, `##` a literal `#`, `#[` and
 // `#!` a `#` that starts an attribute.
 #include <string>
-#include <vector>
 
 #include "quote/quote.h"
 #include "tokens/lexer.h"
@@ -29,7 +28,7 @@ SyntaxError template_error(std::string_view source, size_t offset, std::string_v
         }
     }
     return SyntaxError(Span::call_site(),
-                       "template " + std::to_string(line) + ":" + std::to_string(column) + ": " + std::string(message));
+                       concat(concat("template ", std::to_string(line), ":", std::to_string(column)), ": ", message));
 }
 
 size_t offset_of(const SpanTable& spans, Span span) {

@@ -14,7 +14,11 @@ template <class T>
 class ObjectOptional {
 public:
     ObjectOptional() noexcept {}  // empty: `return {};`
-    ObjectOptional(T value) : has_value_(true) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
+    ObjectOptional(T&& value) noexcept : has_value_(true) {
+        static_assert(std::is_nothrow_move_constructible_v<T>);
+        ::new (static_cast<void*>(&value_)) T(std::move(value));
+    }
+    ObjectOptional(const T& value) : has_value_(true) { ::new (static_cast<void*>(&value_)) T(value); }
     ObjectOptional(ObjectOptional&& o) noexcept : has_value_(o.has_value_) {
         static_assert(std::is_nothrow_move_constructible_v<T>);
         if (has_value_) ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
@@ -29,6 +33,13 @@ public:
             ::new (static_cast<void*>(&value_)) T(std::move(o.value_));
             has_value_ = true;
         }
+        return *this;
+    }
+    // Holds `value` from now on, moved in place: no optional is made to assign from.
+    ObjectOptional& operator=(T&& value) noexcept {
+        reset();
+        ::new (static_cast<void*>(&value_)) T(std::move(value));
+        has_value_ = true;
         return *this;
     }
     ~ObjectOptional() { reset(); }

@@ -58,7 +58,8 @@ public:
         ::new (static_cast<void*>(data_ + size_)) T(std::move(item));
         return data_[size_++];
     }
-    void push_back(T item) { emplace_back(std::move(item)); }
+    void push_back(T&& item) { emplace_back(std::move(item)); }
+    void push_back(const T& item) { emplace_back(item); }
     void pop_back() { data_[--size_].~T(); }
     void clear() {
         while (size_ > 0) pop_back();

@@ -12,6 +12,20 @@
 
 namespace vexil {
 
+namespace pod_vector_detail {
+
+// The block of a list grown to `capacity` elements of `element_size` bytes, holding
+// the first `size` of `data`, which it releases. One copy for every element type.
+inline void* grow(void* data, size_t size, size_t capacity, size_t element_size) {
+    if (capacity > size_t(-1) / element_size) throw std::bad_alloc();
+    void* fresh = ::operator new(capacity * element_size);
+    if (size > 0) std::memcpy(fresh, data, size * element_size);
+    ::operator delete(data);
+    return fresh;
+}
+
+}  // namespace pod_vector_detail
+
 template <class T>
 class PodVector {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -93,10 +107,7 @@ private:
         return static_cast<T*>(::operator new(capacity * sizeof(T)));
     }
     void reallocate(size_t capacity) {
-        T* data = allocate(capacity);
-        if (size_ > 0) std::memcpy(static_cast<void*>(data), static_cast<const void*>(data_), size_ * sizeof(T));
-        ::operator delete(data_);
-        data_ = data;
+        data_ = static_cast<T*>(pod_vector_detail::grow(data_, size_, capacity, sizeof(T)));
         capacity_ = capacity;
     }
 
