@@ -441,8 +441,6 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
 
 void ParseStream::leave_nesting() { --shared_->depth; }
 
-TokenStream ParseStream::remaining() const { return TokenStream(buffer_, pos_, end_); }
-
 PodOptional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
 
 bool Lookahead::test(bool matched, std::string_view description) {

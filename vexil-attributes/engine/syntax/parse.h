@@ -247,7 +247,7 @@ Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
 }
 
 // Small token parsers shared by the argument language and the grammar (parse_keyword
-// and the literal ones are built for the tool and the tests only: source_file.cpp).
+// and the literal ones are built for the tool and the tests only: tool_support.cpp).
 Result<TokenTree> parse_punct(ParseStream& input, char ch);          // "expected `=`" etc.
 Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word);  // "expected `fn`"
 Result<TokenTree> parse_ident(ParseStream& input);                   // not reserved

@@ -1,9 +1,12 @@
-// The parts of the token model that only the tool and the tests use: token streams as
+// The parts of the token layer that only the tool and the tests use: token streams as
 // text (the plug-in hands tokens to the compiler and never prints them), raw
-// identifiers' text, counting, groups made from a stream. Built only with the tool's
-// engine (tool_sources.txt), not into the plug-in.
+// identifiers' text, counting, groups made from a stream, editions named in text,
+// errors combined. Built only with the tool's engine (tool_sources.txt), not into the
+// plug-in.
 #include <string>
 
+#include "tokens/edition.h"
+#include "tokens/error.h"
 #include "tokens/pod_vector.h"
 #include "tokens/token.h"
 
@@ -117,6 +120,33 @@ size_t TokenStream::count() const {
     size_t n = 0;
     for (auto it = begin(); it != end(); ++it) ++n;
     return n;
+}
+
+PodOptional<Edition> edition_from_text(std::string_view text) {
+    if (text == "2015") return Edition::E2015;
+    if (text == "2018") return Edition::E2018;
+    if (text == "2021") return Edition::E2021;
+    if (text == "2024") return Edition::E2024;
+    return {};
+}
+
+std::string_view edition_text(Edition edition) {
+    switch (edition) {
+        case Edition::E2015: return "2015";
+        case Edition::E2018: return "2018";
+        case Edition::E2021: return "2021";
+        case Edition::E2024: return "2024";
+    }
+    return "2021";
+}
+
+void SyntaxError::combine(SyntaxError other) {
+    if (!other.messages_) return;
+    if (!messages_) {
+        std::swap(messages_, other.messages_);
+        return;
+    }
+    for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
 }
 
 }  // namespace vexil
