@@ -1,8 +1,9 @@
 // The parts of the syntax layer that only the tool and the tests use: whole source
 // files (the plug-in parses an item and its arguments, never a file), token parsers
-// for keywords and literals, a stream's remaining tokens, node queries and path types
-// made from a path. Built only with the tool's engine (tool_sources.txt), not into the
+// for keywords and literals, a stream's remaining tokens, node queries, path types
+// made from a path and some typed views' accessors. Built only with the tool's engine (tool_sources.txt), not into the
 // plug-in.
+#include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
 #include "syntax/tree.h"
@@ -53,5 +54,53 @@ NodeBox make_path_type(const Node& path) {
     ty->add(deep_copy(path));
     return ty;
 }
+
+namespace ast {
+
+namespace detail {
+
+const TokenTree* group_token(const Node* node) {
+    if (!node) return nullptr;
+    for (const Element& e : node->children)
+        if (e.is_token() && e.token().is_group()) return &e.token();
+    return nullptr;
+}
+
+}  // namespace detail
+
+ViewList<Attr> Expr::attrs() const { return ViewList<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
+
+Expr Expr::without_attrs() const {
+    if (AttrExpr attributed = as<AttrExpr>()) {
+        if (Expr inner = attributed.inner()) return inner;
+    }
+    return *this;
+}
+
+bool Stmt::has_semi() const {
+    if (!node_ || node_->kind == NodeKind::ItemStmt || node_->children.empty()) return false;
+    const Element& last = node_->children.back();
+    return last.is_token() && last.token().is_punct(';');
+}
+
+Expr Block::tail_expr() const {
+    if (!node_ || node_->children.empty() || !node_->children.back().is_node()) return Expr();
+    ExprStmt last = ExprStmt::cast(&node_->children.back().node());
+    if (Stmt::cast(last).has_semi()) return Expr();
+    return last.expr();
+}
+
+const TokenTree* FieldExpr::field() const {
+    if (!node_ || node_->children.empty() || !node_->children.back().is_token()) return nullptr;
+    return &node_->children.back().token();
+}
+
+bool Path::has_leading_colon() const {
+    const Node* core = node_ ? &see_through(*node_) : nullptr;
+    return core && !core->children.empty() && core->children.front().is_token() &&
+           core->children.front().token().is_punct(':');
+}
+
+}  // namespace ast
 
 }  // namespace vexil
