@@ -1,12 +1,13 @@
 // The parts of the token layer that only the tool and the tests use: token streams as
 // text (the plug-in hands tokens to the compiler and never prints them), raw
 // identifiers' text, counting, groups made from a stream, editions named in text,
-// errors combined. Built only with the tool's engine (tool_sources.txt), not into the
-// plug-in.
+// errors combined, literal tests. Built only with the tool's engine
+// (tool_sources.txt), not into the plug-in.
 #include <string>
 
 #include "tokens/edition.h"
 #include "tokens/error.h"
+#include "tokens/literal.h"
 #include "tokens/pod_vector.h"
 #include "tokens/token.h"
 
@@ -148,5 +149,9 @@ void SyntaxError::combine(SyntaxError other) {
     }
     for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
 }
+
+bool is_string_literal(std::string_view text) { return string_literal_value(text).has_value(); }
+
+bool is_integer_literal(std::string_view text) { return literal_form(text) == LiteralForm::Integer; }
 
 }  // namespace vexil
