@@ -469,9 +469,9 @@ SyntaxError Lookahead::error() const {
     if (tried_.empty()) {
         message = "unexpected token";
     } else if (tried_.size() == 1) {
-        message = "expected " + tried_[0];
+        message = concat("expected ", tried_[0]);
     } else if (tried_.size() == 2) {
-        message = "expected " + tried_[0] + " or " + tried_[1];
+        message = concat("expected ", tried_[0], " or ", tried_[1]);
     } else {
         message = "expected one of: ";
         for (size_t i = 0; i < tried_.size(); ++i) {
