@@ -223,6 +223,7 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 fn watch(engine: &Path, sources: &[String]) {
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=build/tokens.rs");
+    println!("cargo:rerun-if-changed=build/units.rs");
     println!(
         "cargo:rerun-if-changed={}",
         engine.join("sources.txt").display()
