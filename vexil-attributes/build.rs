@@ -221,11 +221,11 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 /// named one by one: a directory would rerun the script whenever anything under it
 /// is touched, editor backups included.
 fn watch(engine: &Path, sources: &[String]) {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=build/tokens.rs");
-    println!("cargo:rerun-if-changed=build/units.rs");
     println!(
-        "cargo:rerun-if-changed={}",
+        "cargo:rerun-if-changed=build.rs\n\
+         cargo:rerun-if-changed=build/tokens.rs\n\
+         cargo:rerun-if-changed=build/units.rs\n\
+         cargo:rerun-if-changed={}",
         engine.join("sources.txt").display()
     );
     let mut files = Vec::new();
@@ -245,14 +245,19 @@ fn watch(engine: &Path, sources: &[String]) {
     let target = env::var("TARGET").unwrap_or_default();
     let target_underscored = replace_char(&target, '-', '_');
     for name in &["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
-        println!("cargo:rerun-if-env-changed={name}");
-        println!("cargo:rerun-if-env-changed={name}_{target}");
-        println!("cargo:rerun-if-env-changed={name}_{target_underscored}");
-        println!("cargo:rerun-if-env-changed=TARGET_{name}");
-        println!("cargo:rerun-if-env-changed=HOST_{name}");
+        // One print for the five forms: each print is code of its own to compile.
+        println!(
+            "cargo:rerun-if-env-changed={name}\n\
+             cargo:rerun-if-env-changed={name}_{target}\n\
+             cargo:rerun-if-env-changed={name}_{target_underscored}\n\
+             cargo:rerun-if-env-changed=TARGET_{name}\n\
+             cargo:rerun-if-env-changed=HOST_{name}"
+        );
     }
-    println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
-    println!("cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}");
+    println!(
+        "cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n\
+         cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}"
+    );
 }
 
 /// The C++ sources and headers under `engine/` (node_kinds.def included).
