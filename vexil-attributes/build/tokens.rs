@@ -115,9 +115,13 @@ impl Tokens {
 
     /// Lends the implicit token if it is where `from` says.
     fn take_implicit(&self, from: u8) -> bool {
-        self.implicit
-            .compare_exchange(from, LENT, Ordering::SeqCst, Ordering::SeqCst)
-            .is_ok()
+        // A swap, put back if the token was elsewhere: nothing else moves a token
+        // that is not lent, and `compare_exchange` is much more code to compile.
+        let was = self.implicit.swap(LENT, Ordering::SeqCst);
+        if was != from && was != LENT {
+            self.implicit.store(was, Ordering::SeqCst);
+        }
+        was == from
     }
 
     /// Takes the implicit token back from the pipe if it was put there; to call once
