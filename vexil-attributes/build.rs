@@ -201,8 +201,12 @@ fn fail(message: &str) -> ! {
 /// same list CMake reads): one a line, `#` comments.
 fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
     let list = engine.join("sources.txt");
-    let text = fs::read_to_string(&list)
-        .map_err(|err| format!("cannot read {}: {err}", list.display()))?;
+    // Matches rather than `map_err` closures here and below: each closure is a
+    // generic instance of its own to compile.
+    let text = match fs::read_to_string(&list) {
+        Ok(text) => text,
+        Err(err) => return Err(format!("cannot read {}: {err}", list.display())),
+    };
     let mut sources = Vec::new();
     for line in text.lines() {
         let line = line.trim();
@@ -327,17 +331,22 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     let compiler = build.get_compiler();
     let name = compiler.path().display().to_string();
     let source = out_dir.join("cxx20_probe.cpp");
-    fs::write(
+    let written = fs::write(
         &source,
         "#include <concepts>\n#include <string_view>\n\
          template <std::integral T> constexpr T twice(T x) { return x + x; }\n\
          static_assert(twice(2) == 4 && std::string_view(\"ab\").starts_with('a'));\n",
-    )
-    .map_err(|err| format!("cannot write {}: {err}", source.display()))?;
+    );
+    if let Err(err) = written {
+        return Err(format!("cannot write {}: {err}", source.display()));
+    }
     let mut command = compile_command(&compiler, &source);
-    let output = command.output().map_err(|err| {
-        format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one")
-    })?;
+    let output = match command.output() {
+        Ok(output) => output,
+        Err(err) => {
+            return Err(format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one"));
+        }
+    };
     if output.status.success() {
         return Ok(());
     }
@@ -413,7 +422,10 @@ const SOURCE_COST_BYTES: u64 = 16 * 1024;
 fn source_costs(engine: &Path, sources: &[String]) -> Vec<u64> {
     let mut costs = Vec::with_capacity(sources.len());
     for source in sources {
-        let size = fs::metadata(engine.join(source)).map_or(0, |meta| meta.len());
+        let size = match fs::metadata(engine.join(source)) {
+            Ok(meta) => meta.len(),
+            Err(_) => 0,
+        };
         costs.push(size + SOURCE_COST_BYTES);
     }
     costs
