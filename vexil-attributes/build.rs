@@ -21,6 +21,7 @@ mod tokens;
 #[path = "build/units.rs"]
 mod units;
 
+use std::borrow::Cow;
 use std::env;
 use std::fs;
 use std::io;
@@ -39,8 +40,8 @@ const MAX_UNITS: usize = 4;
 const OPT_LEVEL_VARIABLE: &str = "VEXIL_ENGINE_OPT_LEVEL";
 
 fn main() {
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
+    let manifest_dir = env_path("CARGO_MANIFEST_DIR");
+    let out_dir = env_path("OUT_DIR");
     let engine = manifest_dir.join("engine");
 
     let sources = match read_sources(&engine) {
@@ -99,6 +100,16 @@ fn main() {
     }
 }
 
+/// The path an environment variable of cargo's names (empty if unset). Matches here
+/// and elsewhere rather than `unwrap_or_default`: each of its instances is code to
+/// compile.
+fn env_path(name: &str) -> PathBuf {
+    match env::var_os(name) {
+        Some(path) => PathBuf::from(path),
+        None => PathBuf::new(),
+    }
+}
+
 /// Why the engine did not compile: what to print on stderr (which cargo shows), the
 /// failed units' diagnostics, and one line saying which units failed.
 struct Failure {
@@ -147,7 +158,10 @@ fn compile_units(
     let mut errors = String::new();
     // Indexes rather than a zip of the two lists: fewer generic adapters to compile.
     for index in 0..outputs.len() {
-        let unit_name = units[index].file_name().unwrap_or_default().to_string_lossy();
+        let unit_name = match units[index].file_name() {
+            Some(name) => name.to_string_lossy(),
+            None => Cow::Borrowed(""),
+        };
         let error = match &outputs[index] {
             Some(Ok(output)) if output.status.success() => {
                 for line in String::from_utf8_lossy(&output.stderr).lines() {
@@ -246,7 +260,10 @@ fn watch(engine: &Path, sources: &[String]) {
             println!("cargo:rerun-if-changed={}", path.display());
         }
     }
-    let target = env::var("TARGET").unwrap_or_default();
+    let target = match env::var("TARGET") {
+        Ok(target) => target,
+        Err(_) => String::new(),
+    };
     let target_underscored = replace_char(&target, '-', '_');
     for name in &["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
         // One print for the five forms: each print is code of its own to compile.
