@@ -21,6 +21,7 @@ mod tokens;
 #[path = "build/units.rs"]
 mod units;
 
+use std::borrow::Cow;
 use std::env;
 use std::fs;
 use std::io;
@@ -39,8 +40,8 @@ const MAX_UNITS: usize = 4;
 const OPT_LEVEL_VARIABLE: &str = "VEXIL_ENGINE_OPT_LEVEL";
 
 fn main() {
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default());
+    let manifest_dir = env_path("CARGO_MANIFEST_DIR");
+    let out_dir = env_path("OUT_DIR");
     let engine = manifest_dir.join("engine");
 
     let sources = match read_sources(&engine) {
@@ -99,6 +100,16 @@ fn main() {
     }
 }
 
+/// The path an environment variable of cargo's names (empty if unset). Matches here
+/// and elsewhere rather than `unwrap_or_default`: each of its instances is code to
+/// compile.
+fn env_path(name: &str) -> PathBuf {
+    match env::var_os(name) {
+        Some(path) => PathBuf::from(path),
+        None => PathBuf::new(),
+    }
+}
+
 /// Why the engine did not compile: what to print on stderr (which cargo shows), the
 /// failed units' diagnostics, and one line saying which units failed.
 struct Failure {
@@ -147,7 +158,10 @@ fn compile_units(
     let mut errors = String::new();
     // Indexes rather than a zip of the two lists: fewer generic adapters to compile.
     for index in 0..outputs.len() {
-        let unit_name = units[index].file_name().unwrap_or_default().to_string_lossy();
+        let unit_name = match units[index].file_name() {
+            Some(name) => name.to_string_lossy(),
+            None => Cow::Borrowed(""),
+        };
         let error = match &outputs[index] {
             Some(Ok(output)) if output.status.success() => {
                 for line in String::from_utf8_lossy(&output.stderr).lines() {
@@ -201,8 +215,12 @@ fn fail(message: &str) -> ! {
 /// same list CMake reads): one a line, `#` comments.
 fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
     let list = engine.join("sources.txt");
-    let text = fs::read_to_string(&list)
-        .map_err(|err| format!("cannot read {}: {err}", list.display()))?;
+    // Matches rather than `map_err` closures here and below: each closure is a
+    // generic instance of its own to compile.
+    let text = match fs::read_to_string(&list) {
+        Ok(text) => text,
+        Err(err) => return Err(format!("cannot read {}: {err}", list.display())),
+    };
     let mut sources = Vec::new();
     for line in text.lines() {
         let line = line.trim();
@@ -221,10 +239,11 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 /// named one by one: a directory would rerun the script whenever anything under it
 /// is touched, editor backups included.
 fn watch(engine: &Path, sources: &[String]) {
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=build/tokens.rs");
     println!(
-        "cargo:rerun-if-changed={}",
+        "cargo:rerun-if-changed=build.rs\n\
+         cargo:rerun-if-changed=build/tokens.rs\n\
+         cargo:rerun-if-changed=build/units.rs\n\
+         cargo:rerun-if-changed={}",
         engine.join("sources.txt").display()
     );
     let mut files = Vec::new();
@@ -241,17 +260,25 @@ fn watch(engine: &Path, sources: &[String]) {
             println!("cargo:rerun-if-changed={}", path.display());
         }
     }
-    let target = env::var("TARGET").unwrap_or_default();
+    let target = match env::var("TARGET") {
+        Ok(target) => target,
+        Err(_) => String::new(),
+    };
     let target_underscored = replace_char(&target, '-', '_');
     for name in &["CXX", "CXXFLAGS", "AR", "ARFLAGS"] {
-        println!("cargo:rerun-if-env-changed={name}");
-        println!("cargo:rerun-if-env-changed={name}_{target}");
-        println!("cargo:rerun-if-env-changed={name}_{target_underscored}");
-        println!("cargo:rerun-if-env-changed=TARGET_{name}");
-        println!("cargo:rerun-if-env-changed=HOST_{name}");
+        // One print for the five forms: each print is code of its own to compile.
+        println!(
+            "cargo:rerun-if-env-changed={name}\n\
+             cargo:rerun-if-env-changed={name}_{target}\n\
+             cargo:rerun-if-env-changed={name}_{target_underscored}\n\
+             cargo:rerun-if-env-changed=TARGET_{name}\n\
+             cargo:rerun-if-env-changed=HOST_{name}"
+        );
     }
-    println!("cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS");
-    println!("cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}");
+    println!(
+        "cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n\
+         cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}"
+    );
 }
 
 /// The C++ sources and headers under `engine/` (node_kinds.def included).
@@ -321,17 +348,22 @@ fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
     let compiler = build.get_compiler();
     let name = compiler.path().display().to_string();
     let source = out_dir.join("cxx20_probe.cpp");
-    fs::write(
+    let written = fs::write(
         &source,
         "#include <concepts>\n#include <string_view>\n\
          template <std::integral T> constexpr T twice(T x) { return x + x; }\n\
          static_assert(twice(2) == 4 && std::string_view(\"ab\").starts_with('a'));\n",
-    )
-    .map_err(|err| format!("cannot write {}: {err}", source.display()))?;
+    );
+    if let Err(err) = written {
+        return Err(format!("cannot write {}: {err}", source.display()));
+    }
     let mut command = compile_command(&compiler, &source);
-    let output = command.output().map_err(|err| {
-        format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one")
-    })?;
+    let output = match command.output() {
+        Ok(output) => output,
+        Err(err) => {
+            return Err(format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one"));
+        }
+    };
     if output.status.success() {
         return Ok(());
     }
@@ -407,7 +439,10 @@ const SOURCE_COST_BYTES: u64 = 16 * 1024;
 fn source_costs(engine: &Path, sources: &[String]) -> Vec<u64> {
     let mut costs = Vec::with_capacity(sources.len());
     for source in sources {
-        let size = fs::metadata(engine.join(source)).map_or(0, |meta| meta.len());
+        let size = match fs::metadata(engine.join(source)) {
+            Ok(meta) => meta.len(),
+            Err(_) => 0,
+        };
         costs.push(size + SOURCE_COST_BYTES);
     }
     costs

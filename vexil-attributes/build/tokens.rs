@@ -17,7 +17,7 @@
 use std::env;
 use std::fs::File;
 use std::io::{self, Read, Write};
-use std::sync::{Condvar, Mutex, MutexGuard, PoisonError};
+use std::sync::atomic::{AtomicBool, AtomicU8, Ordering};
 use std::thread;
 use std::time::Duration;
 
@@ -28,29 +28,23 @@ const IMPLICIT_BYTE: u8 = b'+';
 /// set non-blocking.
 const RETRY_AFTER: Duration = Duration::from_millis(5);
 
-/// Where the implicit token is.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
-enum Implicit {
-    /// With the script, free to lend.
-    Free,
-    /// Lent to a running compiler.
-    Lent,
-    /// Put in the jobserver's pipe, to be read back.
-    InPipe,
-}
-
-struct State {
-    implicit: Implicit,
-    /// False once a read or a write failed: the pipe is no longer used.
-    jobserver_usable: bool,
-}
+// Where the implicit token is: with the script, free to lend; lent to a running
+// compiler; put in the jobserver's pipe, to be read back. Atomics rather than a
+// mutex and a condition variable: their generic code costs the script's compile
+// more than the rare wait (the pipe failed while the implicit token is lent) costs
+// in polls.
+const FREE: u8 = 0;
+const LENT: u8 = 1;
+const IN_PIPE: u8 = 2;
 
 /// The tokens the build script may use: the implicit one, and cargo's jobserver when
 /// there is a usable one.
 pub struct Tokens {
     jobserver: Option<Jobserver>,
-    state: Mutex<State>,
-    implicit_returned: Condvar,
+    /// FREE, LENT or IN_PIPE.
+    implicit: AtomicU8,
+    /// False once a read or a write failed: the pipe is no longer used.
+    jobserver_usable: AtomicBool,
 }
 
 /// One compiler's right to run; given back when dropped, also when its compile fails
@@ -83,63 +77,64 @@ impl Tokens {
 
     /// Whether compilers may run side by side: there is a usable jobserver.
     pub fn has_jobserver(&self) -> bool {
-        self.lock().jobserver_usable
+        self.jobserver_usable.load(Ordering::SeqCst)
     }
 
     fn new(jobserver: Option<Jobserver>) -> Tokens {
-        let jobserver_usable = jobserver.is_some();
+        let jobserver_usable = AtomicBool::new(jobserver.is_some());
         Tokens {
             jobserver,
-            state: Mutex::new(State {
-                implicit: Implicit::Free,
-                jobserver_usable,
-            }),
-            implicit_returned: Condvar::new(),
+            implicit: AtomicU8::new(FREE),
+            jobserver_usable,
         }
     }
 
     /// Waits for a token: the implicit one if it is free, else one from the jobserver,
     /// else (no usable jobserver) the implicit one once its compiler ends.
     pub fn acquire(&self) -> Token<'_> {
-        let mut state = self.lock();
         loop {
-            if state.implicit == Implicit::Free {
-                state.implicit = Implicit::Lent;
+            if self.take_implicit(FREE) {
                 return Token { tokens: self, byte: None };
             }
-            if state.jobserver_usable {
-                drop(state);
+            if self.has_jobserver() {
                 if let Some(byte) = self.read_token() {
                     return Token { tokens: self, byte: Some(byte) };
                 }
-                state = self.lock();
-                state.jobserver_usable = false;
-                // The implicit token is in a pipe that no longer works: compile one
-                // unit at a time, as if it were free again.
-                if state.implicit == Implicit::InPipe {
-                    state.implicit = Implicit::Free;
-                }
+                self.jobserver_usable.store(false, Ordering::SeqCst);
                 continue;
             }
-            state = self
-                .implicit_returned
-                .wait(state)
-                .unwrap_or_else(PoisonError::into_inner);
+            // The implicit token in a pipe that no longer works: compile one unit at
+            // a time, as if it were free again. (Also when its compiler put it there
+            // while the pipe failed.)
+            if self.take_implicit(IN_PIPE) {
+                return Token { tokens: self, byte: None };
+            }
+            thread::sleep(RETRY_AFTER);
         }
+    }
+
+    /// Lends the implicit token if it is where `from` says.
+    fn take_implicit(&self, from: u8) -> bool {
+        // A swap, put back if the token was elsewhere: nothing else moves a token
+        // that is not lent, and `compare_exchange` is much more code to compile.
+        let was = self.implicit.swap(LENT, Ordering::SeqCst);
+        if was != from && was != LENT {
+            self.implicit.store(was, Ordering::SeqCst);
+        }
+        was == from
     }
 
     /// Takes the implicit token back from the pipe if it was put there; to call once
     /// every compiler has ended, before the script exits. Waits for a free token.
     pub fn finish(&self) {
-        let mut state = self.lock();
-        if state.implicit != Implicit::InPipe {
+        if self.implicit.load(Ordering::SeqCst) != IN_PIPE {
             return;
         }
         // Any byte will do: tokens are all alike.
-        if state.jobserver_usable && self.read_token().is_none() {
-            state.jobserver_usable = false;
+        if self.has_jobserver() && self.read_token().is_none() {
+            self.jobserver_usable.store(false, Ordering::SeqCst);
         }
-        state.implicit = Implicit::Free;
+        self.implicit.store(FREE, Ordering::SeqCst);
     }
 
     fn read_token(&self) -> Option<u8> {
@@ -147,27 +142,20 @@ impl Tokens {
     }
 
     fn release(&self, byte: Option<u8>) {
-        let mut state = self.lock();
+        let Some(jobserver) = &self.jobserver else {
+            self.implicit.store(FREE, Ordering::SeqCst);
+            return;
+        };
         match byte {
+            // A byte that cannot go back is lost to cargo either way.
             Some(byte) => {
-                if let Some(jobserver) = &self.jobserver {
-                    // A byte that cannot go back is lost to cargo either way.
-                    jobserver.write_token(byte);
-                }
+                jobserver.write_token(byte);
             }
             None => {
-                let in_pipe = match &self.jobserver {
-                    Some(jobserver) => state.jobserver_usable && jobserver.write_token(IMPLICIT_BYTE),
-                    None => false,
-                };
-                state.implicit = if in_pipe { Implicit::InPipe } else { Implicit::Free };
-                self.implicit_returned.notify_all();
+                let in_pipe = self.has_jobserver() && jobserver.write_token(IMPLICIT_BYTE);
+                self.implicit.store(if in_pipe { IN_PIPE } else { FREE }, Ordering::SeqCst);
             }
         }
-    }
-
-    fn lock(&self) -> MutexGuard<'_, State> {
-        self.state.lock().unwrap_or_else(PoisonError::into_inner)
     }
 }
 
@@ -488,6 +476,26 @@ mod tests {
         assert!(result.is_err());
         drop(tokens);
         assert_eq!(tokens_left(reader, writer), 1);
+    }
+
+    #[test]
+    fn once_the_pipe_fails_one_compiler_runs_at_a_time() {
+        // Reads see the end of a pipe that no one can write; writes go to another.
+        let (reader, writer) = pipe_with(0);
+        drop(writer);
+        let (other_reader, other_writer) = pipe_with(0);
+        let fds = Auth::Descriptors(reader.as_raw_fd(), other_writer.as_raw_fd());
+        let tokens = Tokens::new(Jobserver::open(fds));
+        assert!(tokens.has_jobserver());
+        {
+            let mut first = Some(tokens.acquire());
+            let early = acquired_within(&tokens, Duration::from_millis(100), || drop(first.take()));
+            assert!(!early, "a second compiler started on a token from a failed pipe");
+        }
+        assert!(!tokens.has_jobserver());
+        tokens.finish();
+        drop(tokens);
+        assert_eq!(tokens_left(other_reader, other_writer), 0, "the implicit token went into a failed pipe");
     }
 
     #[test]

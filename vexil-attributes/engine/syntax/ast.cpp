@@ -51,45 +51,9 @@ const TokenTree* keyword(const Node* node, std::string_view text) {
 
 const TokenTree* name(const Node* node) { return node ? node->name_token() : nullptr; }
 
-const TokenTree* group_token(const Node* node) {
-    if (!node) return nullptr;
-    for (const Element& e : node->children)
-        if (e.is_token() && e.token().is_group()) return &e.token();
-    return nullptr;
-}
-
 }  // namespace detail
 
-// ---- Categories --------------------------------------------------------------------
-
-ViewList<Attr> Expr::attrs() const { return ViewList<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
-
-Expr Expr::without_attrs() const {
-    if (AttrExpr attributed = as<AttrExpr>()) {
-        if (Expr inner = attributed.inner()) return inner;
-    }
-    return *this;
-}
-
-bool Stmt::has_semi() const {
-    if (!node_ || node_->kind == NodeKind::ItemStmt || node_->children.empty()) return false;
-    const Element& last = node_->children.back();
-    return last.is_token() && last.token().is_punct(';');
-}
-
 // ---- Hand-written accessors --------------------------------------------------------
-
-Expr Block::tail_expr() const {
-    if (!node_ || node_->children.empty() || !node_->children.back().is_node()) return Expr();
-    ExprStmt last = ExprStmt::cast(&node_->children.back().node());
-    if (Stmt::cast(last).has_semi()) return Expr();
-    return last.expr();
-}
-
-const TokenTree* FieldExpr::field() const {
-    if (!node_ || node_->children.empty() || !node_->children.back().is_token()) return nullptr;
-    return &node_->children.back().token();
-}
 
 std::string BinaryExpr::op() const {
     std::string op;
@@ -117,12 +81,6 @@ PathSegment Path::last_segment() const {
         if (PathSegment segment = PathSegment::cast(core->children[i].is_node() ? &core->children[i].node() : nullptr))
             return segment;
     return PathSegment();
-}
-
-bool Path::has_leading_colon() const {
-    const Node* core = path_core(node_);
-    return core && !core->children.empty() && core->children.front().is_token() &&
-           core->children.front().token().is_punct(':');
 }
 
 bool Path::has_generic_args() const {

@@ -634,8 +634,4 @@ Result<NodeBox> parse_source_file(ParseStream& input) {
     return file;
 }
 
-Result<NodeBox> parse_file(const TokenStream& tokens, Span scope) {
-    return parse_whole<NodeBox>(tokens, scope, [](ParseStream& input) { return parse_source_file(input); });
-}
-
 }  // namespace vexil

@@ -32,7 +32,7 @@ Result<NodeBox> parse_signature(ParseStream& input);
 // A whole source file: inner attributes, then items -> SourceFile.
 Result<NodeBox> parse_source_file(ParseStream& input);
 // Whole-stream parse of a source file (leftover tokens are errors). Errors at the end
-// of the input attach to `scope`.
+// of the input attach to `scope`. For the tool and the tests (tool_support.cpp).
 Result<NodeBox> parse_file(const TokenStream& tokens, Span scope = Span::call_site());
 
 // The children of each node kind are read through the typed views of syntax/ast.h.

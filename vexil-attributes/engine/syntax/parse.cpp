@@ -441,8 +441,6 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
 
 void ParseStream::leave_nesting() { --shared_->depth; }
 
-TokenStream ParseStream::remaining() const { return TokenStream(buffer_, pos_, end_); }
-
 PodOptional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
 
 bool Lookahead::test(bool matched, std::string_view description) {
@@ -471,9 +469,9 @@ SyntaxError Lookahead::error() const {
     if (tried_.empty()) {
         message = "unexpected token";
     } else if (tried_.size() == 1) {
-        message = "expected " + tried_[0];
+        message = concat("expected ", tried_[0]);
     } else if (tried_.size() == 2) {
-        message = "expected " + tried_[0] + " or " + tried_[1];
+        message = concat("expected ", tried_[0], " or ", tried_[1]);
     } else {
         message = "expected one of: ";
         for (size_t i = 0; i < tried_.size(); ++i) {
@@ -491,11 +489,6 @@ Result<TokenTree> parse_punct(ParseStream& input, char ch) {
     return input.bump();
 }
 
-Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
-    if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
-    return input.bump();
-}
-
 Result<TokenTree> parse_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
     if (is_reserved_word(input.peek_text())) return expected_found(input, "identifier");
@@ -504,16 +497,6 @@ Result<TokenTree> parse_ident(ParseStream& input) {
 
 Result<TokenTree> parse_any_ident(ParseStream& input) {
     if (!input.peek_ident()) return input.error("expected identifier");
-    return input.bump();
-}
-
-Result<TokenTree> parse_string_literal(ParseStream& input) {
-    if (!input.peek_string_literal()) return input.error("expected string literal");
-    return input.bump();
-}
-
-Result<TokenTree> parse_integer_literal(ParseStream& input) {
-    if (!input.peek_integer_literal()) return input.error("expected integer literal");
     return input.bump();
 }
 

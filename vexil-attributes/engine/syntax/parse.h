@@ -246,7 +246,8 @@ Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
     return result;
 }
 
-// Small token parsers shared by the argument language and the grammar.
+// Small token parsers shared by the argument language and the grammar (parse_keyword
+// and the literal ones are built for the tool and the tests only: tool_support.cpp).
 Result<TokenTree> parse_punct(ParseStream& input, char ch);          // "expected `=`" etc.
 Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word);  // "expected `fn`"
 Result<TokenTree> parse_ident(ParseStream& input);                   // not reserved

@@ -317,23 +317,6 @@ Node* Node::child(NodeKind k, size_t nth) {
     return const_cast<Node*>(static_cast<const Node*>(this)->child(k, nth));
 }
 
-PodVector<const Node*> Node::child_nodes() const {
-    PodVector<const Node*> out;
-    for (const Element& e : children)
-        if (e.is_node()) out.push_back(&e.node());
-    return out;
-}
-
-const TokenTree* Node::token(std::string_view text) const {
-    for (const Element& e : children) {
-        if (!e.is_token()) continue;
-        const TokenTree& t = e.token();
-        if (t.is_ident() && t.text() == text) return &t;
-        if (t.is_punct() && text.size() == 1 && t.ch() == text[0]) return &t;
-    }
-    return nullptr;
-}
-
 const TokenTree* Node::name_token() const {
     for (const Element& e : children)
         if (e.is_token() && e.role() == TokenRole::Name) return &e.token();

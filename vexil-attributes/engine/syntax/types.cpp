@@ -406,10 +406,4 @@ NodeBox make_infer_type(Span span) {
     return infer;
 }
 
-NodeBox make_path_type(const Node& path) {
-    NodeBox ty = make_node(NodeKind::PathType);
-    ty->add(deep_copy(path));
-    return ty;
-}
-
 }  // namespace vexil

@@ -14,15 +14,6 @@ SyntaxError::SyntaxError(Span start, Span end, std::string text) : messages_(nul
 
 SyntaxError::SyntaxError(const SyntaxError& other) : messages_(new ObjectVector<ErrorMessage>(other.messages())) {}
 
-void SyntaxError::combine(SyntaxError other) {
-    if (!other.messages_) return;
-    if (!messages_) {
-        std::swap(messages_, other.messages_);
-        return;
-    }
-    for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
-}
-
 std::string concat(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
     std::string text;
     text.reserve(a.size() + b.size() + c.size() + d.size());

@@ -31,6 +31,20 @@ std::string shown_char(char32_t c) {
     return out;
 }
 
+// A count in decimal, for a message: a loop rather than std::to_string, whose
+// conversion machinery this one message would otherwise instantiate.
+std::string decimal(size_t n) {
+    char digits[20];
+    size_t len = 0;
+    do {
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    std::string out;
+    while (len > 0) out.push_back(digits[--len]);
+    return out;
+}
+
 Delimiter delimiter_of(char c) {
     switch (c) {
         case '(': case ')': return Delimiter::Parenthesis;
@@ -469,7 +483,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, LiteralForm form) {
             return error_at(lo, raw.end,
                             concat("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, "
                                    "but found ",
-                                   std::to_string(raw.hashes)));
+                                   decimal(raw.hashes)));
         case RawProblem::NoQuote:
             if (raw.end < source_.size()) {
                 CodePoint cp = decode_utf8(source_, raw.end);

@@ -507,15 +507,6 @@ std::string_view literal_suffix(std::string_view text) {
     return text.substr(parts->suffix_begin);
 }
 
-bool is_string_literal(std::string_view text) {
-    auto parts = literal_parts(text);
-    if (!parts || parts->suffix_begin != text.size()) return false;
-    std::string_view body = text.substr(parts->body_begin, parts->body_end - parts->body_begin);
-    if (parts->form == LiteralForm::String) return !unescape_quoted(body, QuotedForm::String, nullptr);
-    if (parts->form == LiteralForm::RawString) return raw_value(body).has_value();
-    return false;
-}
-
 ObjectOptional<std::string> string_literal_value(std::string_view text) {
     auto parts = literal_parts(text);
     if (!parts || parts->suffix_begin != text.size()) return {};
@@ -526,11 +517,6 @@ ObjectOptional<std::string> string_literal_value(std::string_view text) {
     value.reserve(body.size());
     if (unescape_quoted(body, QuotedForm::String, &value)) return {};
     return value;
-}
-
-bool is_integer_literal(std::string_view text) {
-    auto parts = literal_parts(text);
-    return parts && parts->form == LiteralForm::Integer;
 }
 
 IntegerValue integer_literal_value(std::string_view text) {

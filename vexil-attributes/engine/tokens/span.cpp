@@ -42,8 +42,6 @@ namespace {
 thread_local SpanTable* current_table = nullptr;
 }
 
-SpanTable* current_span_table() { return current_table; }
-
 SpanTableScope::SpanTableScope(SpanTable* table) : previous_(current_table) { current_table = table; }
 SpanTableScope::~SpanTableScope() { current_table = previous_; }
 

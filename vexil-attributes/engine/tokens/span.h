@@ -50,11 +50,9 @@ private:
     PodVector<SourceLocation> locations_;  // index = span id; entry 0 unused
 };
 
-// The table of the host the current expansion runs under, or nullptr (rustc's
-// bridge: spans are the compiler's and stable rustc cannot join them).
-SpanTable* current_span_table();
-
-// Installs a table for the lifetime of the scope (per thread).
+// Installs a table for the lifetime of the scope (per thread): that of the host the
+// current expansion runs under, or nullptr (rustc's bridge: spans are the compiler's
+// and stable rustc cannot join them).
 class SpanTableScope {
 public:
     explicit SpanTableScope(SpanTable* table);

@@ -32,13 +32,6 @@ TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
 TokenTree TokenTree::literal(std::string_view text, Span span) {
     return lone_token(TokenKind::Literal, text, 0, Spacing::Alone, span);
 }
-TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Span span) {
-    TokenStreamBuilder b;
-    b.group(delimiter, contents, span);
-    TokenStream s = b.finish();
-    return *s.begin();
-}
-
 TokenStream TokenTree::contents() const {
     assert(is_group());
     return TokenStream(buffer_, index_ + 1, index_ + 1 + entry().extent);
@@ -53,22 +46,6 @@ bool is_punct_char(char c) {
         default:
             return false;
     }
-}
-
-bool TokenTree::is_raw_ident() const {
-    std::string_view t = text();
-    return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
-}
-
-std::string_view TokenTree::unraw_text() const {
-    std::string_view t = text();
-    return is_raw_ident() ? t.substr(2) : t;
-}
-
-size_t TokenStream::count() const {
-    size_t n = 0;
-    for (auto it = begin(); it != end(); ++it) ++n;
-    return n;
 }
 
 TokenStream::iterator& TokenStream::iterator::operator++() {
@@ -209,76 +186,6 @@ TokenStream TokenStreamBuilder::finish() {
 
 namespace {
 
-char open_char(Delimiter d) {
-    switch (d) {
-        case Delimiter::Parenthesis: return '(';
-        case Delimiter::Brace: return '{';
-        case Delimiter::Bracket: return '[';
-        case Delimiter::None: return 0;
-    }
-    return 0;
-}
-char close_char(Delimiter d) {
-    switch (d) {
-        case Delimiter::Parenthesis: return ')';
-        case Delimiter::Brace: return '}';
-        case Delimiter::Bracket: return ']';
-        case Delimiter::None: return 0;
-    }
-    return 0;
-}
-
-// Writes entries [begin, end) of one buffer, iteratively.
-void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::string& out) {
-    struct Close {
-        uint32_t end;  // entry index
-        Delimiter delimiter;
-    };
-    PodVector<Close> closes;
-    bool glue = true;  // no space before the next token
-    auto sep = [&] {
-        if (!glue) out.push_back(' ');
-        glue = false;
-    };
-    uint32_t i = begin;
-    while (i < end || !closes.empty()) {
-        while (!closes.empty() && closes.back().end == i) {
-            Delimiter d = closes.back().delimiter;
-            closes.pop_back();
-            if (char c = close_char(d)) {
-                if (out.empty() || out.back() != open_char(d)) sep();
-                out.push_back(c);
-                glue = false;
-            }
-        }
-        if (i >= end) break;
-        const TokenEntry& e = buf.entries[i];
-        switch (e.kind) {
-            case TokenKind::Group:
-                if (char c = open_char(e.delimiter)) {
-                    sep();
-                    out.push_back(c);
-                    glue = true;
-                    // An empty group reads `()`; otherwise a space follows the delimiter.
-                    if (e.extent > 0) glue = false;
-                }
-                closes.push_back({i + 1 + e.extent, e.delimiter});
-                ++i;
-                continue;
-            case TokenKind::Punct:
-                sep();
-                out.push_back(e.ch);
-                glue = e.spacing == Spacing::Joint;
-                break;
-            default:
-                sep();
-                out.append(buf.text_of(e));
-                break;
-        }
-        ++i;
-    }
-}
-
 bool entry_equal(const TokenBuffer& x, const TokenEntry& a, const TokenBuffer& y, const TokenEntry& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
@@ -289,18 +196,6 @@ bool entry_equal(const TokenBuffer& x, const TokenEntry& a, const TokenBuffer& y
 }
 
 }  // namespace
-
-std::string to_string(const TokenStream& stream) {
-    std::string out;
-    if (!stream.empty()) write_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index(), out);
-    return out;
-}
-
-std::string to_string(const TokenTree& tree) {
-    std::string out;
-    if (tree.valid()) write_entries(*tree.buffer().get(), tree.index(), tree.index() + tree.width(), out);
-    return out;
-}
 
 bool same_tokens(const TokenStream& a, const TokenStream& b) {
     uint32_t n = a.end_index() - a.begin_index();
