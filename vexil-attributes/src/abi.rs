@@ -30,8 +30,9 @@ pub const STATUS_INTERNAL_ERROR: i32 = 3;
 pub const STATUS_NEEDS_CONTENTS: i32 = 4;
 
 /// One token, or the head of a group followed by `count` records of its contents.
+/// No derived traits outside tests: each derive costs every build of the crate.
 #[repr(C)]
-#[derive(Clone, Copy, Default)]
+#[cfg_attr(test, derive(Clone, Copy))]
 pub struct Record {
     pub span: u32,
     pub span_open: u32,
@@ -46,8 +47,8 @@ pub struct Record {
 }
 
 impl Record {
-    /// Every field zero, as `Record::default()`; a constant, since the derived
-    /// `default` makes a call per field in an unoptimised build.
+    /// Every field zero; a constant, since a derived `default` makes a call per field
+    /// in an unoptimised build.
     pub const ZERO: Record = Record {
         span: 0,
         span_open: 0,
@@ -63,17 +64,19 @@ impl Record {
 }
 
 // The engine asserts the same size and offsets.
-const _: () = assert!(std::mem::size_of::<Record>() == 28);
-const _: () = assert!(std::mem::offset_of!(Record, span) == 0);
-const _: () = assert!(std::mem::offset_of!(Record, span_open) == 4);
-const _: () = assert!(std::mem::offset_of!(Record, span_close) == 8);
-const _: () = assert!(std::mem::offset_of!(Record, text_offset) == 12);
-const _: () = assert!(std::mem::offset_of!(Record, text_len) == 16);
-const _: () = assert!(std::mem::offset_of!(Record, count) == 20);
-const _: () = assert!(std::mem::offset_of!(Record, kind) == 24);
-const _: () = assert!(std::mem::offset_of!(Record, delimiter) == 25);
-const _: () = assert!(std::mem::offset_of!(Record, spacing) == 26);
-const _: () = assert!(std::mem::offset_of!(Record, ch) == 27);
+const _: () = assert!(
+    std::mem::size_of::<Record>() == 28
+        && std::mem::offset_of!(Record, span) == 0
+        && std::mem::offset_of!(Record, span_open) == 4
+        && std::mem::offset_of!(Record, span_close) == 8
+        && std::mem::offset_of!(Record, text_offset) == 12
+        && std::mem::offset_of!(Record, text_len) == 16
+        && std::mem::offset_of!(Record, count) == 20
+        && std::mem::offset_of!(Record, kind) == 24
+        && std::mem::offset_of!(Record, delimiter) == 25
+        && std::mem::offset_of!(Record, spacing) == 26
+        && std::mem::offset_of!(Record, ch) == 27
+);
 
 #[repr(C)]
 pub struct Tokens {

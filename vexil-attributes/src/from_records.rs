@@ -11,19 +11,20 @@
 //! Procedural macros are built without optimisation by default, so the per-record
 //! code here is plain loops and matches.
 
-use std::cell::OnceCell;
-
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use crate::abi::{self, Record};
 use crate::idents::{self, IdentText};
+use crate::message::{message, Piece::Number, Piece::Text};
 use crate::to_records::{IdentsByText, Input};
 
 /// Checks the structure of `records` and their texts in `text`: known kinds,
 /// delimiters and spacings, punctuation characters, group extents within their
 /// parents, non-empty texts on character boundaries of UTF-8 text. Gives the text.
 pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> {
-    let text = std::str::from_utf8(text).map_err(|_| "output text is not UTF-8".to_string())?;
+    let Ok(text) = std::str::from_utf8(text) else {
+        return Err("output text is not UTF-8".to_string());
+    };
     // One past the last record of the innermost open group (of all records at the
     // bottom), and the same for each group around it: plain locals, cheap unoptimised.
     let mut limit = records.len();
@@ -41,7 +42,7 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
         // check: no call for them, which costs unoptimised.
         if record.kind != abi::TOKEN_ORIGINAL {
             if let Err(e) = check_record(record, text, index, limit) {
-                return Err(format!("malformed output record {index}: {e}"));
+                return Err(message(&[Text("malformed output record "), Number(index as u64), Text(": "), Text(&e)]));
             }
         }
         if record.kind == abi::TOKEN_GROUP {
@@ -56,19 +57,22 @@ pub fn check<'a>(records: &[Record], text: &'a [u8]) -> Result<&'a str, String> 
 fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Result<(), String> {
     match record.kind {
         abi::TOKEN_GROUP => {
-            delimiter(record.delimiter)?;
+            if record.delimiter > abi::DELIMITER_NONE {
+                return Err(message(&[Text("unknown delimiter "), Number(record.delimiter as u64)]));
+            }
             let room = limit.saturating_sub(index + 1);
             if record.count as usize > room {
-                return Err(format!("group holds {} records, only {room} fit", record.count));
+                let pieces = [Text("group holds "), Number(record.count as u64), Text(" records, only "), Number(room as u64), Text(" fit")];
+                return Err(message(&pieces));
             }
         }
         abi::TOKEN_PUNCT => {
             // Compared in place: a call and a `Result` per punctuation cost more unoptimised.
             if record.spacing != abi::SPACING_ALONE && record.spacing != abi::SPACING_JOINT {
-                return Err(format!("unknown spacing {}", record.spacing));
+                return Err(message(&[Text("unknown spacing "), Number(record.spacing as u64)]));
             }
             if !is_punct_char(record.ch) {
-                return Err(format!("character {} is not punctuation", record.ch));
+                return Err(message(&[Text("character "), Number(record.ch as u64), Text(" is not punctuation")]));
             }
         }
         abi::TOKEN_IDENT | abi::TOKEN_LITERAL | abi::TOKEN_SOURCE => {
@@ -77,7 +81,7 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             }
         }
         abi::TOKEN_ORIGINAL | abi::TOKEN_CONTENTS => {}
-        other => return Err(format!("unknown token kind {other}")),
+        other => return Err(message(&[Text("unknown token kind "), Number(other as u64)])),
     }
     Ok(())
 }
@@ -91,13 +95,13 @@ fn is_punct_char(ch: u8) -> bool {
     )
 }
 
-fn delimiter(code: u8) -> Result<Delimiter, String> {
+/// The delimiter of code `code`, which `check` let through.
+fn delimiter(code: u8) -> Delimiter {
     match code {
-        abi::DELIMITER_PARENTHESIS => Ok(Delimiter::Parenthesis),
-        abi::DELIMITER_BRACE => Ok(Delimiter::Brace),
-        abi::DELIMITER_BRACKET => Ok(Delimiter::Bracket),
-        abi::DELIMITER_NONE => Ok(Delimiter::None),
-        other => Err(format!("unknown delimiter {other}")),
+        abi::DELIMITER_PARENTHESIS => Delimiter::Parenthesis,
+        abi::DELIMITER_BRACE => Delimiter::Brace,
+        abi::DELIMITER_BRACKET => Delimiter::Bracket,
+        _ => Delimiter::None,
     }
 }
 
@@ -111,6 +115,10 @@ fn text_of<'a>(record: &Record, text: &'a str) -> Result<&'a str, String> {
         Some(t) => Ok(t),
         None => Err("text range out of bounds or inside a character".to_string()),
     }
+}
+
+fn invalid_token(index: usize, what: &str, text: &str) -> String {
+    message(&[Text("output record "), Number(index as u64), Text(": invalid "), Text(what), Text(" `"), Text(text), Text("`")])
 }
 
 /// A group being rebuilt.
@@ -142,7 +150,7 @@ impl Frame {
         let trees = std::mem::take(&mut self.trees);
         match self.pieces.last_mut() {
             Some(last) => last.extend(trees),
-            None => self.pieces.push(TokenStream::from_iter(trees)),
+            None => self.pieces.push(stream_of(trees)),
         }
     }
 
@@ -153,7 +161,7 @@ impl Frame {
 
     fn into_stream(mut self) -> TokenStream {
         if self.pieces.is_empty() {
-            return TokenStream::from_iter(self.trees);
+            return stream_of(self.trees);
         }
         self.flush_trees();
         // A single piece is the group's stream as it is; more are joined in one call.
@@ -166,11 +174,20 @@ impl Frame {
     }
 }
 
+/// The stream of `trees`. An empty stream extended: the same single call to the
+/// compiler as a collect, and the only way the crate joins trees, so their generic
+/// code is compiled once.
+fn stream_of(trees: Vec<TokenTree>) -> TokenStream {
+    let mut stream = TokenStream::new();
+    stream.extend(trees);
+    stream
+}
+
 /// Rebuilds the stream that `records` describe, their texts in `text`, with the
 /// spans and original trees of `input`.
 pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStream, String> {
     let text = check(records, text)?;
-    let decoder = Decoder { text, input, opaque_idents: OnceCell::new() };
+    let mut decoder = Decoder { text, input, opaque_idents: None };
     let mut stack = Vec::with_capacity(16);
     stack.push(Frame::new(records.len(), records.len(), Delimiter::None, 0));
     // Where the innermost group ends (past the end with none open): groups close only
@@ -186,7 +203,7 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
         match record.kind {
             abi::TOKEN_GROUP => {
                 let count = record.count as usize;
-                let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter)?, record.span);
+                let frame = Frame::new(index + 1 + count, count, delimiter(record.delimiter), record.span);
                 innermost_end = frame.end;
                 stack.push(frame);
             }
@@ -198,11 +215,11 @@ pub fn build(records: &[Record], text: &[u8], input: &Input) -> Result<TokenStre
             abi::TOKEN_PUNCT => frame.trees.push(TokenTree::Punct(decoder.punct(record))),
             abi::TOKEN_IDENT => match decoder.ident(record) {
                 Some(ident) => frame.trees.push(TokenTree::Ident(ident)),
-                None => return Err(format!("output record {index}: invalid identifier `{}`", decoder.text(record))),
+                None => return Err(invalid_token(index, "identifier", decoder.text(record))),
             },
             _ => match decoder.literal(record) {
                 Some(literal) => frame.trees.push(TokenTree::Literal(literal)),
-                None => return Err(format!("output record {index}: invalid literal `{}`", decoder.text(record))),
+                None => return Err(invalid_token(index, "literal", decoder.text(record))),
             },
         }
         index += 1;
@@ -239,7 +256,7 @@ struct Decoder<'a> {
     text: &'a str,
     input: &'a Input,
     /// Input identifiers by text, for texts `Ident::new` cannot take; made on first use.
-    opaque_idents: OnceCell<IdentsByText<'a>>,
+    opaque_idents: Option<IdentsByText<'a>>,
 }
 
 impl<'a> Decoder<'a> {
@@ -255,11 +272,11 @@ impl<'a> Decoder<'a> {
     fn original(&self, id: u32) -> Result<&'a TokenTree, String> {
         let owner = match self.input.spans.get(id as usize) {
             Some(entry) => entry.owner,
-            None => return Err(format!("span id {id} out of range")),
+            None => return Err(message(&[Text("span id "), Number(id as u64), Text(" out of range")])),
         };
         match self.input.originals.get(owner as usize) {
             Some(tree) => Ok(tree),
-            None => Err(format!("span id {id} belongs to no input tree")),
+            None => Err(message(&[Text("span id "), Number(id as u64), Text(" belongs to no input tree")])),
         }
     }
 
@@ -267,7 +284,7 @@ impl<'a> Decoder<'a> {
     fn contents(&self, id: u32) -> Result<TokenStream, String> {
         match self.original(id)? {
             TokenTree::Group(group) => Ok(group.stream()),
-            _ => Err(format!("span id {id} belongs to no input group")),
+            _ => Err(message(&[Text("span id "), Number(id as u64), Text(" belongs to no input group")])),
         }
     }
 
@@ -275,7 +292,7 @@ impl<'a> Decoder<'a> {
         let text = text_of(record, self.text)?;
         match text.parse::<TokenStream>() {
             Ok(stream) => Ok(stream),
-            Err(_) => Err(format!("generated source text does not lex: `{text}`")),
+            Err(_) => Err(message(&[Text("generated source text does not lex: `"), Text(text), Text("`")])),
         }
     }
 
@@ -297,12 +314,12 @@ impl<'a> Decoder<'a> {
     }
 
     fn literal(&self, record: &Record) -> Option<Literal> {
-        let mut literal: Literal = self.text(record).parse().ok()?;
+        let Ok(mut literal) = self.text(record).parse::<Literal>() else { return None };
         literal.set_span(self.span(record.span));
         Some(literal)
     }
 
-    fn ident(&self, record: &Record) -> Option<Ident> {
+    fn ident(&mut self, record: &Record) -> Option<Ident> {
         let text = self.text(record);
         let span = self.span(record.span);
         match idents::parse(text) {
@@ -310,7 +327,13 @@ impl<'a> Decoder<'a> {
             Some(IdentText::Raw(name)) => Some(Ident::new_raw(name, span)),
             // Not rebuildable from text: the compiler's own token with that text.
             None => {
-                let at = self.opaque_idents.get_or_init(|| self.input.idents_by_text()).find(text)?;
+                if self.opaque_idents.is_none() {
+                    self.opaque_idents = Some(self.input.idents_by_text());
+                }
+                let Some(index) = &self.opaque_idents else { return None };
+                // Not `?`: each `?` on an Option is generic code compiled in every build.
+                #[allow(clippy::question_mark)]
+                let Some(at) = index.find(text) else { return None };
                 match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();
@@ -329,13 +352,13 @@ mod tests {
     use super::*;
 
     fn group(delimiter: u8, count: u32) -> Record {
-        Record { kind: abi::TOKEN_GROUP, delimiter, count, ..Record::default() }
+        Record { kind: abi::TOKEN_GROUP, delimiter, count, ..Record::ZERO }
     }
     fn text(kind: u8, text_offset: u32, text_len: u32) -> Record {
-        Record { kind, text_offset, text_len, ..Record::default() }
+        Record { kind, text_offset, text_len, ..Record::ZERO }
     }
     fn punct(ch: u8, spacing: u8) -> Record {
-        Record { kind: abi::TOKEN_PUNCT, ch, spacing, ..Record::default() }
+        Record { kind: abi::TOKEN_PUNCT, ch, spacing, ..Record::ZERO }
     }
 
     #[test]
@@ -359,7 +382,7 @@ mod tests {
             (
                 vec![
                     group(abi::DELIMITER_BRACE, 2),
-                    Record { kind: abi::TOKEN_ORIGINAL, span: 7, ..Record::default() },
+                    Record { kind: abi::TOKEN_ORIGINAL, span: 7, ..Record::ZERO },
                     text(abi::TOKEN_SOURCE, 0, 5),
                 ],
                 b":: x ",

@@ -2,7 +2,7 @@
 //! its constructors panic on anything else.
 
 /// An identifier text split into its form and name.
-#[derive(Debug, PartialEq)]
+#[cfg_attr(test, derive(Debug, PartialEq))]
 pub enum IdentText<'a> {
     Plain(&'a str),
     /// `r#name`, given without the `r#`.
@@ -15,7 +15,9 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     // Bytes, not `strip_prefix`: that is a chain of generic calls in an unoptimised build.
     let bytes = text.as_bytes();
     if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
-        let name = text.get(2..)?;
+        // Not `?`: each `?` on an Option is generic code compiled in every build.
+        #[allow(clippy::question_mark)]
+        let Some(name) = text.get(2..) else { return None };
         return if is_ascii_ident(name) && can_be_raw(name) { Some(IdentText::Raw(name)) } else { None };
     }
     if is_ascii_ident(text) {

@@ -3,14 +3,16 @@
 //!
 //! See [`macro@instrument`].
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{Literal, TokenStream};
 
 mod abi;
 mod from_records;
 mod idents;
+mod message;
 mod to_records;
 
 use abi::{ExpandInput, Expansion, Tokens};
+use message::{message, Piece::Text};
 use to_records::Input;
 
 /// Instruments a function with a `vexil` span.
@@ -119,35 +121,30 @@ use to_records::Input;
 /// compiler at their own places, as without the attribute.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
-    match expand(args, item) {
-        Ok(output) => output,
-        Err(message) => compile_error(&format!("internal error in `#[instrument]`: {message}")),
+    // The item's body is first offered without its contents, which the engine seldom needs.
+    let mut result = expand_once(&args, &item, true);
+    if let Ok(None) = result {
+        result = expand_once(&args, &item, false);
+    }
+    match result {
+        Ok(Some(output)) => output,
+        Ok(None) => compile_error("internal error in `#[instrument]`: the engine asked for a body it was given"),
+        Err(text) => compile_error(&message(&[Text("internal error in `#[instrument]`: "), Text(&text)])),
     }
 }
 
-/// Converts both streams, runs the engine and converts its result back. The item's
-/// body is first offered without its contents, which the engine seldom needs.
-fn expand(args: TokenStream, item: TokenStream) -> Result<TokenStream, String> {
-    let (args_again, item_again) = (args.clone(), item.clone());
-    match expand_once(args, item, true)? {
-        Some(output) => Ok(output),
-        None => match expand_once(args_again, item_again, false)? {
-            Some(output) => Ok(output),
-            None => Err("the engine asked for a body it was given".to_string()),
-        },
-    }
-}
-
-/// One run of the engine; `None` when it needs the body's contents that `withhold` kept back.
-fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
+/// Converts both streams, runs the engine and converts its result back; `None` when the
+/// engine needs the body's contents that `withhold` kept back.
+fn expand_once(args: &TokenStream, item: &TokenStream, withhold: bool) -> Result<Option<TokenStream>, String> {
     let mut input = Input::new();
-    let args_range = input.add_stream(args)?;
-    let item_range = input.add_item(item, withhold)?;
-    let args_records = input.records.get(args_range).ok_or("argument records lost")?;
-    let item_records = input.records.get(item_range).ok_or("item records lost")?;
+    input.add_stream(args.clone())?;
+    let args_count = input.records.len();
+    input.add_item(item.clone(), withhold)?;
+    let records = input.records.as_ptr();
     let request = ExpandInput {
-        args: Tokens { records: args_records.as_ptr(), record_count: args_records.len() },
-        item: Tokens { records: item_records.as_ptr(), record_count: item_records.len() },
+        args: Tokens { records, record_count: args_count },
+        // The item's records follow the arguments'.
+        item: Tokens { records: records.wrapping_add(args_count), record_count: input.records.len() - args_count },
         text: input.text.as_ptr(),
         text_len: input.text.len(),
         span_count: input.span_count()?,
@@ -159,45 +156,37 @@ fn expand_once(args: TokenStream, item: TokenStream, withhold: bool) -> Result<O
     if expansion.status() != abi::STATUS_OK {
         return Err(failure_text(expansion.status(), &expansion.message()));
     }
-    let records = expansion.records().ok_or("the engine returned no records")?;
-    let text = expansion.text().ok_or("the engine returned no text")?;
-    from_records::build(records, text, &input).map(Some)
+    match (expansion.records(), expansion.text()) {
+        (Some(records), Some(text)) => Ok(Some(from_records::build(records, text, &input)?)),
+        (None, _) => Err("the engine returned no records".to_string()),
+        (_, None) => Err("the engine returned no text".to_string()),
+    }
 }
 
-fn failure_text(status: i32, message: &str) -> String {
+fn failure_text(status: i32, text: &str) -> String {
     let what = match status {
         abi::STATUS_MALFORMED_INPUT => "the engine rejected its input",
         abi::STATUS_OUT_OF_MEMORY => "the engine ran out of memory",
         abi::STATUS_INTERNAL_ERROR => "the engine failed",
         _ => "the engine returned an unknown status",
     };
-    if message.is_empty() {
+    if text.is_empty() {
         what.to_string()
     } else {
-        format!("{what}: {message}")
+        message(&[Text(what), Text(": "), Text(text)])
     }
 }
 
-/// `::core::compile_error! { "message" }` at the call site.
-fn compile_error(message: &str) -> TokenStream {
-    let span = Span::call_site();
-    let punct = |ch, spacing| {
-        let mut p = Punct::new(ch, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
-    };
-    let mut literal = Literal::string(message);
-    literal.set_span(span);
-    let mut body = Group::new(Delimiter::Brace, TokenStream::from_iter([TokenTree::Literal(literal)]));
-    body.set_span(span);
-    TokenStream::from_iter([
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("core", span)),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("compile_error", span)),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(body),
-    ])
+/// `::core::compile_error! { "message" }` at the call site: source text, which the
+/// compiler lexes in one call with the call-site span (building the trees one by one
+/// is much code in every build of the crate, for a path that seldom runs).
+fn compile_error(text: &str) -> TokenStream {
+    let literal = Literal::string(text).to_string();
+    let source = message(&[Text("::core::compile_error! { "), Text(&literal), Text(" }")]);
+    match source.parse() {
+        Ok(stream) => stream,
+        // The text is a path, `!` and a brace group around a literal the compiler
+        // printed: it always lexes.
+        Err(_) => TokenStream::new(),
+    }
 }

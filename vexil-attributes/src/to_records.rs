@@ -14,7 +14,6 @@ pub const NO_OWNER: u32 = u32::MAX;
 
 /// What the engine's span ids stand for: the compiler's span, and the record whose
 /// token or whole group it is, or `NO_OWNER`.
-#[derive(Clone, Copy)]
 pub struct SpanEntry {
     pub span: Span,
     pub owner: u32,
@@ -48,31 +47,35 @@ impl Input {
         }
     }
 
-    /// Appends the records of `stream`; gives the range of records it took.
-    pub fn add_stream(&mut self, stream: TokenStream) -> Result<std::ops::Range<usize>, String> {
-        let start = self.records.len();
+    /// Appends the records of `stream`.
+    pub fn add_stream(&mut self, stream: TokenStream) -> Result<(), String> {
         for tree in stream {
             self.add_tree(tree)?;
         }
-        self.check_size()?;
-        Ok(start..self.records.len())
+        self.check_size()
     }
 
-    /// Appends the records of the item `item`, and gives their range. With `withhold`,
+    /// Appends the records of the item `item`. With `withhold`,
     /// a function body that the engine only places (see `body_can_stay`) is one group
     /// record marked `GROUP_WITHHELD`, its contents left with the compiler.
-    pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<std::ops::Range<usize>, String> {
-        let start = self.records.len();
-        let mut trees: Vec<TokenTree> = item.into_iter().collect();
-        let body = if withhold { trees.pop() } else { None };
-        for tree in trees {
-            self.add_tree(tree)?;
+    pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<(), String> {
+        if !withhold {
+            return self.add_stream(item);
         }
-        if let Some(body) = body {
+        let start = self.records.len();
+        // Each tree is added once the next shows it is not the last, the body: no
+        // vector of the trees, whose collect is much generic code.
+        let mut last = None;
+        for tree in item {
+            if let Some(before) = last.replace(tree) {
+                self.add_tree(before)?;
+            }
+        }
+        if let Some(body) = last {
             match body {
                 TokenTree::Group(group) if self.body_can_stay(start, &group) => {
                     let head = self.records.len();
-                    self.add_group(group)?;
+                    self.add_group(group);
                     if let Some(record) = self.records.get_mut(head) {
                         record.spacing = abi::GROUP_WITHHELD;
                     }
@@ -80,8 +83,7 @@ impl Input {
                 other => self.add_tree(other)?,
             }
         }
-        self.check_size()?;
-        Ok(start..self.records.len())
+        self.check_size()
     }
 
     /// Whether the engine can do without the contents of `body`, the last tree of the
@@ -98,7 +100,7 @@ impl Input {
             let record = &self.records[at];
             if record.kind == abi::TOKEN_IDENT && record.text_len == 5 {
                 let from = record.text_offset as usize;
-                if self.text.get(from..from + 5) == Some("const") {
+                if let Some("const") = self.text.get(from..from + 5) {
                     return false;
                 }
             }
@@ -119,20 +121,20 @@ impl Input {
         let mut stack: Vec<(token_stream::IntoIter, usize)> = Vec::with_capacity(16);
         let head = self.records.len();
         let contents = group.stream().into_iter();
-        self.add_group(group)?;
+        self.add_group(group);
         stack.push((contents, head));
         while let Some((trees, _)) = stack.last_mut() {
             match trees.next() {
                 Some(TokenTree::Group(group)) => {
                     let head = self.records.len();
                     let contents = group.stream().into_iter();
-                    self.add_group(group)?;
+                    self.add_group(group);
                     stack.push((contents, head));
                 }
                 Some(tree) => self.add_leaf(tree)?,
                 None => {
                     if let Some((_, head)) = stack.pop() {
-                        self.close_group(head)?;
+                        self.close_group(head);
                     }
                 }
             }
@@ -168,7 +170,7 @@ impl Input {
         IdentsByText::new(entries)
     }
 
-    fn add_group(&mut self, group: proc_macro::Group) -> Result<(), String> {
+    fn add_group(&mut self, group: proc_macro::Group) {
         let head = self.records.len() as u32;
         let span = self.add_span(group.span(), head);
         let span_open = self.add_span(group.span_open(), NO_OWNER);
@@ -182,15 +184,16 @@ impl Input {
         let record = Record { kind: abi::TOKEN_GROUP, delimiter, span, span_open, span_close, ..Record::ZERO };
         self.records.push(record);
         self.originals.push(TokenTree::Group(group));
-        Ok(())
     }
 
-    fn close_group(&mut self, head: usize) -> Result<(), String> {
-        let count = to_u32(self.records.len().saturating_sub(head + 1))?;
+    /// Sets the count of the group whose head is at `head`, now that its contents are in.
+    /// The count is below the number of records, which `check_size` bounds before the
+    /// engine sees any.
+    fn close_group(&mut self, head: usize) {
+        let count = self.records.len().saturating_sub(head + 1) as u32;
         if let Some(record) = self.records.get_mut(head) {
             record.count = count;
         }
-        Ok(())
     }
 
     fn add_leaf(&mut self, tree: TokenTree) -> Result<(), String> {
@@ -335,7 +338,10 @@ fn sift_down(entries: &mut [(&str, usize)], mut root: usize, end: usize) {
 }
 
 fn to_u32(n: usize) -> Result<u32, String> {
-    u32::try_from(n).map_err(|_| "token stream too large".to_string())
+    match u32::try_from(n) {
+        Ok(n) => Ok(n),
+        Err(_) => Err("token stream too large".to_string()),
+    }
 }
 
 #[cfg(test)]
