@@ -1,4 +1,5 @@
 #include "expand/renamer.h"
+#include "tokens/short_lists.h"
 
 namespace vexil {
 
@@ -11,25 +12,16 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
     };
     if (indexed_pairs_ != ident_pairs.size()) {
         ident_index_.clear();
-        // An insertion sort: the pairs are one function's parameters.
-        for (size_t i = 0; i < ident_pairs.size(); ++i) {
-            IndexedPair entry{ident_pairs[i].first.text(), i};
-            ident_index_.push_back(entry);
-            size_t j = i;
-            for (; j > 0 && before(entry, ident_index_[j - 1]); --j) ident_index_[j] = ident_index_[j - 1];
-            ident_index_[j] = entry;
-        }
+        for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_.push_back({ident_pairs[i].first.text(), i});
+        // The pairs are one function's parameters.
+        insertion_sort(ident_index_.begin(), ident_index_.end(), before);
         indexed_pairs_ = ident_pairs.size();
     }
     IndexedPair key{ident.token().text(), 0};
     while (true) {
         // The first pair at or after `key.pair` that matches the identifier as it is now.
-        size_t lo = 0, hi = ident_index_.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
-            if (before(ident_index_[mid], key)) lo = mid + 1;
-            else hi = mid;
-        }
+        size_t lo = lower_bound_index(ident_index_.data(), ident_index_.size(),
+                                      [&](const IndexedPair& entry) { return before(entry, key); });
         if (lo == ident_index_.size() || ident_index_[lo].text != key.text) return;
         size_t pair = ident_index_[lo].pair;
         ident.set_token(ident_pairs[pair].second, TokenRole::Name);

@@ -9,6 +9,7 @@
 #include "expand/renamer.h"
 #include "quote/quote.h"
 #include "tokens/pod_vector.h"
+#include "tokens/short_lists.h"
 
 namespace vexil {
 
@@ -52,27 +53,17 @@ ObjectVector<ParamEntry> param_entries(ast::ParamList params, ast::PathType conc
     return entries;
 }
 
-// A set of names, filled and then sorted once, searched by binary search. An
-// insertion sort: a set holds the names of one function's parameters or fields.
+// A set of names, filled and then sorted once, searched by binary search. It holds
+// the names of one function's parameters or fields.
 class NameSet {
 public:
     void insert(std::string_view name) { names_.push_back(name); }
     void sort() {
-        for (size_t i = 1; i < names_.size(); ++i) {
-            std::string_view name = names_[i];
-            size_t j = i;
-            for (; j > 0 && name < names_[j - 1]; --j) names_[j] = names_[j - 1];
-            names_[j] = name;
-        }
+        insertion_sort(names_.begin(), names_.end(), [](std::string_view a, std::string_view b) { return a < b; });
     }
     bool contains(std::string_view name) const {
-        size_t lo = 0, hi = names_.size();
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
-            if (names_[mid] < name) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo < names_.size() && names_[lo] == name;
+        size_t at = lower_bound_index(names_.data(), names_.size(), [name](std::string_view n) { return n < name; });
+        return at < names_.size() && names_[at] == name;
     }
 
 private:

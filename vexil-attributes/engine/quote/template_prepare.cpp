@@ -7,6 +7,7 @@
 #include "quote/quote.h"
 #include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
+#include "tokens/short_lists.h"
 
 namespace vexil::quote_detail {
 
@@ -91,12 +92,7 @@ private:
         // An insertion sort: the ranges come in source order but for the closing
         // delimiters of the groups still open, so each moves past a few at most.
         auto before = [](Range a, Range b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; };
-        for (size_t i = 1; i < ranges.size(); ++i) {
-            Range range = ranges[i];
-            size_t j = i;
-            for (; j > 0 && before(range, ranges[j - 1]); --j) ranges[j] = ranges[j - 1];
-            ranges[j] = range;
-        }
+        insertion_sort(ranges.begin(), ranges.end(), before);
         size_t covered = 0;
         auto gap_comment = [&](size_t to) { return source_.substr(covered, to - covered).find('/'); };
         for (auto [lo, hi] : ranges) {
