@@ -89,8 +89,9 @@ impl Input {
     /// Whether the engine can do without the contents of `body`, the last tree of the
     /// item whose other records start at `start`: it reads a body only to refuse a
     /// `const fn`, and to instrument a function strictly when the body holds `async` or
-    /// starts with an attribute (inner ones, doc comments included, stay the function's). The text is the compiler's, made in one call;
-    /// a false alarm (`async` in a literal) only costs the whole read.
+    /// starts with an attribute (inner ones, doc comments included, stay the
+    /// function's). The text is the compiler's, made in one call; a false alarm
+    /// (`async` in a literal) only costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
         if body.delimiter() != Delimiter::Brace {
             return false;
