@@ -4,49 +4,49 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
-#include "tokens/pod_vector.h"
 #include "syntax/tree.h"
 #include "tokens/literal.h"
+#include "tokens/pod_vector.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 
 namespace vexil::ffi {
 
 namespace {
 
-std::string record_error(size_t index, std::string_view what) {
-    return "malformed token record " + std::to_string(index) + ": " + std::string(what);
+String record_error(size_t index, StringView what) {
+    return "malformed token record " + decimal(index) + ": " + String(what);
 }
 
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-bool is_char_boundary(std::string_view s, size_t at) {
+bool is_char_boundary(StringView s, size_t at) {
     return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
 }
 
-bool fail(std::string& error, std::string message) {
+bool fail(String& error, String message) {
     error = std::move(message);
     return false;
 }
 
 // Checks the fields of one record that do not depend on its neighbours. Returns false
 // and says why in `error`; a sound record (nearly all) builds no string.
-bool check_record(const VexilTokenRecord& r, std::string_view text, uint32_t span_count, std::string& error) {
-    if (r.span >= span_count) return fail(error, "span id " + std::to_string(r.span) + " out of range");
+bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_count, String& error) {
+    if (r.span >= span_count) return fail(error, "span id " + decimal(r.span) + " out of range");
     switch (r.kind) {
         case VEXIL_TOKEN_GROUP:
-            if (r.delimiter > VEXIL_DELIMITER_NONE) return fail(error, "unknown delimiter " + std::to_string(r.delimiter));
+            if (r.delimiter > VEXIL_DELIMITER_NONE) return fail(error, "unknown delimiter " + decimal(r.delimiter));
             if (r.span_open >= span_count || r.span_close >= span_count) return fail(error, "delimiter span id out of range");
-            if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + std::to_string(r.spacing));
+            if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + decimal(r.spacing));
             if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return fail(error, "withheld group with contents");
             return true;
         case VEXIL_TOKEN_PUNCT:
-            if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + std::to_string(r.spacing));
-            if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + std::to_string(r.ch) + " is not punctuation");
+            if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + decimal(r.spacing));
+            if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + decimal(r.ch) + " is not punctuation");
             return true;
         case VEXIL_TOKEN_IDENT:
         case VEXIL_TOKEN_LITERAL: {
@@ -58,7 +58,7 @@ bool check_record(const VexilTokenRecord& r, std::string_view text, uint32_t spa
             return true;
         }
         default:
-            return fail(error, "unknown token kind " + std::to_string(r.kind));
+            return fail(error, "unknown token kind " + decimal(r.kind));
     }
 }
 
@@ -83,7 +83,7 @@ uint8_t kind_code(TokenKind k) {
 
 // Replaces `*output` by a failure carrying `message`. Allocation failure here only
 // loses the message; the status still tells what happened.
-int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message) noexcept {
+int32_t fail(VexilExpandOutput* output, int32_t status, StringView message) noexcept {
     vexil_expand_output_free(output);
     if (!message.empty()) {
         if (auto* p = static_cast<uint8_t*>(std::malloc(message.size()))) {
@@ -114,10 +114,10 @@ int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     return VEXIL_STATUS_OK;
 }
 
-Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text, uint32_t span_count,
-                               std::string_view which) {
+Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint32_t span_count,
+                               StringView which) {
     auto stream = read_records(tokens.records, tokens.record_count, text, span_count);
-    if (!stream.ok()) return SyntaxError(Span::call_site(), std::string(which) + ": " + stream.error().first_text());
+    if (!stream.ok()) return SyntaxError(Span::call_site(), String(which) + ": " + stream.error().first_text());
     return stream;
 }
 
@@ -140,7 +140,7 @@ bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream
     return owner.buffer == body.buffer().get() && owner.index == body.index();
 }
 
-Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
+Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, StringView text,
                                  uint32_t span_count) {
     if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
     if (count >= UINT32_MAX || text.size() >= UINT32_MAX)
@@ -155,7 +155,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     TokenStreamBuilder builder;
     builder.reserve(count, (text_bytes < text.size() ? text_bytes : text.size()));
     PodVector<size_t> group_ends;  // one past the last record of each open group
-    std::string error;
+    String error;
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {
             builder.close_group();
@@ -169,9 +169,9 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
             case VEXIL_TOKEN_GROUP: {
                 size_t limit = group_ends.empty() ? count : group_ends.back();
                 if (r.count > limit - i - 1)
-                    return SyntaxError(Span::call_site(), record_error(i, "group holds " + std::to_string(r.count) +
+                    return SyntaxError(Span::call_site(), record_error(i, "group holds " + decimal(r.count) +
                                                                               " records, only " +
-                                                                              std::to_string(limit - i - 1) + " fit"));
+                                                                              decimal(limit - i - 1) + " fit"));
                 builder.open_group(delimiter_of(r.delimiter), span, Span{r.span_open}, Span{r.span_close});
                 group_ends.push_back(i + 1 + r.count);
                 break;
@@ -267,9 +267,9 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         SpanTableScope no_table(nullptr);
         // The expansion's trees live in an arena of their own, gone when it returns.
         TreeArenaScope tree_arena;
-        std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
+        StringView text(reinterpret_cast<const char*>(input->text), input->text_len);
         // One check of the text that both streams share.
-        if (invalid_utf8_at(text) != std::string_view::npos)
+        if (invalid_utf8_at(text) != StringView::npos)
             return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
         if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());

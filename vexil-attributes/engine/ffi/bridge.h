@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "ffi/bridge_abi.h"
 #include "ffi/compact_output.h"
 #include "tokens/error.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -18,7 +18,7 @@ namespace vexil::ffi {
 // within its parent, text range within `text` and on character boundaries, span ids
 // below `span_count`); the error names the first bad record. `text` must be UTF-8:
 // vexil_expand checks it once for both of its streams.
-Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
+Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, StringView text,
                                  uint32_t span_count);
 
 // Whether the expansion can stand for `tokens` (read as `stream`) although some of
