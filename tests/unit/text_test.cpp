@@ -88,9 +88,6 @@ TEST(String, AppendsAndAssignsTextThatLiesInItself) {
         const String& alias = self;
         self = alias;
         expect_text(self, text);
-        String inserted{StringView(text)};
-        inserted.insert(n / 2, StringView(inserted));
-        expect_text(inserted, std::string(text).insert(n / 2, text));
     }
 }
 
@@ -103,11 +100,6 @@ TEST(String, EditsInPlace) {
     const Case cases[] = {
         {"resize up", [](String& s) { s.resize(20, '-'); }, "abcdef--------------"},
         {"resize down", [](String& s) { s.resize(2); }, "ab"},
-        {"erase middle", [](String& s) { s.erase(1, 2); }, "adef"},
-        {"erase to end", [](String& s) { s.erase(4); }, "abcd"},
-        {"erase at end", [](String& s) { s.erase(6); }, "abcdef"},
-        {"insert at start", [](String& s) { s.insert(0, "xy"); }, "xyabcdef"},
-        {"insert at end", [](String& s) { s.insert(6, "xy"); }, "abcdefxy"},
         {"pop back", [](String& s) { s.pop_back(); }, "abcde"},
         {"append copies", [](String& s) { s.append(12, '!'); }, "abcdef!!!!!!!!!!!!"},
         {"clear", [](String& s) { s.clear(); }, ""},
@@ -129,8 +121,6 @@ TEST(String, PositionsPastTheEndThrowAndSizesThatCannotBeHeldDoNotWrap) {
     EXPECT_THROW((void)StringView().substr(1), OutOfRange);
     String s("abc");
     EXPECT_THROW((void)s.substr(4), OutOfRange);
-    EXPECT_THROW(s.insert(4, "x"), OutOfRange);
-    EXPECT_THROW(s.erase(4), OutOfRange);
     expect_text(s, "abc");
 
     const size_t huge = std::numeric_limits<size_t>::max();

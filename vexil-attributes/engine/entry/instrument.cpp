@@ -128,12 +128,6 @@ SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& 
     return instrument_lenient_slotted(*lenient, std::move(arguments));
 }
 
-TokenStream instrument(const TokenStream& args, const TokenStream& item) {
-    SlottedExpansion expansion = instrument_slotted(args, item);
-    if (!expansion.body.valid()) return expansion.stream;
-    return fill_body_slot(expansion.stream, expansion.body.contents());
-}
-
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents) {
     if (stream.empty()) return stream;
     const TokenBuffer& buffer = *stream.buffer().get();

@@ -71,34 +71,10 @@ Delimiter delimiter_of(uint8_t d) {
     }
 }
 
-uint8_t kind_code(TokenKind k) {
-    switch (k) {
-        case TokenKind::Group: return VEXIL_TOKEN_GROUP;
-        case TokenKind::Ident: return VEXIL_TOKEN_IDENT;
-        case TokenKind::Punct: return VEXIL_TOKEN_PUNCT;
-        case TokenKind::Literal: return VEXIL_TOKEN_LITERAL;
-    }
-    return VEXIL_TOKEN_PUNCT;
-}
-
-// Replaces `*output` by a failure carrying `message`. Allocation failure here only
-// loses the message; the status still tells what happened.
-int32_t fail(VexilExpandOutput* output, int32_t status, StringView message) noexcept {
-    vexil_expand_output_free(output);
-    if (!message.empty()) {
-        if (auto* p = static_cast<uint8_t*>(std::malloc(message.size()))) {
-            std::memcpy(p, message.data(), message.size());
-            output->message = p;
-            output->message_len = message.size();
-        }
-    }
-    return status;
-}
-
 // Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
 int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     if (out.text.size() >= UINT32_MAX)
-        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
+        return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
     if (out.records.empty()) return VEXIL_STATUS_OK;
     size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
     auto* records = static_cast<VexilTokenRecord*>(std::malloc(bytes));
@@ -106,7 +82,7 @@ int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     if (!records || !text) {
         std::free(records);
         std::free(text);
-        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+        return fail_output(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     }
     std::memcpy(records, out.records.data(), bytes);
     std::memcpy(text, out.text.data(), out.text.size());
@@ -122,6 +98,18 @@ Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint3
 }
 
 }  // namespace
+
+int32_t fail_output(VexilExpandOutput* output, int32_t status, StringView message) noexcept {
+    vexil_expand_output_free(output);
+    if (!message.empty()) {
+        if (auto* p = static_cast<uint8_t*>(std::malloc(message.size()))) {
+            std::memcpy(p, message.data(), message.size());
+            output->message = p;
+            output->message_len = message.size();
+        }
+    }
+    return status;
+}
 
 bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream, const TokenTree& body,
                             const InputIndex& index) {
@@ -193,75 +181,15 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     return builder.finish();
 }
 
-int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noexcept {
-    vexil_expand_output_free(output);
-    uint32_t begin = stream.begin_index(), end = stream.end_index();
-    if (begin == end) return VEXIL_STATUS_OK;
-    const TokenBuffer& buffer = *stream.buffer().get();
-    if (end > buffer.entries.size()) return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream out of its buffer");
-
-    size_t text_len = 0;
-    for (uint32_t i = begin; i < end; ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        if (e.kind == TokenKind::Group && e.extent > end - i - 1)
-            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output group extends past its stream");
-        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.a) + e.b > buffer.text.size())
-            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
-        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
-    }
-    if (text_len >= UINT32_MAX)
-        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
-
-    size_t n = end - begin;
-    auto* records = static_cast<VexilTokenRecord*>(std::calloc(n, sizeof(VexilTokenRecord)));
-    auto* text = static_cast<uint8_t*>(std::malloc(text_len == 0 ? 1 : text_len));
-    if (!records || !text) {
-        std::free(records);
-        std::free(text);
-        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
-    }
-    output->records = records;
-    output->record_count = n;
-    output->text = text;
-    output->text_len = text_len;
-
-    size_t offset = 0;
-    for (uint32_t i = begin; i < end; ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        VexilTokenRecord& r = records[i - begin];
-        r.kind = kind_code(e.kind);
-        r.span = e.span.id;
-        switch (e.kind) {
-            case TokenKind::Group:
-                r.delimiter = delimiter_code(e.delimiter);
-                r.count = e.extent;
-                r.span_open = e.a;
-                r.span_close = e.b;
-                break;
-            case TokenKind::Punct:
-                r.ch = static_cast<uint8_t>(e.ch);
-                r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
-                break;
-            default:
-                std::memcpy(text + offset, buffer.text.data() + e.a, e.b);
-                r.text_offset = uint32_t(offset);
-                r.text_len = e.b;
-                offset += e.b;
-                break;
-        }
-    }
-    return VEXIL_STATUS_OK;
-}
-
 }  // namespace vexil::ffi
 
 extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput* output) noexcept {
     using namespace vexil;
     if (output == nullptr) return VEXIL_STATUS_MALFORMED_INPUT;
     *output = VexilExpandOutput{};
-    if (input == nullptr) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
+    if (input == nullptr) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
     if (input->text == nullptr && input->text_len > 0)
-        return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
+        return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
@@ -270,11 +198,11 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         StringView text(reinterpret_cast<const char*>(input->text), input->text_len);
         // One check of the text that both streams share.
         if (invalid_utf8_at(text) != StringView::npos)
-            return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
+            return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
-        if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
+        if (!args.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
-        if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
+        if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         SlottedExpansion result = instrument_slotted(args.value(), item.value());
         ffi::InputIndex index(input->span_count);
         index.add(args.value());
@@ -284,11 +212,11 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
             return VEXIL_STATUS_NEEDS_CONTENTS;
         return ffi::publish(ffi::write_compact(result.stream, index, result.body), output);
     } catch (const std::bad_alloc&) {
-        return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+        return ffi::fail_output(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {
-        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, e.what());
+        return ffi::fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, e.what());
     } catch (...) {
-        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, "unknown exception");
+        return ffi::fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "unknown exception");
     }
 }
 

@@ -27,9 +27,15 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
 bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream, const TokenTree& body,
                             const InputIndex& index);
 
+// Replaces `*output` by a failure carrying `message`, and returns `status`.
+// Allocation failure here only loses the message; the status still tells what
+// happened.
+int32_t fail_output(VexilExpandOutput* output, int32_t status, StringView message) noexcept;
+
 // Writes `stream` into `*output` as records and text allocated for
 // vexil_expand_output_free. Returns a VEXIL_STATUS_* value; on failure `*output`
-// holds only the message.
+// holds only the message. For the tests (tool_sources.txt): the plug-in writes the
+// compact form.
 int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noexcept;
 
 }  // namespace vexil::ffi

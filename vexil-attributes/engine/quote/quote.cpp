@@ -36,12 +36,6 @@ Value::Value(const Value& other) : kind_(other.kind_) {
     }
 }
 
-Value& Value::operator=(Value other) noexcept {
-    destroy();
-    ::new (this) Value(std::move(other));
-    return *this;
-}
-
 void Value::destroy() noexcept {
     switch (kind_) {
         case Kind::Stream: stream_.~TokenStream(); break;
@@ -61,25 +55,8 @@ Value Value::list(std::initializer_list<Value> items) {
     return Value(ListTag{}, std::move(list));
 }
 
-TokenTree ident(StringView text, Span span) { return TokenTree::ident(text, span); }
-
 TokenTree string_literal(StringView value, Span span) {
     return TokenTree::literal(make_string_literal(value), span);
-}
-
-TokenTree integer_literal(uint64_t value, Span span) { return TokenTree::literal(decimal(value), span); }
-
-void join_into(TokenStreamBuilder& out, Slice<TokenStream> items, StringView separator, Span span) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out.puncts(separator, span);
-        out.append(items[i]);
-    }
-}
-
-TokenStream join(Slice<TokenStream> items, StringView separator, Span span) {
-    TokenStreamBuilder out;
-    join_into(out, items, separator, span);
-    return out.finish();
 }
 
 // ---- Templates ------------------------------------------------------------------
@@ -310,20 +287,6 @@ TokenStream Template::expand(Span span, Slice<Binding> bindings) const {
 
 TokenStream Template::expand(Span span, std::initializer_list<Binding> bindings) const {
     return expand(span, Slice<Binding>(bindings.begin(), bindings.size()));
-}
-
-TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
-    return expand(Span::call_site(), bindings);
-}
-
-Result<TokenStream> Template::try_expand(Span span, Slice<Binding> bindings) const {
-    TokenStreamBuilder out;
-    VX_CHECK(expand_into(out, span, bindings));
-    return out.finish();
-}
-
-Result<TokenStream> Template::try_expand(Span span, std::initializer_list<Binding> bindings) const {
-    return try_expand(span, Slice<Binding>(bindings.begin(), bindings.size()));
 }
 
 }  // namespace vexil

@@ -80,28 +80,6 @@ String& String::assign(StringView text) {
     return *this;
 }
 
-String& String::insert(size_t pos, StringView text) {
-    if (pos > size_) text_detail::throw_out_of_range("String::insert: position past the end");
-    String out;
-    if (text.size() > MAX_STRING_SIZE - size_) throw std::bad_alloc();
-    out.reserve(size_ + text.size());
-    out.append(StringView(data_, pos));
-    out.append(text);
-    out.append(StringView(data_ + pos, size_ - pos));
-    release();
-    take(out);
-    return *this;
-}
-
-String& String::erase(size_t pos, size_t count) {
-    if (pos > size_) text_detail::throw_out_of_range("String::erase: position past the end");
-    size_t rest = size_ - pos;
-    size_t n = count < rest ? count : rest;
-    std::memmove(data_ + pos, data_ + pos + n, rest - n);
-    set_size(size_ - n);
-    return *this;
-}
-
 String decimal_of(unsigned long long magnitude, bool negative) {
     char digits[24];
     char* p = digits + sizeof digits;

@@ -264,10 +264,6 @@ public:
         if (n > size_) append(n - size_, fill);
         else set_size(n);
     }
-    // Inserts `text` (which may lie in this string) before `pos`; `pos` past the end throws.
-    String& insert(size_t pos, StringView text);
-    // Removes at most `count` characters from `pos`; `pos` past the end throws.
-    String& erase(size_t pos, size_t count = npos);
 
     String substr(size_t pos, size_t count = npos) const { return String(StringView(*this).substr(pos, count)); }
     size_t find(char c, size_t pos = 0) const { return StringView(*this).find(c, pos); }

@@ -171,8 +171,6 @@ void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
         text.reserve(need > 2 * text.capacity() ? need : 2 * text.capacity());
 }
 
-bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
-
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());
     if (!buffer_) restart();

@@ -153,4 +153,6 @@ bool is_string_literal(StringView text) { return string_literal_value(text).has_
 
 bool is_integer_literal(StringView text) { return literal_form(text) == LiteralForm::Integer; }
 
+bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
+
 }  // namespace vexil
