@@ -13,9 +13,12 @@
 //! Optimisation: `VEXIL_ENGINE_OPT_LEVEL` (0, 1, 2, 3, s, z or g) wins; otherwise a
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
-//! built at `-Og`, which costs GCC little more to compile than `-O0` (15 to 25%) and
-//! expands about ten times faster; with Clang, at `-O0`.
+//! built at `-Og` without a few of its costliest passes (`GCC_LEAN_FLAGS`), which
+//! costs GCC little more to compile than `-O0` (about 13% more cycles) and expands
+//! about ten times faster; with Clang, at `-O0`.
 
+#[path = "build/opt_level.rs"]
+mod opt_level;
 #[path = "build/tokens.rs"]
 mod tokens;
 #[path = "build/units.rs"]
@@ -37,8 +40,6 @@ use tokens::Tokens;
 /// jobs only add that cost.
 const MAX_UNITS: usize = 4;
 
-const OPT_LEVEL_VARIABLE: &str = "VEXIL_ENGINE_OPT_LEVEL";
-
 fn main() {
     let manifest_dir = env_path("CARGO_MANIFEST_DIR");
     let out_dir = env_path("OUT_DIR");
@@ -55,8 +56,18 @@ fn main() {
     // builds keep them); in the plug-in a failed one would abort rustc, and they cost
     // every clean build about 2% of the engine's compile.
     build.cpp(true).include(&engine).warnings(false).define("NDEBUG", None);
-    let opt_level = opt_level(build.get_compiler().is_like_clang());
-    build.opt_level_str(&opt_level);
+    let choice = match opt_level::choose(
+        env_text(opt_level::VARIABLE).as_deref(),
+        env_text("OPT_LEVEL").as_deref(),
+        family(&build.get_compiler()),
+    ) {
+        Ok(choice) => choice,
+        Err(message) => fail(&message),
+    };
+    build.opt_level_str(&choice.level);
+    for flag in choice.flags {
+        build.flag(flag);
+    }
     let compiler = build.get_compiler();
     let std_flag = if compiler.is_like_msvc() {
         "/std:c++20"
@@ -66,6 +77,10 @@ fn main() {
     build.flag(std_flag);
     if compiler.is_like_msvc() {
         build.flag("/utf-8");
+    } else {
+        // The assembler reads the compiler's output as it is written, rather than from
+        // a file once the compile has ended: measured, 3% off each unit's wall time.
+        build.flag("-pipe");
     }
 
     let tokens = Tokens::from_env();
@@ -241,6 +256,7 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
 fn watch(engine: &Path, sources: &[String]) {
     println!(
         "cargo:rerun-if-changed=build.rs\n\
+         cargo:rerun-if-changed=build/opt_level.rs\n\
          cargo:rerun-if-changed=build/tokens.rs\n\
          cargo:rerun-if-changed=build/units.rs\n\
          cargo:rerun-if-changed={}",
@@ -277,7 +293,8 @@ fn watch(engine: &Path, sources: &[String]) {
     }
     println!(
         "cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n\
-         cargo:rerun-if-env-changed={OPT_LEVEL_VARIABLE}"
+         cargo:rerun-if-env-changed={}",
+        opt_level::VARIABLE
     );
 }
 
@@ -322,23 +339,22 @@ fn replace_char(text: &str, from: char, to: char) -> String {
     replaced
 }
 
-/// The engine's optimisation level: the environment variable, else cargo's level
-/// when it is not the default 0, else `g` (GCC) or `0` (Clang, whose `-Og` is `-O1`:
-/// measured, four times the compile time of its `-O0`, and twice GCC's `-Og`).
-fn opt_level(clang: bool) -> String {
-    if let Ok(level) = env::var(OPT_LEVEL_VARIABLE) {
-        let level = level.trim().to_string();
-        if !matches!(level.as_str(), "0" | "1" | "2" | "3" | "s" | "z" | "g") {
-            fail(&format!(
-                "{OPT_LEVEL_VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"
-            ));
-        }
-        return level;
+/// The value of an environment variable, if it is set and Unicode.
+fn env_text(name: &str) -> Option<String> {
+    match env::var(name) {
+        Ok(value) => Some(value),
+        Err(_) => None,
     }
-    match env::var("OPT_LEVEL") {
-        Ok(level) if level != "0" => level,
-        _ if clang => "0".to_string(),
-        _ => "g".to_string(),
+}
+
+/// The compiler's family, as far as the optimisation level cares.
+fn family(compiler: &cc::Tool) -> opt_level::Family {
+    if compiler.is_like_clang() {
+        opt_level::Family::Clang
+    } else if compiler.is_like_gnu() {
+        opt_level::Family::Gnu
+    } else {
+        opt_level::Family::Other
     }
 }
 
