@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vexil::Result<vexil::TokenStream> item = vexil::lex(item_text, "<item>", spans);
     if (!item.ok()) return 0;
 
-    std::string first = vexil::to_string(vexil::instrument(args.value(), item.value()));
-    std::string second = vexil::to_string(vexil::instrument(args.value(), item.value()));
+    std::string first(vexil::to_string(vexil::instrument(args.value(), item.value())));
+    std::string second(vexil::to_string(vexil::instrument(args.value(), item.value())));
     if (first != second) fail("two expansions differ", first, second);
 
     vexil::TokenStream args_copy = copy_stream(args.value());
     vexil::TokenStream item_copy = copy_stream(item.value());
-    std::string copied = vexil::to_string(vexil::instrument(args_copy, item_copy));
+    std::string copied(vexil::to_string(vexil::instrument(args_copy, item_copy)));
     if (first != copied) fail("the expansion of a copy differs", first, copied);
     return 0;
 }

@@ -45,8 +45,8 @@ Result<NodeBox> block_contents(ParseStream& input) {
     return block;
 }
 
-std::string text(ast::AstNode view) { return view ? to_string(to_tokens(view.syntax())) : "-"; }
-std::string text(const TokenTree* token) { return token ? to_string(*token) : "-"; }
+std::string text(ast::AstNode view) { return view ? std::string(to_string(to_tokens(view.syntax()))) : "-"; }
+std::string text(const TokenTree* token) { return token ? std::string(to_string(*token)) : "-"; }
 
 // ---- Functions -------------------------------------------------------------------
 

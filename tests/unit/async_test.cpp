@@ -23,12 +23,12 @@ std::string detect(std::string_view item) {
     test::Source src(item, test::Joining::On, "item.rs");
     if (!src.ok) return "lex error";
     Result<NodeBox> fn = test::parse_all(src, parse_fn_item);
-    if (!fn.ok()) return "parse error: " + fn.error().first_text();
+    if (!fn.ok()) return "parse error: " + std::string(fn.error().first_text());
     AsyncInfo info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
     if (!info) return "none";
     if (info.form.is_async_block()) return info.form.boxed ? "boxed block" : "block";
-    std::string self = info.concrete_self_type ? to_string(to_tokens(*info.concrete_self_type)) : "-";
-    return "inner fn, self " + self + ", replaces `" + to_string(to_tokens(info.replaced_stmt.syntax())).substr(0, 12) + "`";
+    std::string self = info.concrete_self_type ? std::string(to_string(to_tokens(*info.concrete_self_type))) : "-";
+    return "inner fn, self " + self + ", replaces `" + std::string(to_string(to_tokens(info.replaced_stmt.syntax()))).substr(0, 12) + "`";
 }
 
 struct DetectCase {

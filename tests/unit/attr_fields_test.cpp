@@ -11,9 +11,9 @@ std::string printed_fields(std::string_view args) {
     Lexed lexed(args);
     if (!lexed.ok) return "lex error: " + lexed.lex_error;
     Result<InstrumentArgs> parsed = parse_instrument_args(lexed.tokens);
-    if (!parsed.ok()) return "error: " + parsed.error().first_text() + " | " + lexed.at(parsed.error().first_span());
+    if (!parsed.ok()) return "error: " + std::string(parsed.error().first_text()) + " | " + lexed.at(parsed.error().first_span());
     if (!parsed->fields) return "no fields";
-    return to_string(parsed->fields->to_tokens());
+    return std::string(to_string(parsed->fields->to_tokens()));
 }
 
 // The same with every token's span.
@@ -21,7 +21,7 @@ std::string located_fields(std::string_view args) {
     Lexed lexed(args);
     if (!lexed.ok) return "lex error: " + lexed.lex_error;
     Result<InstrumentArgs> parsed = parse_instrument_args(lexed.tokens);
-    if (!parsed.ok()) return "error: " + parsed.error().first_text();
+    if (!parsed.ok()) return "error: " + std::string(parsed.error().first_text());
     if (!parsed->fields) return "no fields";
     return located(parsed->fields->to_tokens(), lexed);
 }
@@ -123,7 +123,7 @@ std::string printed_level(std::string_view args) {
     Lexed lexed(args);
     if (!lexed.ok) return "lex error: " + lexed.lex_error;
     Result<InstrumentArgs> parsed = parse_instrument_args(lexed.tokens);
-    if (!parsed.ok()) return "error: " + parsed.error().first_text();
+    if (!parsed.ok()) return "error: " + std::string(parsed.error().first_text());
     return located(parsed->level().to_tokens(), lexed);
 }
 

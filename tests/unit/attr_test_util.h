@@ -25,7 +25,7 @@ inline std::string level_summary(const Level& level) {
         case Level::Info: return "Info";
         case Level::Warn: return "Warn";
         case Level::Error: return "Error";
-        case Level::Path: return "path(" + to_string(to_tokens(*level.path())) + ")";
+        case Level::Path: return "path(" + std::string(to_string(to_tokens(*level.path()))) + ")";
     }
     return "?";
 }
@@ -54,15 +54,15 @@ inline std::string summary(const InstrumentArgs& args, const Lexed& lexed) {
     if (args.level_arg) add("level=" + level_summary(*args.level_arg));
     if (args.name) add("name=" + lit_summary(*args.name));
     if (args.target_arg) add("target=" + lit_summary(*args.target_arg));
-    if (args.parent) add("parent=(" + to_string(args.parent->to_tokens()) + ")");
-    if (args.follows_from) add("follows_from=(" + to_string(args.follows_from->to_tokens()) + ")");
+    if (args.parent) add("parent=(" + std::string(to_string(args.parent->to_tokens())) + ")");
+    if (args.follows_from) add("follows_from=(" + std::string(to_string(args.follows_from->to_tokens())) + ")");
     if (!args.skips.empty()) {
         std::string list;
         for (const TokenTree& ident : args.skips) list += (list.empty() ? "" : ",") + std::string(ident.text());
         add("skips=[" + list + "]");
     }
     if (args.skip_all) add("skip_all");
-    if (args.fields) add("fields=[" + to_string(args.fields->to_tokens()) + "]");
+    if (args.fields) add("fields=[" + std::string(to_string(args.fields->to_tokens())) + "]");
     if (args.err_args) add("err" + event_summary(*args.err_args));
     if (args.ret_args) add("ret" + event_summary(*args.ret_args));
     if (!args.parse_warnings.empty()) {
@@ -81,7 +81,7 @@ inline std::string outcome(std::string_view text) {
     Result<InstrumentArgs> args = parse_instrument_args(lexed.tokens);
     if (!args.ok()) {
         const SyntaxError& e = args.error();
-        std::string out = "error: " + e.first_text() + " | " + lexed.at(e.first_span());
+        std::string out = "error: " + std::string(e.first_text()) + " | " + lexed.at(e.first_span());
         if (e.messages().size() != 1) out += " (+" + std::to_string(e.messages().size() - 1) + " more)";
         return out;
     }

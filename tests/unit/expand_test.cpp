@@ -100,7 +100,7 @@ TEST(Expand, OneNestingLimitForArgumentsSignaturesAndBodies) {
                 continue;
             }
             ASSERT_TRUE(error_path) << text;
-            EXPECT_NE(text.find(ParseStream::nesting_message), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string_view(ParseStream::nesting_message)), std::string::npos) << text;
             EXPECT_EQ(text.rfind(canonical(item), 0) == 0, c.keeps_function) << text;
             if (in_args) continue;
             // The error is at an opening parenthesis of the nest, past the depth that parses.
@@ -133,7 +133,7 @@ TEST(Expand, BodyInAnInvisibleGroupIsInstrumented) {
     for (const char* item : {"fn f(x: u8) -> u8 { x }", "fn f(x: u8) -> u8 { x + }"}) {
         test::Source src(item, test::Joining::On, "item.rs");
         ASSERT_TRUE(src.ok);
-        std::string text = to_string(instrument(TokenStream(), with_invisible_body(src.tokens)));
+        std::string text(to_string(instrument(TokenStream(), with_invisible_body(src.tokens))));
         EXPECT_NE(text.find(canonical("::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\", x = x,)")),
                   std::string::npos)
             << item << "\n"

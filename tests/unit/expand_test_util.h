@@ -23,7 +23,7 @@ struct Expansion {
         if (a.ok() && item.ok) output = instrument(a.value(), item.tokens);
     }
 
-    std::string text() const { return to_string(output); }
+    std::string text() const { return std::string(to_string(output)); }
 
     // `line:col` of a span of the item, or `call-site`.
     std::string where(Span span) const { return item.where(span); }

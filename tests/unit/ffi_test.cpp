@@ -246,7 +246,7 @@ TEST(FfiRecords, HundredThousandNestedGroupsConvertBothWays) {
 std::vector<std::string> describe_compact(const CompactOutput& out) {
     std::vector<std::string> lines;
     for (const VexilTokenRecord& r : out.records) {
-        std::string text = out.text.substr(r.text_offset, r.text_len);
+        std::string text(out.text.substr(r.text_offset, r.text_len));
         std::string span = " @" + std::to_string(r.span);
         switch (r.kind) {
             case VEXIL_TOKEN_ORIGINAL: lines.push_back("original" + span); break;

@@ -204,11 +204,11 @@ void check_function(const Node& fn, const TokenStream& args, Tally& tally) {
     std::vector<Fragment> fragments = fragments_of(*probe);
     if (fragments.empty()) return;
     ++tally.functions;
-    std::string expected = to_string(instrument(args, to_tokens(fn)));
+    std::string expected(to_string(instrument(args, to_tokens(fn))));
     for (const Fragment& fragment : fragments) {
         ++tally.cases;
         TokenStream item = wrapped(fn, fragment);
-        std::string got = to_string(instrument(args, item));
+        std::string got(to_string(instrument(args, item)));
         if (got == expected) continue;
         if (count(got, " = ") < count(expected, " = ") || count(got, "compile_error") > count(expected, "compile_error"))
             ++tally.lost_field;
@@ -219,7 +219,7 @@ void check_function(const Node& fn, const TokenStream& args, Tally& tally) {
         if (tally.examples.size() < 8) {
             const TokenTree* name = ast::Fn::cast(&fn).signature().name();
             tally.examples.push_back(fragment.what + " in `" + (name ? std::string(see_through(*name).text()) : "?") +
-                                     "`: " + to_string(item).substr(0, 300));
+                                     "`: " + std::string(to_string(item)).substr(0, 300));
         }
     }
 }

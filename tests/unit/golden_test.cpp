@@ -209,7 +209,7 @@ std::string borrowed_spans(const test::Expansion& e) {
             if (t.is_punct())
                 note(t.span(), std::string(1, t.ch()), Piece::Punct, t.spacing() == Spacing::Joint);
             else
-                note(t.span(), t.text());
+                note(t.span(), std::string_view(t.text()));
         }
     }
     std::string out;

@@ -83,7 +83,7 @@ std::string outcome(const FragmentSource& src, const Result<NodeBox>& r) {
     std::string at = src.text_of(r.error().first_span());
     if (r.error().first_span().is_call_site()) at = "call-site";
     if (at == "__open") at = "\xC2\xAB";
-    return r.error().first_text() + " @ " + at;
+    return std::string(r.error().first_text()) + " @ " + at;
 }
 
 TEST(InvisibleGroups, EveryRuleReadsThroughFragments) {
@@ -220,7 +220,7 @@ TEST(InvisibleGroups, ArgumentsFromFragments) {
         {"name = «1»", "expected identifier @ «"},
     };
     auto level_text = [](const attr::Level& level) {
-        std::string text = to_string(level.to_tokens());
+        std::string text(to_string(level.to_tokens()));
         std::string out;
         for (char ch : text)
             if (ch != ' ') out += ch;
@@ -233,7 +233,7 @@ TEST(InvisibleGroups, ArgumentsFromFragments) {
         std::string got;
         if (!r.ok()) {
             std::string at = src.text_of(r.error().first_span());
-            got = r.error().first_text() + " @ " + (at == "__open" ? "\xC2\xAB" : at);
+            got = std::string(r.error().first_text()) + " @ " + (at == "__open" ? "\xC2\xAB" : at);
         } else {
             const attr::InstrumentArgs& args = r.value();
             if (args.name) got += "name=" + std::string(see_through(args.name->token()).text()) + " ";
@@ -338,7 +338,7 @@ TEST(InvisibleGroups, ExpansionsReadFunctionsThroughFragments) {
         FragmentSource marked(c.item), plain(FragmentSource::unmark_dropping(c.item));
         FragmentSource args(c.args), plain_args(FragmentSource::unmark_dropping(c.args));
         ASSERT_TRUE(marked.ok && plain.ok && args.ok && plain_args.ok) << c.item;
-        std::string got = to_string(instrument(args.tokens, marked.tokens));
+        std::string got(to_string(instrument(args.tokens, marked.tokens)));
         EXPECT_EQ(got, to_string(instrument(plain_args.tokens, plain.tokens))) << c.args << " | " << c.item;
         EXPECT_NE(got.find(c.expected), std::string::npos) << c.item << "\n" << got;
     }

@@ -413,7 +413,7 @@ TEST(Lexer, EditionsDecidePrefixesAndHashes) {
         SCOPED_TRACE(std::string(edition_text(c.edition)) + ": " + c.source);
         SpanTable spans;
         Result<TokenStream> tokens = lex(c.source, "test.rs", spans, c.edition);
-        EXPECT_EQ(tokens.ok() ? kinds(*tokens) : tokens.error().first_text(), c.kinds_or_error);
+        EXPECT_EQ(tokens.ok() ? kinds(*tokens) : std::string(tokens.error().first_text()), c.kinds_or_error);
     }
 }
 

@@ -195,7 +195,7 @@ TEST(MakeStringLiteral, RoundTripsTrickyText) {
     };
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
-        std::string text = make_string_literal(value);
+        std::string text(make_string_literal(value));
         EXPECT_EQ(test::as_std_optional(string_literal_value(text)), value);
         SpanTable spans;
         auto lexed = lex(text, "literal.rs", spans);
@@ -279,10 +279,10 @@ TEST(UnescapeQuoted, ReportsEachProblemWhereItIs) {
 }
 
 TEST(UnescapeQuoted, GivesTheBytesOfByteAndCStrings) {
-    std::string bytes;
+    String bytes;
     EXPECT_FALSE(unescape_quoted("a\\xFF\\n", QuotedForm::ByteString, &bytes));
     EXPECT_EQ(bytes, "a\xFF\n");
-    std::string c_string;
+    String c_string;
     EXPECT_FALSE(unescape_quoted("\\u{E9}\\xC3\\xA9", QuotedForm::CString, &c_string));
     EXPECT_EQ(c_string, "\xC3\xA9\xC3\xA9");  // `é` twice, once from UTF-8 bytes
 }
@@ -306,7 +306,7 @@ TEST(DecodeUtf8, RejectsWhatIsNotUtf8) {
         EXPECT_EQ(cp.length, expected.length);
         if (expected.length) {
             EXPECT_EQ(cp.value, expected.value);
-            std::string encoded;
+            String encoded;
             append_utf8(encoded, cp.value);
             EXPECT_EQ(encoded, text);
         }

@@ -14,7 +14,7 @@ namespace {
 
 using syntax_test::Source;
 
-std::string located(const Source& src, const SyntaxError& e) { return e.first_text() + " @ " + src.where(e.first_span()); }
+std::string located(const Source& src, const SyntaxError& e) { return std::string(e.first_text()) + " @ " + src.where(e.first_span()); }
 
 // ---- Lookahead ------------------------------------------------------------------
 
@@ -512,7 +512,7 @@ TEST(SyntaxError, CombineKeepsEveryMessageInOrder) {
     std::vector<std::string> texts;
     std::vector<uint32_t> starts, ends;
     for (const ErrorMessage& m : error.messages()) {
-        texts.push_back(m.text);
+        texts.push_back(std::string(m.text));
         starts.push_back(m.start.id);
         ends.push_back(m.end.id);
     }

@@ -18,12 +18,12 @@ TokenStream tokens(std::string_view text, Span span = Span::call_site()) {
     return t.ok() ? t->expand(span) : TokenStream();
 }
 
-std::string expand_text(std::string_view text, std::span<const Binding> bindings) {
+std::string expand_text(std::string_view text, Slice<Binding> bindings) {
     auto t = Template::try_parse(text);
-    if (!t) return "parse error: " + t.error().first_text();
+    if (!t) return "parse error: " + std::string(t.error().first_text());
     auto out = t->try_expand(Span::call_site(), bindings);
-    if (!out) return "expansion error: " + out.error().first_text();
-    return to_string(*out);
+    if (!out) return "expansion error: " + std::string(out.error().first_text());
+    return std::string(to_string(*out));
 }
 
 // Every span of a stream, in entry order; a group contributes its whole, opening and
@@ -364,8 +364,8 @@ TEST(Join, SeparatesStreamsWithPunctuation) {
         {4, ",", "a , b c , , d"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(to_string(join(std::span(parts).first(c.count), c.separator)), c.expected) << c.count << c.separator;
-    TokenStream joined = join(std::span(parts).first(2), "::", Span{9});
+        EXPECT_EQ(to_string(join(Slice<TokenStream>(parts.data(), c.count), c.separator)), c.expected) << c.count << c.separator;
+    TokenStream joined = join(Slice<TokenStream>(parts.data(), 2), "::", Span{9});
     EXPECT_EQ(spans_of(joined), (std::vector<uint32_t>{5, 9, 9, 6, 6}));
 }
 

@@ -40,7 +40,7 @@ std::string renamed(std::string_view expr, std::vector<std::pair<std::string, st
     Parsed ty(self_type ? self_type : "X", parse_type);
     if (self_type) renamer.type_pairs.emplace_back("Self", std::move(ty.node));
     walk_mut(e.node, renamer);
-    return to_string(to_tokens(*e.node));
+    return std::string(to_string(to_tokens(*e.node)));
 }
 
 TEST(IdentAndTypesRenamer, RewritesIdentifiersAndSelfTypes) {

@@ -48,7 +48,7 @@ private:
             word(std::string(1, t.ch()));
             glue_ = t.spacing() == Spacing::Joint;
         } else {
-            word(t.text());
+            word(std::string_view(t.text()));
         }
     }
     static bool has_attrs(const Node& n) { return n.child(NodeKind::Attr) != nullptr; }

@@ -16,7 +16,7 @@ TEST(SourceTemplates, EveryEngineTemplatePrepares) {
         auto prepared = Template::try_parse(t->text());
         EXPECT_TRUE(prepared.ok()) << t->name() << ": " << (prepared.ok() ? "" : prepared.error().first_text());
         EXPECT_TRUE(t->get().ok()) << t->name();
-        EXPECT_TRUE(names.insert(t->name()).second) << "two templates are named " << t->name();
+        EXPECT_TRUE(names.insert(std::string_view(t->name())).second) << "two templates are named " << t->name();
     }
     // Templates of every layer that writes them are registered (linked in).
     for (std::string_view name : {"argument warning", "fake-return shim", "span expression", "boxed future",

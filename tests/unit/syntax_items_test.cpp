@@ -42,10 +42,10 @@ bool is_own_kind(NodeKind k) {
 // expressions, patterns, paths, attributes...) as `Kind<their tokens>`, so that these
 // expectations do not depend on how those grammars shape their own nodes.
 void shape(const Node& node, std::string& out) {
-    out += node_kind_name(node.kind);
+    out += std::string_view(node_kind_name(node.kind));
     if (!is_own_kind(node.kind)) {
         TokenStream printed = to_tokens(node);
-        if (!printed.empty()) out += "<" + to_string(printed) + ">";
+        if (!printed.empty()) out += "<" + std::string(to_string(printed)) + ">";
         return;
     }
     out += "{";
@@ -66,9 +66,9 @@ void shape(const Node& node, std::string& out) {
                 case Delimiter::None: out += "<none>"; break;
             }
         } else if (e.role() == TokenRole::Name) {
-            out += "name:" + to_string(t);
+            out += "name:" + std::string(to_string(t));
         } else {
-            out += to_string(t);
+            out += std::string_view(to_string(t));
         }
     }
     out += "}";
@@ -86,7 +86,7 @@ std::string parse_shape(const std::string& source, bool* round_trips = nullptr) 
     Lexed lexed(source);
     if (!lexed.lex_error.empty()) return "lex error: " + lexed.lex_error;
     Result<NodeBox> file = parse_file(lexed.tokens);
-    if (!file.ok()) return "error: " + file.error().first_text() + " @" + lexed.where(file.error().first_span());
+    if (!file.ok()) return "error: " + std::string(file.error().first_text()) + " @" + lexed.where(file.error().first_span());
     if (round_trips) *round_trips = same_tokens(to_tokens(*file.value()), lexed.tokens);
     const Node& root = *file.value();
     if (root.children.size() == 1 && root.children[0].is_node()) return shape_of(root.children[0].node());
@@ -340,7 +340,7 @@ TEST(FnItem, StrictParseNeedsABody) {
         Lexed lexed(c.source);
         Result<NodeBox> r = parse_whole<NodeBox>(lexed.tokens, Span::call_site(),
                                                  [](ParseStream& in) { return parse_fn_item(in); });
-        std::string got = r.ok() ? "ok" : r.error().first_text() + " @" + lexed.where(r.error().first_span());
+        std::string got = r.ok() ? "ok" : std::string(r.error().first_text()) + " @" + lexed.where(r.error().first_span());
         EXPECT_EQ(got, c.result) << c.source;
         if (r.ok()) {
             EXPECT_EQ(r.value()->kind, NodeKind::Fn);

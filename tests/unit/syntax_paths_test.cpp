@@ -209,7 +209,7 @@ TEST(SyntaxPaths, PathText) {
         Result<NodeBox> r = whole_path(src, c.style);
         ASSERT_TRUE(r.ok()) << failure(src, r);
         ast::Path path = ast::Path::cast(r->get());
-        std::string text = path.text();
+        String text = path.text();
         EXPECT_EQ(text, c.text);
         EXPECT_GE(text.capacity(), 5 * c.segments);
         EXPECT_EQ(path.last_segment_text(), c.last);

@@ -31,7 +31,7 @@ inline std::string compact(const Node& root) {
         size_t next;
     };
     auto open = [&](const Node& n) {
-        out += node_kind_name(n.kind);
+        out += std::string_view(node_kind_name(n.kind));
         if (!n.is_group) {
             out += '[';
             return;
@@ -76,7 +76,7 @@ inline std::string compact(const Node& root) {
             sep();
             const TokenTree& t = e.token();
             if (e.role() == TokenRole::Name) out += '$';
-            out += t.is_group() ? to_string(t) : std::string(t.is_punct() ? std::string(1, t.ch()) : std::string(t.text()));
+            out += t.is_group() ? std::string(to_string(t)) : std::string(t.is_punct() ? std::string(1, t.ch()) : std::string(t.text()));
             if (t.is_punct() && t.spacing() == Spacing::Joint) glue = true;
             continue;
         }
@@ -85,7 +85,7 @@ inline std::string compact(const Node& root) {
         if (child.kind == NodeKind::PathSegment && !child.is_group && child.children.size() == 1 &&
             child.children[0].is_token() && child.children[0].role() == TokenRole::Name) {
             out += '$';
-            out += child.children[0].token().text();
+            out += std::string_view(child.children[0].token().text());
             continue;
         }
         open(child);

@@ -364,7 +364,7 @@ struct Names : MutVisitor {
     std::string seen;
     void visit_ident(Element& ident) override {
         if (!seen.empty()) seen += ' ';
-        seen += ident.token().text();
+        seen += std::string_view(ident.token().text());
     }
 };
 

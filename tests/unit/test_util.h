@@ -42,12 +42,12 @@ public:
         if (ok)
             tokens = std::move(r).value();
         else
-            lex_error = r.error().first_text();
+            lex_error = std::string(r.error().first_text());
     }
 
     // Lexes `text` as a file of its own into the same table.
     Result<TokenStream> add(std::string_view text, std::string_view file) {
-        uint32_t id = spans_->add_file(std::string(file));
+        uint32_t id = spans_->add_file(String(file));
         if (texts_.size() <= id) texts_.resize(id + 1);
         texts_[id] = std::make_unique<std::string>(text);
         return lex(*texts_[id], id, *spans_);
@@ -103,7 +103,7 @@ Result<NodeBox> parse_all(const Source& src, F&& parse) {
 // The message and `line:col` of a failed parse, as one string "message @ line:col".
 inline std::string failure(const Source& src, const Result<NodeBox>& r) {
     if (r.ok()) return "parsed";
-    return r.error().first_text() + " @ " + src.where(r.error().first_span());
+    return std::string(r.error().first_text()) + " @ " + src.where(r.error().first_span());
 }
 
 // Expected Rust (balanced), lexed and printed the way outputs are.
@@ -111,7 +111,7 @@ inline std::string canonical(std::string_view rust) {
     SpanTable spans;
     Result<TokenStream> t = lex(rust, "expected.rs", spans);
     EXPECT_TRUE(t.ok()) << rust;
-    return t.ok() ? to_string(t.value()) : std::string();
+    return t.ok() ? std::string(to_string(t.value())) : std::string();
 }
 
 }  // namespace vexil::test

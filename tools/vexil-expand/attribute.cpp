@@ -10,7 +10,7 @@ bool is_colon(const TokenTree& t, Spacing spacing) { return t.is_punct(':') && t
 
 // Whether `tokens` from `i` hold one of the attribute's paths; moves `i` past it.
 bool read_instrument_path(const std::vector<TokenTree>& tokens, size_t& i) {
-    std::vector<std::string_view> segments;
+    std::vector<StringView> segments;
     size_t k = i;
     auto separator_at = [&](size_t at) {
         return at + 1 < tokens.size() && is_colon(tokens[at], Spacing::Joint) && is_colon(tokens[at + 1], Spacing::Alone);

@@ -170,10 +170,10 @@ int run_expand(Arguments arguments) {
     Edition edition = options.edition.value_or(cargo_edition_of(from_stdin ? "./-" : options.file));
 
     SpanTable spans;
-    uint32_t file = spans.add_file(file_name);
+    uint32_t file = spans.add_file(String(file_name));
     Result<TokenStream> tokens = lex(*source, file, spans, edition);
     if (!tokens.ok()) {
-        print_error(spans, tokens.error().first_span(), file_name, tokens.error().first_text());
+        print_error(spans, tokens.error().first_span(), file_name, std::string(tokens.error().first_text()));
         return exit_failure;
     }
     ExpansionRequest request;
@@ -181,7 +181,7 @@ int run_expand(Arguments arguments) {
     if (options.args) {
         Result<TokenStream> lexed = lex(*options.args, "<args>", spans);
         if (!lexed.ok()) {
-            print_error(spans, lexed.error().first_span(), "<args>", lexed.error().first_text());
+            print_error(spans, lexed.error().first_span(), "<args>", std::string(lexed.error().first_text()));
             return exit_failure;
         }
         request.args = *lexed;
@@ -211,7 +211,7 @@ int run_expand(Arguments arguments) {
     } else {
         std::string text = render_source(expansion.tokens);
         if (!options.plain) {
-            if (std::optional<std::string> formatted = format_with_rustfmt(text, edition_text(edition))) text = std::move(*formatted);
+            if (std::optional<std::string> formatted = format_with_rustfmt(text, std::string_view(edition_text(edition)))) text = std::move(*formatted);
         }
         print(text);
     }

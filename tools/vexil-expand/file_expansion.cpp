@@ -18,7 +18,7 @@ namespace {
 constexpr int recursion_limit = 128;
 
 const TokenEntry& entry_at(const TokenStream& s, uint32_t i) { return s.buffer()->entries[i]; }
-std::string_view text_at(const TokenStream& s, uint32_t i) { return s.buffer()->text_of(entry_at(s, i)); }
+std::string_view text_at(const TokenStream& s, uint32_t i) { return std::string_view(s.buffer()->text_of(entry_at(s, i))); }
 
 bool is_ident_at(const TokenStream& s, uint32_t i, std::string_view text) {
     return i < s.end_index() && entry_at(s, i).kind == TokenKind::Ident && text_at(s, i) == text;
@@ -283,7 +283,7 @@ private:
     TokenStream expand_item(const TokenStream& tokens, int depth) {
         Result<AttributeSplit> split = split_instrument_attribute(tokens);
         if (!split.ok()) {
-            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, m.text});
+            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, std::string(m.text)});
             return tokens;
         }
         Span call_site = split->args ? split->attribute_span : tokens.begin() != tokens.end() ? (*tokens.begin()).span() : Span();
@@ -309,9 +309,9 @@ private:
 // The string value of the literal at `i`, when it is one.
 std::optional<std::string> string_at(const TokenStream& s, uint32_t i) {
     if (i >= s.end_index() || entry_at(s, i).kind != TokenKind::Literal) return std::nullopt;
-    ObjectOptional<std::string> value = string_literal_value(text_at(s, i));
+    ObjectOptional<String> value = string_literal_value(text_at(s, i));
     if (!value) return std::nullopt;
-    return std::move(*value);
+    return std::string(*value);
 }
 
 // The note of a `#[deprecated(since = "not actually deprecated", note = "...")]` whose

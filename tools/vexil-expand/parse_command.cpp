@@ -109,12 +109,12 @@ std::string check_file(const std::string& file, bool roundtrip, PodOptional<Edit
     EditionScope grammar(edition);
     SpanTable spans;
     SpanTableScope scope(&spans);
-    uint32_t file_id = spans.add_file(file);
+    uint32_t file_id = spans.add_file(String(file));
     Result<TokenStream> tokens = lex(*source, file_id, spans, edition);
-    if (!tokens.ok()) return where(spans, tokens.error().first_span(), file) + ": " + tokens.error().first_text();
+    if (!tokens.ok()) return where(spans, tokens.error().first_span(), file) + ": " + std::string(tokens.error().first_text());
     Span eof = end_of_file_span(*source, file_id, spans);
     Result<NodeBox> tree = parse_file(tokens.value(), eof);
-    if (!tree.ok()) return where(spans, tree.error().first_span(), file) + ": " + tree.error().first_text();
+    if (!tree.ok()) return where(spans, tree.error().first_span(), file) + ": " + std::string(tree.error().first_text());
     if (roundtrip) {
         TokenStream printed = to_tokens(*tree.value());
         std::string message;

@@ -61,9 +61,9 @@ std::vector<Piece> pieces_of(const TokenStream& stream) {
                                    t.entry().extent == 0, t.span_open()});
                 if (t.delimiter() != Delimiter::None) in_block = t.delimiter() == Delimiter::Brace;
                 break;
-            case TokenKind::Ident: out.push_back({PieceKind::Ident, t.text(), 0, Spacing::Alone, in_block, false, t.span()}); break;
+            case TokenKind::Ident: out.push_back({PieceKind::Ident, std::string_view(t.text()), 0, Spacing::Alone, in_block, false, t.span()}); break;
             case TokenKind::Punct: out.push_back({PieceKind::Punct, {}, t.ch(), t.spacing(), in_block, false, t.span()}); break;
-            case TokenKind::Literal: out.push_back({PieceKind::Literal, t.text(), 0, Spacing::Alone, in_block, false, t.span()}); break;
+            case TokenKind::Literal: out.push_back({PieceKind::Literal, std::string_view(t.text()), 0, Spacing::Alone, in_block, false, t.span()}); break;
         }
         ++i;
     }
@@ -273,7 +273,7 @@ std::string shown_position(const SpanTable& spans, Span span, uint32_t main_file
     if (!l) return "unknown";
     std::string position = std::to_string(l->line) + ":" + std::to_string(l->column) + "-" + std::to_string(l->end_line) +
                            ":" + std::to_string(l->end_column);
-    if (l->file != main_file) return spans.file_name(l->file) + ":" + position;
+    if (l->file != main_file) return std::string(spans.file_name(l->file)) + ":" + position;
     return position;
 }
 

@@ -42,7 +42,7 @@ Span end_of_file_span(std::string_view source, uint32_t file, SpanTable& spans) 
 std::string position_of(const SpanTable& spans, Span span, const std::string& fallback) {
     const SourceLocation* at = spans.location(span);
     if (!at) return fallback;
-    return spans.file_name(at->file) + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
+    return std::string(spans.file_name(at->file)) + ":" + std::to_string(at->line) + ":" + std::to_string(at->column);
 }
 
 }  // namespace vexil::tool

@@ -8,7 +8,7 @@ bool IdentSet::insert(TokenTree ident) {
     return true;
 }
 
-bool IdentSet::contains(std::string_view text) const noexcept {
+bool IdentSet::contains(StringView text) const noexcept {
     for (const TokenTree& ident : idents_)
         if (ident.text() == text) return true;
     return false;

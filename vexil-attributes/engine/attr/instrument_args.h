@@ -6,16 +6,14 @@
 // argument that is malformed, repeated or in conflict with another ends the parse.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "attr/fields.h"
 #include "attr/keywords.h"
 #include "attr/level.h"
 #include "attr/owned_node.h"
+#include "syntax/parse.h"
 #include "tokens/error.h"
 #include "tokens/object_vector.h"
-#include "syntax/parse.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil::attr {
@@ -26,7 +24,7 @@ class IdentSet {
 public:
     // False, and nothing inserted, when an identifier of the same text is present.
     bool insert(TokenTree ident);
-    bool contains(std::string_view text) const noexcept;
+    bool contains(StringView text) const noexcept;
 
     bool empty() const { return idents_.empty(); }
     size_t size() const { return idents_.size(); }

@@ -3,12 +3,10 @@
 // `keyword = expression` (parse_expr_arg).
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "attr/owned_node.h"
-#include "tokens/error.h"
 #include "syntax/parse.h"
+#include "tokens/error.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil::attr {
@@ -19,7 +17,7 @@ namespace kw {
 // only that exact identifier (case included), never a raw identifier `r#name`.
 // The keywords differ only in their text, so one out-of-line copy serves them all.
 struct Keyword {
-    std::string_view text;
+    StringView text;
 
     bool peek(const ParseStream& input) const noexcept { return input.peek_keyword(text); }
     // Tests the keyword as one alternative of a lookahead at `input` ("`skip`").

@@ -1,23 +1,22 @@
 #include "attr/level.h"
 
-#include <array>
-#include <string>
-#include <string_view>
+#include <utility>
 
 #include "attr/keywords.h"
+#include "syntax/paths.h"
 #include "tokens/literal.h"
 #include "tokens/pod_optional.h"
-#include "syntax/paths.h"
+#include "tokens/text.h"
 
 namespace vexil::attr {
 
 namespace {
 
-constexpr std::string_view unknown_level_message =
+constexpr StringView unknown_level_message =
     "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or \"error\", "
     "or a number 1-5";
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+bool equals_ignoring_ascii_case(StringView a, StringView b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -28,14 +27,14 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-PodOptional<Level::Kind> level_named(std::string_view value) {
-    static constexpr std::array<std::pair<std::string_view, Level::Kind>, 5> names = {{
+PodOptional<Level::Kind> level_named(StringView value) {
+    static constexpr std::pair<StringView, Level::Kind> names[] = {
         {"trace", Level::Trace},
         {"debug", Level::Debug},
         {"info", Level::Info},
         {"warn", Level::Warn},
         {"error", Level::Error},
-    }};
+    };
     for (const auto& [text, kind] : names)
         if (equals_ignoring_ascii_case(value, text)) return kind;
     return {};
@@ -52,7 +51,7 @@ PodOptional<Level::Kind> level_numbered(uint64_t n) {
     }
 }
 
-std::string_view constant_name(Level::Kind kind) {
+StringView constant_name(Level::Kind kind) {
     switch (kind) {
         case Level::Trace: return "TRACE";
         case Level::Debug: return "DEBUG";
@@ -94,7 +93,7 @@ Result<Level> Level::parse(ParseStream& input) {
     Lookahead lookahead(input);
     if (lookahead.peek_string_literal()) {
         TokenTree literal = see_through(input.bump());
-        ObjectOptional<std::string> value = string_literal_value(literal.text());
+        ObjectOptional<String> value = string_literal_value(literal.text());
         PodOptional<Kind> kind = value ? level_named(*value) : PodOptional<Kind>();
         // Reported after the value: at the next token, or at the end of the stream.
         if (!kind) return input.error(unknown_level_message);

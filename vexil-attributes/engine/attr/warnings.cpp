@@ -1,11 +1,10 @@
 // Unrecognised arguments as compiler warnings: per warning, a block declaring a
 // deprecated constant whose note is the warning's message, used at once, so that the
 // compiler's deprecation lint reports the note at the unrecognised input.
-#include <array>
-#include <string>
 
 #include "attr/instrument_args.h"
 #include "quote/quote.h"
+#include "tokens/text.h"
 
 namespace vexil::attr {
 
@@ -25,7 +24,7 @@ TokenStream InstrumentArgs::warnings() const {
         for (const ErrorMessage& message : warning.messages()) {
             // Every token of the item, the note literal included, takes the span of the
             // unrecognised input.
-            std::array<Binding, 1> bindings = {Binding{"note", concat("found unrecognized input, ", message.text)}};
+            Binding bindings[] = {Binding{"note", concat("found unrecognized input, ", message.text)}};
             (void)warning_template.expand_into(out, message.start, bindings);
         }
     }

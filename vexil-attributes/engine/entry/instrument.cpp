@@ -6,8 +6,6 @@
 // comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
-#include <string_view>
-
 #include "expand/async.h"
 #include "expand/gen.h"
 #include "expand/maybe_item_fn.h"
@@ -17,6 +15,7 @@
 #include "syntax/items.h"
 #include "syntax/parse.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -30,9 +29,9 @@ TokenStream const_fn_refusal() {
 }
 
 // The text lives in the item's token buffer, which outlives the expansion.
-std::string_view name_of(ast::Signature signature) {
+StringView name_of(ast::Signature signature) {
     const TokenTree* name = signature.name();
-    return name ? see_through(*name).text() : std::string_view();
+    return name ? see_through(*name).text() : StringView();
 }
 
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
@@ -41,7 +40,7 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     ast::Fn fn_view = ast::Fn::cast(fn_item.get());
     ast::Signature signature = fn_view.signature();
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
-    std::string_view function_name = name_of(signature);
+    StringView function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
     if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
@@ -50,7 +49,7 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
 
 // The lenient path on a read head: the body stays as raw tokens.
 TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
-    std::string_view function_name = name_of(ast::Signature::cast(fn.signature.get()));
+    StringView function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
@@ -65,7 +64,7 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
     MaybeItemFnView view = fn.as_ref();
     MaybeItemFnView slotted{view.outer_attributes, view.inner_attributes, view.visibility, view.signature,
                             view.body_braces,      slot_stream,           view.head_tokens};
-    std::string_view function_name = name_of(view.signature);
+    StringView function_name = name_of(view.signature);
     return {gen_function(slotted, std::move(args), function_name, ast::PathType()), fn.body_group};
 }
 
@@ -127,12 +126,6 @@ SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& 
     }
     if (!lenient.ok()) return {unreadable(lenient.error(), item), {}};
     return instrument_lenient_slotted(*lenient, std::move(arguments));
-}
-
-TokenStream instrument(const TokenStream& args, const TokenStream& item) {
-    SlottedExpansion expansion = instrument_slotted(args, item);
-    if (!expansion.body.valid()) return expansion.stream;
-    return fill_body_slot(expansion.stream, expansion.body.contents());
 }
 
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents) {

@@ -1,12 +1,12 @@
 #include "expand/async.h"
 
-#include <string_view>
 #include <utility>
 
 #include "expand/gen.h"
-#include "expand/renamer.h"
 #include "expand/maybe_item_fn.h"
+#include "expand/renamer.h"
 #include "quote/quote.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -28,7 +28,7 @@ Call as_path_call(ast::Expr expr) {
 
 bool is_async_block(ast::Expr expr) { return expr.as<ast::BlockExpr>().async_token() != nullptr; }
 
-bool ends_with(std::string_view text, std::string_view suffix) noexcept {
+bool ends_with(StringView text, StringView suffix) noexcept {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -38,7 +38,7 @@ struct InnerAsyncFn {
     ast::Stmt stmt;
     ast::Fn fn;
 };
-InnerAsyncFn inner_async_fn_named(const ast::ViewList<ast::Stmt>& stmts, std::string_view name) {
+InnerAsyncFn inner_async_fn_named(const ast::ViewList<ast::Stmt>& stmts, StringView name) {
     for (ast::Stmt stmt : stmts) {
         ast::Fn fn = ast::see_through(stmt).as<ast::ItemStmt>().item().as<ast::Fn>();
         if (!fn.signature().async_token()) continue;
@@ -105,7 +105,7 @@ const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs
 const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
 
 TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature outer_sig,
-                                     attr::InstrumentArgs&& args, std::string_view function_name) {
+                                     attr::InstrumentArgs&& args, StringView function_name) {
     ast::BlockExpr block_expr = form.async_block;
     ast::Block block = block_expr.block();
     TokenStream body = gen_block(block ? to_tokens(block.syntax()) : TokenStream(),
@@ -118,14 +118,14 @@ TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature o
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs&& args,
-                                  std::string_view function_name, ast::PathType concrete_self_type) {
+                                  StringView function_name, ast::PathType concrete_self_type) {
     MaybeItemFn inner = MaybeItemFn::from(deep_copy(form.inner_fn.syntax()));
     return gen_function(inner.as_ref(), std::move(args), function_name, concrete_self_type);
 }
 
 }  // namespace
 
-TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, std::string_view function_name) {
+TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, StringView function_name) {
     ast::Fn outer = info.outer_fn;
     ast::Block body = outer.body();
     ast::ViewList<ast::Stmt> stmts = body.stmts();

@@ -3,11 +3,10 @@
 // inner `async fn`). They are instrumented through that future, not themselves.
 #pragma once
 
-#include <string_view>
-
 #include "attr/instrument_args.h"
-#include "tokens/token.h"
 #include "syntax/ast.h"
+#include "tokens/text.h"
+#include "tokens/token.h"
 
 namespace vexil {
 
@@ -33,6 +32,6 @@ struct AsyncInfo {
 };
 
 // The outer function as written, with the future (or the inner function) instrumented.
-TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, std::string_view function_name);
+TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, StringView function_name);
 
 }  // namespace vexil

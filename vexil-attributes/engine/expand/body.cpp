@@ -1,23 +1,23 @@
 #include "expand/body.h"
 
 #include <initializer_list>
-#include <span>
 
 #include "quote/quote.h"
+#include "tokens/slice.h"
 
 namespace vexil {
 
 namespace {
 
 void expand_into(TokenStreamBuilder& out, const SourceTemplate& t, Span span, std::initializer_list<Binding> bindings) {
-    (void)t.expand_into(out, span, std::span<const Binding>(bindings.begin(), bindings.size()));
+    (void)t.expand_into(out, span, Slice<Binding>(bindings.begin(), bindings.size()));
 }
 
 const SourceTemplate event_template("result event", R"(
     ::vexil::event!(target: #target, #level, #field = #sigil #value)
 )");
 
-TokenStream event(const TokenStream& target, const EventTokens& ev, std::string_view field, std::string_view value) {
+TokenStream event(const TokenStream& target, const EventTokens& ev, StringView field, StringView value) {
     return event_template.expand(Span::call_site(),
                                  {{"target", target},
                                   {"level", ev.level},

@@ -3,12 +3,11 @@
 // by reference: a by-value record was moved and destroyed again at every call.
 #pragma once
 
-#include <string_view>
-
 #include "attr/instrument_args.h"
 #include "expand/maybe_item_fn.h"
-#include "tokens/token.h"
 #include "syntax/ast.h"
+#include "tokens/text.h"
+#include "tokens/token.h"
 
 namespace vexil {
 
@@ -18,16 +17,16 @@ namespace vexil {
 // `concrete_self_type`, a path type standing for `Self`, is given only for the inner
 // function of a desugared async method.
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
-                      attr::InstrumentArgs&& args, std::string_view function_name, ast::PathType concrete_self_type);
+                      attr::InstrumentArgs&& args, StringView function_name, ast::PathType concrete_self_type);
 // The same, appended to `out`.
 void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
-                    bool is_async_body, attr::InstrumentArgs&& args, std::string_view function_name,
+                    bool is_async_body, attr::InstrumentArgs&& args, StringView function_name,
                     ast::PathType concrete_self_type);
 
 // The whole rebuilt function: attributes, visibility and signature as written, and a
 // new body holding the inner attributes, the argument warnings and the instrumented
 // body, behind a fake return that keeps the declared return type inferred as before.
-TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args, std::string_view function_name,
+TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args, StringView function_name,
                          ast::PathType concrete_self_type);
 
 }  // namespace vexil

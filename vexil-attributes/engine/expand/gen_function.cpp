@@ -67,7 +67,7 @@ const SourceTemplate shim_and_body("shim and body", "{ #shim { #body } }");
 
 }  // namespace
 
-TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args, std::string_view function_name,
+TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args, StringView function_name,
                          ast::PathType concrete_self_type) {
     TokenStream warnings = args.warnings();
 

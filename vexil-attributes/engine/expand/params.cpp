@@ -27,8 +27,8 @@ void collect(ast::Pat fragment, RecordType type, ObjectVector<ParamName>& out) {
 RecordType record_type_from_ty(ast::Type type) {
     ast::Type t = ast::see_through(type);
     while (ast::RefType ref = t.as<ast::RefType>()) t = ast::see_through(ref.referent());
-    std::string_view last = t.as<ast::PathType>().path().last_segment_text();
-    for (std::string_view plain : PLAIN_VALUE_TYPES)
+    StringView last = t.as<ast::PathType>().path().last_segment_text();
+    for (StringView plain : PLAIN_VALUE_TYPES)
         if (plain == last) return RecordType::Value;
     return RecordType::Debug;
 }

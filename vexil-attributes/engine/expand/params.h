@@ -2,12 +2,11 @@
 // through its debug formatting. Decided from the declared type's text alone.
 #pragma once
 
-#include <array>
-#include <string_view>
 #include <utility>
 
 #include "syntax/ast.h"
 #include "tokens/object_vector.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -17,7 +16,7 @@ enum class RecordType : uint8_t {
 };
 
 // Types recorded as plain values, by the text of a path type's last segment.
-inline constexpr std::array<std::string_view, 30> PLAIN_VALUE_TYPES = {
+inline constexpr StringView PLAIN_VALUE_TYPES[] = {
     "bool",        "str",         "u8",          "i8",          "u16",          "i16",
     "u32",         "i32",         "u64",         "i64",         "u128",         "i128",
     "f32",         "f64",         "usize",       "isize",       "String",       "NonZeroU8",

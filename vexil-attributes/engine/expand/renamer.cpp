@@ -3,7 +3,7 @@
 
 namespace vexil {
 
-std::string path_to_string(ast::Path path) { return path.text(); }
+String path_to_string(ast::Path path) { return path.text(); }
 
 // The pairs apply in list order, each to the identifier as the earlier ones left it.
 void IdentAndTypesRenamer::visit_ident(Element& ident) {

@@ -3,25 +3,24 @@
 // and `Self` becomes the concrete self type of a desugared method.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "syntax/ast.h"
 #include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
 // Segment identifiers joined by "::", without a leading `::` or generic arguments.
-std::string path_to_string(ast::Path path);
+String path_to_string(ast::Path path);
 
 class IdentAndTypesRenamer : public MutVisitor {
 public:
     // (identifier to match, replacement identifier)
     ObjectVector<std::pair<TokenTree, TokenTree>> ident_pairs;
     // (type name text, replacement path type)
-    ObjectVector<std::pair<std::string, NodeBox>> type_pairs;
+    ObjectVector<std::pair<String, NodeBox>> type_pairs;
 
     void visit_ident(Element& ident) override;
     // Replaces a matching path type as a whole; never walks into a type.
@@ -31,7 +30,7 @@ private:
     // The identifier pairs' positions sorted by the text they match, then by position:
     // an identifier is looked up by binary search, however many parameters there are.
     struct IndexedPair {
-        std::string_view text;
+        StringView text;
         size_t pair;
     };
     PodVector<IndexedPair> ident_index_;

@@ -1,7 +1,5 @@
 // The first half of the instrumented body: everything that describes the span (its
 // name, level, target, parent, parameter fields, custom fields, follows-from links).
-#include <string>
-#include <string_view>
 
 #include "expand/body.h"
 #include "expand/gen.h"
@@ -10,6 +8,7 @@
 #include "quote/quote.h"
 #include "tokens/pod_vector.h"
 #include "tokens/short_lists.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -57,17 +56,17 @@ ObjectVector<ParamEntry> param_entries(ast::ParamList params, ast::PathType conc
 // the names of one function's parameters or fields.
 class NameSet {
 public:
-    void insert(std::string_view name) { names_.push_back(name); }
+    void insert(StringView name) { names_.push_back(name); }
     void sort() {
-        insertion_sort(names_.begin(), names_.end(), [](std::string_view a, std::string_view b) { return a < b; });
+        insertion_sort(names_.begin(), names_.end(), [](StringView a, StringView b) { return a < b; });
     }
-    bool contains(std::string_view name) const {
-        size_t at = lower_bound_index(names_.data(), names_.size(), [name](std::string_view n) { return n < name; });
+    bool contains(StringView name) const {
+        size_t at = lower_bound_index(names_.data(), names_.size(), [name](StringView n) { return n < name; });
         return at < names_.size() && names_[at] == name;
     }
 
 private:
-    PodVector<std::string_view> names_;
+    PodVector<StringView> names_;
 };
 
 // The parameter names custom fields take the place of: a field `x`, or `x.x`, claims
@@ -85,7 +84,7 @@ NameSet claimed_names(const InstrumentArgs& args) {
 }
 
 bool is_recorded(const ParamEntry& entry, const InstrumentArgs& args, const NameSet& claimed) noexcept {
-    std::string_view name = entry.user_name.text();
+    StringView name = entry.user_name.text();
     return !args.skip_all && !args.skips.contains(name) && !claimed.contains(name);
 }
 
@@ -120,7 +119,7 @@ TokenStream skip_error(const TokenTree& ident) {
     return skip_error_template.expand(ident.span());
 }
 
-TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, std::string_view function_name,
+TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringView function_name,
                             ast::PathType concrete_self_type, const TokenStream& level, const TokenStream& target) {
     // With every argument skipped, nothing named and no field to rename, the entries go
     // unused: most attributes on a hot path say `skip_all`.
@@ -176,14 +175,14 @@ ObjectOptional<EventTokens> event_tokens(const ObjectOptional<attr::EventArgs>& 
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, Span block_span, ast::ParamList params, bool is_async_body,
-                      InstrumentArgs&& args, std::string_view function_name, ast::PathType concrete_self_type) {
+                      InstrumentArgs&& args, StringView function_name, ast::PathType concrete_self_type) {
     TokenStreamBuilder out;
     gen_block_into(out, block, block_span, params, is_async_body, std::move(args), function_name, concrete_self_type);
     return out.finish();
 }
 
 void gen_block_into(TokenStreamBuilder& out, const TokenStream& block, Span block_span, ast::ParamList params,
-                    bool is_async_body, InstrumentArgs&& args, std::string_view function_name,
+                    bool is_async_body, InstrumentArgs&& args, StringView function_name,
                     ast::PathType concrete_self_type) {
     attr::Level span_level = args.level();
     BodyParts parts;

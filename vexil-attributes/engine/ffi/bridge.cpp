@@ -4,49 +4,49 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "entry/instrument.h"
 #include "ffi/compact_output.h"
-#include "tokens/pod_vector.h"
 #include "syntax/tree.h"
 #include "tokens/literal.h"
+#include "tokens/pod_vector.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 
 namespace vexil::ffi {
 
 namespace {
 
-std::string record_error(size_t index, std::string_view what) {
-    return "malformed token record " + std::to_string(index) + ": " + std::string(what);
+String record_error(size_t index, StringView what) {
+    return "malformed token record " + decimal(index) + ": " + String(what);
 }
 
 bool is_continuation_byte(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-bool is_char_boundary(std::string_view s, size_t at) {
+bool is_char_boundary(StringView s, size_t at) {
     return at >= s.size() || !is_continuation_byte(static_cast<unsigned char>(s[at]));
 }
 
-bool fail(std::string& error, std::string message) {
+bool fail(String& error, String message) {
     error = std::move(message);
     return false;
 }
 
 // Checks the fields of one record that do not depend on its neighbours. Returns false
 // and says why in `error`; a sound record (nearly all) builds no string.
-bool check_record(const VexilTokenRecord& r, std::string_view text, uint32_t span_count, std::string& error) {
-    if (r.span >= span_count) return fail(error, "span id " + std::to_string(r.span) + " out of range");
+bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_count, String& error) {
+    if (r.span >= span_count) return fail(error, "span id " + decimal(r.span) + " out of range");
     switch (r.kind) {
         case VEXIL_TOKEN_GROUP:
-            if (r.delimiter > VEXIL_DELIMITER_NONE) return fail(error, "unknown delimiter " + std::to_string(r.delimiter));
+            if (r.delimiter > VEXIL_DELIMITER_NONE) return fail(error, "unknown delimiter " + decimal(r.delimiter));
             if (r.span_open >= span_count || r.span_close >= span_count) return fail(error, "delimiter span id out of range");
-            if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + std::to_string(r.spacing));
+            if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + decimal(r.spacing));
             if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return fail(error, "withheld group with contents");
             return true;
         case VEXIL_TOKEN_PUNCT:
-            if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + std::to_string(r.spacing));
-            if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + std::to_string(r.ch) + " is not punctuation");
+            if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + decimal(r.spacing));
+            if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + decimal(r.ch) + " is not punctuation");
             return true;
         case VEXIL_TOKEN_IDENT:
         case VEXIL_TOKEN_LITERAL: {
@@ -58,7 +58,7 @@ bool check_record(const VexilTokenRecord& r, std::string_view text, uint32_t spa
             return true;
         }
         default:
-            return fail(error, "unknown token kind " + std::to_string(r.kind));
+            return fail(error, "unknown token kind " + decimal(r.kind));
     }
 }
 
@@ -71,19 +71,35 @@ Delimiter delimiter_of(uint8_t d) {
     }
 }
 
-uint8_t kind_code(TokenKind k) {
-    switch (k) {
-        case TokenKind::Group: return VEXIL_TOKEN_GROUP;
-        case TokenKind::Ident: return VEXIL_TOKEN_IDENT;
-        case TokenKind::Punct: return VEXIL_TOKEN_PUNCT;
-        case TokenKind::Literal: return VEXIL_TOKEN_LITERAL;
+// Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
+int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
+    if (out.text.size() >= UINT32_MAX)
+        return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
+    if (out.records.empty()) return VEXIL_STATUS_OK;
+    size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
+    auto* records = static_cast<VexilTokenRecord*>(std::malloc(bytes));
+    auto* text = static_cast<uint8_t*>(std::malloc(out.text.empty() ? 1 : out.text.size()));
+    if (!records || !text) {
+        std::free(records);
+        std::free(text);
+        return fail_output(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     }
-    return VEXIL_TOKEN_PUNCT;
+    std::memcpy(records, out.records.data(), bytes);
+    std::memcpy(text, out.text.data(), out.text.size());
+    *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
+    return VEXIL_STATUS_OK;
 }
 
-// Replaces `*output` by a failure carrying `message`. Allocation failure here only
-// loses the message; the status still tells what happened.
-int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message) noexcept {
+Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint32_t span_count,
+                               StringView which) {
+    auto stream = read_records(tokens.records, tokens.record_count, text, span_count);
+    if (!stream.ok()) return SyntaxError(Span::call_site(), String(which) + ": " + stream.error().first_text());
+    return stream;
+}
+
+}  // namespace
+
+int32_t fail_output(VexilExpandOutput* output, int32_t status, StringView message) noexcept {
     vexil_expand_output_free(output);
     if (!message.empty()) {
         if (auto* p = static_cast<uint8_t*>(std::malloc(message.size()))) {
@@ -94,34 +110,6 @@ int32_t fail(VexilExpandOutput* output, int32_t status, std::string_view message
     }
     return status;
 }
-
-// Hands `out` over to `*output` in memory that vexil_expand_output_free releases.
-int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
-    if (out.text.size() >= UINT32_MAX)
-        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
-    if (out.records.empty()) return VEXIL_STATUS_OK;
-    size_t bytes = out.records.size() * sizeof(VexilTokenRecord);
-    auto* records = static_cast<VexilTokenRecord*>(std::malloc(bytes));
-    auto* text = static_cast<uint8_t*>(std::malloc(out.text.empty() ? 1 : out.text.size()));
-    if (!records || !text) {
-        std::free(records);
-        std::free(text);
-        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
-    }
-    std::memcpy(records, out.records.data(), bytes);
-    std::memcpy(text, out.text.data(), out.text.size());
-    *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
-    return VEXIL_STATUS_OK;
-}
-
-Result<TokenStream> read_input(const VexilTokens& tokens, std::string_view text, uint32_t span_count,
-                               std::string_view which) {
-    auto stream = read_records(tokens.records, tokens.record_count, text, span_count);
-    if (!stream.ok()) return SyntaxError(Span::call_site(), std::string(which) + ": " + stream.error().first_text());
-    return stream;
-}
-
-}  // namespace
 
 bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream, const TokenTree& body,
                             const InputIndex& index) {
@@ -140,7 +128,7 @@ bool withheld_groups_placed(const VexilTokens& tokens, const TokenStream& stream
     return owner.buffer == body.buffer().get() && owner.index == body.index();
 }
 
-Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, std::string_view text,
+Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, StringView text,
                                  uint32_t span_count) {
     if (count > 0 && records == nullptr) return SyntaxError(Span::call_site(), "records missing");
     if (count >= UINT32_MAX || text.size() >= UINT32_MAX)
@@ -155,7 +143,7 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     TokenStreamBuilder builder;
     builder.reserve(count, (text_bytes < text.size() ? text_bytes : text.size()));
     PodVector<size_t> group_ends;  // one past the last record of each open group
-    std::string error;
+    String error;
     for (size_t i = 0; i < count; ++i) {
         while (!group_ends.empty() && group_ends.back() == i) {
             builder.close_group();
@@ -169,9 +157,9 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
             case VEXIL_TOKEN_GROUP: {
                 size_t limit = group_ends.empty() ? count : group_ends.back();
                 if (r.count > limit - i - 1)
-                    return SyntaxError(Span::call_site(), record_error(i, "group holds " + std::to_string(r.count) +
+                    return SyntaxError(Span::call_site(), record_error(i, "group holds " + decimal(r.count) +
                                                                               " records, only " +
-                                                                              std::to_string(limit - i - 1) + " fit"));
+                                                                              decimal(limit - i - 1) + " fit"));
                 builder.open_group(delimiter_of(r.delimiter), span, Span{r.span_open}, Span{r.span_close});
                 group_ends.push_back(i + 1 + r.count);
                 break;
@@ -193,88 +181,28 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
     return builder.finish();
 }
 
-int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noexcept {
-    vexil_expand_output_free(output);
-    uint32_t begin = stream.begin_index(), end = stream.end_index();
-    if (begin == end) return VEXIL_STATUS_OK;
-    const TokenBuffer& buffer = *stream.buffer().get();
-    if (end > buffer.entries.size()) return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream out of its buffer");
-
-    size_t text_len = 0;
-    for (uint32_t i = begin; i < end; ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        if (e.kind == TokenKind::Group && e.extent > end - i - 1)
-            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output group extends past its stream");
-        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.a) + e.b > buffer.text.size())
-            return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
-        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
-    }
-    if (text_len >= UINT32_MAX)
-        return fail(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
-
-    size_t n = end - begin;
-    auto* records = static_cast<VexilTokenRecord*>(std::calloc(n, sizeof(VexilTokenRecord)));
-    auto* text = static_cast<uint8_t*>(std::malloc(text_len == 0 ? 1 : text_len));
-    if (!records || !text) {
-        std::free(records);
-        std::free(text);
-        return fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
-    }
-    output->records = records;
-    output->record_count = n;
-    output->text = text;
-    output->text_len = text_len;
-
-    size_t offset = 0;
-    for (uint32_t i = begin; i < end; ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        VexilTokenRecord& r = records[i - begin];
-        r.kind = kind_code(e.kind);
-        r.span = e.span.id;
-        switch (e.kind) {
-            case TokenKind::Group:
-                r.delimiter = delimiter_code(e.delimiter);
-                r.count = e.extent;
-                r.span_open = e.a;
-                r.span_close = e.b;
-                break;
-            case TokenKind::Punct:
-                r.ch = static_cast<uint8_t>(e.ch);
-                r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
-                break;
-            default:
-                std::memcpy(text + offset, buffer.text.data() + e.a, e.b);
-                r.text_offset = uint32_t(offset);
-                r.text_len = e.b;
-                offset += e.b;
-                break;
-        }
-    }
-    return VEXIL_STATUS_OK;
-}
-
 }  // namespace vexil::ffi
 
 extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput* output) noexcept {
     using namespace vexil;
     if (output == nullptr) return VEXIL_STATUS_MALFORMED_INPUT;
     *output = VexilExpandOutput{};
-    if (input == nullptr) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
+    if (input == nullptr) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
     if (input->text == nullptr && input->text_len > 0)
-        return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
+        return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
         // The expansion's trees live in an arena of their own, gone when it returns.
         TreeArenaScope tree_arena;
-        std::string_view text(reinterpret_cast<const char*>(input->text), input->text_len);
+        StringView text(reinterpret_cast<const char*>(input->text), input->text_len);
         // One check of the text that both streams share.
-        if (invalid_utf8_at(text) != std::string_view::npos)
-            return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
+        if (invalid_utf8_at(text) != StringView::npos)
+            return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text is not UTF-8");
         auto args = ffi::read_input(input->args, text, input->span_count, "attribute arguments");
-        if (!args.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
+        if (!args.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
-        if (!item.ok()) return ffi::fail(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
+        if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         SlottedExpansion result = instrument_slotted(args.value(), item.value());
         ffi::InputIndex index(input->span_count);
         index.add(args.value());
@@ -284,11 +212,11 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
             return VEXIL_STATUS_NEEDS_CONTENTS;
         return ffi::publish(ffi::write_compact(result.stream, index, result.body), output);
     } catch (const std::bad_alloc&) {
-        return ffi::fail(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
+        return ffi::fail_output(output, VEXIL_STATUS_OUT_OF_MEMORY, "out of memory");
     } catch (const std::exception& e) {
-        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, e.what());
+        return ffi::fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, e.what());
     } catch (...) {
-        return ffi::fail(output, VEXIL_STATUS_INTERNAL_ERROR, "unknown exception");
+        return ffi::fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "unknown exception");
     }
 }
 

@@ -1,6 +1,5 @@
 #include "ffi/compact_output.h"
 
-#include <array>
 #include <cstring>
 
 #include "entry/instrument.h"
@@ -50,11 +49,15 @@ bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
 // Per byte: 1 may start an ASCII identifier, 2 may only continue one, 0 neither. A
 // table and a plain loop, as this runs per output identifier even in builds with
 // little inlining.
-constexpr std::array<uint8_t, 256> kIdentBytes = [] {
-    std::array<uint8_t, 256> table{};
+struct ByteTable {
+    uint8_t of[256];
+    constexpr uint8_t operator[](size_t c) const { return of[c]; }
+};
+constexpr ByteTable kIdentBytes = [] {
+    ByteTable table{};
     for (int c = 0; c < 256; ++c) {
-        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table[c] = 1;
-        else if (c >= '0' && c <= '9') table[c] = 2;
+        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) table.of[c] = 1;
+        else if (c >= '0' && c <= '9') table.of[c] = 2;
     }
     return table;
 }();
@@ -67,11 +70,11 @@ bool is_ascii_ident(const char* p, size_t n) {
 }
 
 // Identifier texts that the compiler's lexer reads back as the same identifier.
-bool lexes_as_ident(std::string_view text) {
+bool lexes_as_ident(StringView text) {
     const char* p = text.data();
     size_t n = text.size();
     if (n >= 2 && p[0] == 'r' && p[1] == '#') {
-        std::string_view name = text.substr(2);
+        StringView name = text.substr(2);
         return is_ascii_ident(p + 2, n - 2) && name != "self" && name != "Self" && name != "super" &&
                name != "crate" && name != "_";
     }
@@ -79,11 +82,11 @@ bool lexes_as_ident(std::string_view text) {
 }
 
 // Literal texts that lex back as one literal: no sign, no other token glued on.
-bool lexes_as_literal(std::string_view text) {
+bool lexes_as_literal(StringView text) {
     if (text.empty()) return false;
     char c = text[0];
     if ((c >= '0' && c <= '9') || c == '"' || c == '\'') return true;
-    return (c == 'b' || c == 'c' || c == 'r') && text.find_first_of("\"'") != std::string_view::npos;
+    return (c == 'b' || c == 'c' || c == 'r') && text.find_first_of("\"'") != StringView::npos;
 }
 
 // Whether leaf `e` keeps its kind, text and spacing when written as source text
@@ -92,8 +95,8 @@ bool lexes_as_literal(std::string_view text) {
 bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const TokenEntry* next) {
     switch (e.kind) {
         // Texts as plain views: `text_of` checks its range, a call per token at -Og.
-        case TokenKind::Ident: return lexes_as_ident(std::string_view(buffer.text.data() + e.a, e.b));
-        case TokenKind::Literal: return lexes_as_literal(std::string_view(buffer.text.data() + e.a, e.b));
+        case TokenKind::Ident: return lexes_as_ident(StringView(buffer.text.data() + e.a, e.b));
+        case TokenKind::Literal: return lexes_as_literal(StringView(buffer.text.data() + e.a, e.b));
         case TokenKind::Punct:
             if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
                 return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&

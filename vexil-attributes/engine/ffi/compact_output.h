@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "ffi/bridge_abi.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -42,7 +42,7 @@ private:
 // contents written out. Throws std::bad_alloc when memory runs out.
 struct CompactOutput {
     PodVector<VexilTokenRecord> records;
-    std::string text;
+    String text;
 };
 CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body = {});
 

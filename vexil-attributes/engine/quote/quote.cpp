@@ -14,14 +14,14 @@ using quote_detail::OpKind;
 Value::Value(const TokenStream& stream) noexcept : kind_(Kind::Stream) { ::new (&stream_) TokenStream(stream); }
 Value::Value(const TokenTree& tree) noexcept : kind_(Kind::Tree) { ::new (&tree_) TokenTree(tree); }
 
-Value::Value(std::string_view text) : Value(Kind::Literal, make_string_literal(text)) {}
+Value::Value(StringView text) : Value(Kind::Literal, make_string_literal(text)) {}
 
 Value::Value(Value&& other) noexcept : kind_(other.kind_) {
     switch (kind_) {
         case Kind::Stream: ::new (&stream_) TokenStream(std::move(other.stream_)); break;
         case Kind::Tree: ::new (&tree_) TokenTree(std::move(other.tree_)); break;
         case Kind::Ident:
-        case Kind::Literal: ::new (&text_) std::string(std::move(other.text_)); break;
+        case Kind::Literal: ::new (&text_) String(std::move(other.text_)); break;
         case Kind::List: ::new (&list_) List(std::move(other.list_)); break;
     }
 }
@@ -31,15 +31,9 @@ Value::Value(const Value& other) : kind_(other.kind_) {
         case Kind::Stream: ::new (&stream_) TokenStream(other.stream_); break;
         case Kind::Tree: ::new (&tree_) TokenTree(other.tree_); break;
         case Kind::Ident:
-        case Kind::Literal: ::new (&text_) std::string(other.text_); break;
+        case Kind::Literal: ::new (&text_) String(other.text_); break;
         case Kind::List: ::new (&list_) List(other.list_); break;
     }
-}
-
-Value& Value::operator=(Value other) noexcept {
-    destroy();
-    ::new (this) Value(std::move(other));
-    return *this;
 }
 
 void Value::destroy() noexcept {
@@ -47,12 +41,12 @@ void Value::destroy() noexcept {
         case Kind::Stream: stream_.~TokenStream(); break;
         case Kind::Tree: tree_.~TokenTree(); break;
         case Kind::Ident:
-        case Kind::Literal: text_.~basic_string(); break;
+        case Kind::Literal: text_.~String(); break;
         case Kind::List: list_.~List(); break;
     }
 }
 
-Value Value::ident(std::string_view text) { return Value(Kind::Ident, std::string(text)); }
+Value Value::ident(StringView text) { return Value(Kind::Ident, String(text)); }
 
 Value Value::list(std::initializer_list<Value> items) {
     List list;
@@ -61,41 +55,24 @@ Value Value::list(std::initializer_list<Value> items) {
     return Value(ListTag{}, std::move(list));
 }
 
-TokenTree ident(std::string_view text, Span span) { return TokenTree::ident(text, span); }
-
-TokenTree string_literal(std::string_view value, Span span) {
+TokenTree string_literal(StringView value, Span span) {
     return TokenTree::literal(make_string_literal(value), span);
-}
-
-TokenTree integer_literal(uint64_t value, Span span) { return TokenTree::literal(std::to_string(value), span); }
-
-void join_into(TokenStreamBuilder& out, std::span<const TokenStream> items, std::string_view separator, Span span) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out.puncts(separator, span);
-        out.append(items[i]);
-    }
-}
-
-TokenStream join(std::span<const TokenStream> items, std::string_view separator, Span span) {
-    TokenStreamBuilder out;
-    join_into(out, items, separator, span);
-    return out.finish();
 }
 
 // ---- Templates ------------------------------------------------------------------
 
-Result<Template> Template::try_parse(std::string_view text) {
+Result<Template> Template::try_parse(StringView text) {
     VX_TRY(quote_detail::Program&& program, quote_detail::prepare_template(text));
     return Template(std::move(program));
 }
 
-Template Template::parse(std::string_view text) {
+Template Template::parse(StringView text) {
     auto parsed = try_parse(text);
     if (parsed) return std::move(parsed).value();
     return broken(parsed.error().first_text());
 }
 
-Template Template::broken(std::string error) {
+Template Template::broken(String error) {
     Template t;
     t.error_ = std::move(error);
     return t;
@@ -110,7 +87,7 @@ const SourceTemplate*& registry_head() {
 
 }  // namespace
 
-SourceTemplate::SourceTemplate(std::string_view name, std::string_view text) noexcept
+SourceTemplate::SourceTemplate(StringView name, StringView text) noexcept
     : name_(name), text_(text), next_(registry_head()) {
     registry_head() = this;
 }
@@ -145,7 +122,7 @@ public:
         for (size_t slot = 0; slot < program.names.size(); ++slot) current_.push_back(nullptr);
     }
 
-    Status bind(std::span<const Binding> bindings) {
+    Status bind(Slice<Binding> bindings) {
         for (size_t i = 0; i < bindings.size(); ++i) {
             const Binding& binding = bindings[i];
             for (size_t j = 0; j < i; ++j)
@@ -193,8 +170,8 @@ public:
     }
 
     // The message joined from its pieces here, so callers hold no string.
-    SyntaxError fail(std::string_view a, std::string_view b = {}, std::string_view c = {},
-                     std::string_view d = {}) const {
+    SyntaxError fail(StringView a, StringView b = {}, StringView c = {},
+                     StringView d = {}) const {
         return SyntaxError(span_, concat(a, b, c, d));
     }
 
@@ -210,7 +187,7 @@ private:
         size_t drivers_begin;  // its drivers are drivers_[drivers_begin ..]
     };
 
-    std::string_view text(const Op& op) const { return std::string_view(program_.text).substr(op.a, op.b); }
+    StringView text(const Op& op) const { return StringView(program_.text).substr(op.a, op.b); }
 
     static const Value::List* as_list(const Value* v) {
         return v->kind_ == Value::Kind::List ? &v->list_ : nullptr;
@@ -240,8 +217,8 @@ private:
             if (first && list->size() != first->size()) {
                 drivers_.truncate(begin);
                 return fail(concat("lists of different lengths in one repetition: `#", program_.names[slot],
-                                   "` has ", std::to_string(list->size())),
-                            " elements, another ", std::to_string(first->size()));
+                                   "` has ", decimal(list->size())),
+                            " elements, another ", decimal(first->size()));
             }
             first = list;
             drivers_.push_back({slot, current_[slot]});
@@ -283,7 +260,7 @@ private:
     PodVector<Frame> frames_;
 };
 
-Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {
+Status Template::expand_into(TokenStreamBuilder& out, Span span, Slice<Binding> bindings) const {
     size_t depth = out.open_groups();
     Status status = success();
     if (!ok()) {
@@ -300,7 +277,7 @@ Status Template::expand_into(TokenStreamBuilder& out, Span span, std::span<const
     return status;
 }
 
-TokenStream Template::expand(Span span, std::span<const Binding> bindings) const {
+TokenStream Template::expand(Span span, Slice<Binding> bindings) const {
     TokenStreamBuilder out;
     // Room for the template's own tokens: no growth until the first interpolation.
     out.reserve(program_.ops.size(), program_.text.size());
@@ -309,21 +286,7 @@ TokenStream Template::expand(Span span, std::span<const Binding> bindings) const
 }
 
 TokenStream Template::expand(Span span, std::initializer_list<Binding> bindings) const {
-    return expand(span, std::span<const Binding>(bindings.begin(), bindings.size()));
-}
-
-TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
-    return expand(Span::call_site(), bindings);
-}
-
-Result<TokenStream> Template::try_expand(Span span, std::span<const Binding> bindings) const {
-    TokenStreamBuilder out;
-    VX_CHECK(expand_into(out, span, bindings));
-    return out.finish();
-}
-
-Result<TokenStream> Template::try_expand(Span span, std::initializer_list<Binding> bindings) const {
-    return try_expand(span, std::span<const Binding>(bindings.begin(), bindings.size()));
+    return expand(span, Slice<Binding>(bindings.begin(), bindings.size()));
 }
 
 }  // namespace vexil

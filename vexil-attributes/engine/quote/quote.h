@@ -35,18 +35,16 @@
 // first test (or compilation) that uses the template.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <initializer_list>
-#include <span>
-#include <string>
-#include <string_view>
 
 #include "tokens/error.h"
 #include "tokens/object_optional.h"
 #include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
+#include "tokens/slice.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -63,23 +61,27 @@ public:
     Value(const TokenStream& stream) noexcept;
     Value(const TokenTree& tree) noexcept;
     // Text becomes a string literal, escaped as Rust needs (make_string_literal).
-    Value(const char* text) : Value(std::string_view(text)) {}
-    Value(const std::string& text) : Value(std::string_view(text)) {}
-    Value(std::string_view text);
+    Value(const char* text) : Value(StringView(text)) {}
+    // Any owning text type (String; std::string in the tool and the tests).
+    template <class Text>
+        requires(!std::is_same_v<Text, StringView> && text_detail::CharSequence<Text>)
+    Value(const Text& text) : Value(StringView(text)) {}
+    Value(StringView text);
     // `true` or `false`. A template so that pointers and numbers do not convert to it.
     template <class B>
-        requires std::same_as<B, bool>
+        requires std::is_same_v<B, bool>
     Value(B b) : Value(Kind::Ident, b ? "true" : "false") {}
     // An unsuffixed integer literal (`-5` is one literal token, as rustc makes it).
-    template <std::integral I>
-        requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char8_t> &&
-                 !std::same_as<I, char16_t> && !std::same_as<I, char32_t> && !std::same_as<I, wchar_t>)
-    Value(I n) : Value(Kind::Literal, std::to_string(n)) {}
+    template <class I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char> &&
+                 !std::is_same_v<I, char8_t> && !std::is_same_v<I, char16_t> && !std::is_same_v<I, char32_t> &&
+                 !std::is_same_v<I, wchar_t>)
+    Value(I n) : Value(Kind::Literal, decimal(n)) {}
     // A list repeats in `#( ... )*`; an optional value is a list of zero or one. Any
     // container (std::vector, ObjectVector ...) and any optional (std::optional,
     // ObjectOptional) will do, so this header needs neither <vector> nor <optional>.
     template <class Items>
-        requires(!std::convertible_to<const Items&, std::string_view>) &&
+        requires(!std::is_convertible_v<const Items&, StringView>) &&
                 requires(const Items& items) { items.begin(); items.end(); items.size(); }
     Value(const Items& items) : Value(ListTag{}, list_of(items)) {}
     template <class Optional>
@@ -94,7 +96,7 @@ public:
     ~Value() { destroy(); }
 
     // An identifier made from text (`r#type` for a raw one), with the expansion's span.
-    static Value ident(std::string_view text);
+    static Value ident(StringView text);
     static Value list(std::initializer_list<Value> items);
 
 private:
@@ -102,7 +104,7 @@ private:
     enum class Kind : uint8_t { Stream, Tree, Ident, Literal, List };
     using List = ObjectVector<Value>;
     struct ListTag {};
-    Value(Kind text_kind, std::string text) : kind_(text_kind) { ::new (&text_) std::string(std::move(text)); }
+    Value(Kind text_kind, String text) : kind_(text_kind) { ::new (&text_) String(std::move(text)); }
     Value(ListTag, List list) noexcept : kind_(Kind::List) { ::new (&list_) List(std::move(list)); }
     template <class Items>
     static List list_of(const Items& items) {
@@ -116,14 +118,14 @@ private:
     union {
         TokenStream stream_;
         TokenTree tree_;
-        std::string text_;  // Ident and Literal
+        String text_;  // Ident and Literal
         List list_;
     };
     Kind kind_;
 };
 
 struct Binding {
-    std::string_view name;
+    StringView name;
     Value value;
 };
 
@@ -144,50 +146,50 @@ struct Op {
 };
 
 struct Repetition {
-    std::string separator;        // punctuation between two repetitions, may be empty
+    String separator;        // punctuation between two repetitions, may be empty
     PodVector<uint32_t> slots;  // placeholders used anywhere inside
 };
 
 struct Program {
     PodVector<Op> ops;
-    std::string text;
-    ObjectVector<std::string> names;  // slot -> placeholder name, in order of first use
+    String text;
+    ObjectVector<String> names;  // slot -> placeholder name, in order of first use
     ObjectVector<Repetition> repetitions;
 };
 
 // Lexes template text and reads its placeholders; errors name the line and column in
 // the template.
-Result<Program> prepare_template(std::string_view text);
+Result<Program> prepare_template(StringView text);
 
 }  // namespace quote_detail
 
 class Template {
 public:
-    static Result<Template> try_parse(std::string_view text);
+    static Result<Template> try_parse(StringView text);
     // Never fails: a malformed template expands to a compile error (SourceTemplate uses it).
-    static Template parse(std::string_view text);
+    static Template parse(StringView text);
 
     bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
+    const String& error() const { return error_; }
     // Placeholder names, in order of first appearance.
-    const ObjectVector<std::string>& names() const { return program_.names; }
+    const ObjectVector<String>& names() const { return program_.names; }
 
     TokenStream expand(std::initializer_list<Binding> bindings = {}) const;
     TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const;
-    TokenStream expand(Span span, std::span<const Binding> bindings) const;
+    TokenStream expand(Span span, Slice<Binding> bindings) const;
     Result<TokenStream> try_expand(Span span, std::initializer_list<Binding> bindings = {}) const;
-    Result<TokenStream> try_expand(Span span, std::span<const Binding> bindings) const;
+    Result<TokenStream> try_expand(Span span, Slice<Binding> bindings) const;
     // Appends to `out`. On failure the appended tokens end in a compile error and every
     // group opened here is closed, so `out` stays usable.
-    Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const;
+    Status expand_into(TokenStreamBuilder& out, Span span, Slice<Binding> bindings) const;
 
 private:
     friend class SourceTemplate;
     Template() = default;
     explicit Template(quote_detail::Program&& program) noexcept : program_(std::move(program)) {}
-    static Template broken(std::string error);
+    static Template broken(String error);
     quote_detail::Program program_;
-    std::string error_;
+    String error_;
 };
 
 // A template of the engine's own source. Defined at namespace scope only (it registers
@@ -196,20 +198,20 @@ private:
 // scope) expands to an internal error.
 class SourceTemplate {
 public:
-    SourceTemplate(std::string_view name, std::string_view text) noexcept;
+    SourceTemplate(StringView name, StringView text) noexcept;
     SourceTemplate(const SourceTemplate&) = delete;
     SourceTemplate& operator=(const SourceTemplate&) = delete;
 
-    std::string_view name() const { return name_; }
-    std::string_view text() const { return text_; }
+    StringView name() const { return name_; }
+    StringView text() const { return text_; }
     const Template& get() const;
 
     TokenStream expand(std::initializer_list<Binding> bindings = {}) const { return get().expand(bindings); }
     TokenStream expand(Span span, std::initializer_list<Binding> bindings = {}) const {
         return get().expand(span, bindings);
     }
-    TokenStream expand(Span span, std::span<const Binding> bindings) const { return get().expand(span, bindings); }
-    Status expand_into(TokenStreamBuilder& out, Span span, std::span<const Binding> bindings) const {
+    TokenStream expand(Span span, Slice<Binding> bindings) const { return get().expand(span, bindings); }
+    Status expand_into(TokenStreamBuilder& out, Span span, Slice<Binding> bindings) const {
         return get().expand_into(out, span, bindings);
     }
 
@@ -218,8 +220,8 @@ public:
     const SourceTemplate* next() const { return next_; }
 
 private:
-    std::string_view name_;
-    std::string_view text_;
+    StringView name_;
+    StringView text_;
     const SourceTemplate* next_;
     static bool prepare_registered();
 
@@ -230,13 +232,13 @@ private:
 };
 
 // Lone tokens for generated code.
-TokenTree ident(std::string_view text, Span span = Span::call_site());
-TokenTree string_literal(std::string_view value, Span span = Span::call_site());  // escaped
+TokenTree ident(StringView text, Span span = Span::call_site());
+TokenTree string_literal(StringView value, Span span = Span::call_site());  // escaped
 TokenTree integer_literal(uint64_t value, Span span = Span::call_site());
 
 // The streams with the punctuation `separator` (e.g. "," or "::") between them.
-TokenStream join(std::span<const TokenStream> items, std::string_view separator, Span span = Span::call_site());
-void join_into(TokenStreamBuilder& out, std::span<const TokenStream> items, std::string_view separator,
+TokenStream join(Slice<TokenStream> items, StringView separator, Span span = Span::call_site());
+void join_into(TokenStreamBuilder& out, Slice<TokenStream> items, StringView separator,
                Span span = Span::call_site());
 
 }  // namespace vexil

@@ -2,12 +2,12 @@
 // then its tokens become the steps of a Program, as a quoting macro reads its input
 // tokens: `#name` a slot, `#( ... ) sep *` a repetition, `##` a literal `#`, `#[` and
 // `#!` a `#` that starts an attribute.
-#include <string>
 
 #include "quote/quote.h"
 #include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
 #include "tokens/short_lists.h"
+#include "tokens/text.h"
 
 namespace vexil::quote_detail {
 
@@ -15,10 +15,10 @@ namespace {
 
 // The lexer skips a shebang line at the start of a file and a byte order mark; the
 // template text is lexed after a newline so that it never starts a file.
-constexpr std::string_view lead = "\n";
+constexpr StringView lead = "\n";
 
 // "template LINE:COLUMN: message", at a byte offset of the lexed text.
-SyntaxError template_error(std::string_view source, size_t offset, std::string_view message) {
+SyntaxError template_error(StringView source, size_t offset, StringView message) {
     size_t line = 1, column = 1;
     for (size_t i = lead.size(); i < offset && i < source.size(); ++i) {
         if (source[i] == '\n') {
@@ -29,7 +29,7 @@ SyntaxError template_error(std::string_view source, size_t offset, std::string_v
         }
     }
     return SyntaxError(Span::call_site(),
-                       concat(concat("template ", std::to_string(line), ":", std::to_string(column)), ": ", message));
+                       concat(concat("template ", decimal(line), ":", decimal(column)), ": ", message));
 }
 
 size_t offset_of(const SpanTable& spans, Span span) {
@@ -39,7 +39,7 @@ size_t offset_of(const SpanTable& spans, Span span) {
 
 class Preparer {
 public:
-    Preparer(std::string_view source, const TokenStream& tokens, const SpanTable& spans)
+    Preparer(StringView source, const TokenStream& tokens, const SpanTable& spans)
         : source_(source), buffer_(tokens.buffer().get()), spans_(spans), begin_(tokens.begin_index()),
           end_(tokens.end_index()) {}
 
@@ -64,8 +64,8 @@ private:
         Span hash;     // the `#` of a repetition
     };
 
-    SyntaxError fail_at(size_t offset, std::string_view message) const { return template_error(source_, offset, message); }
-    SyntaxError fail_at(Span span, std::string_view message) const { return fail_at(offset_of(spans_, span), message); }
+    SyntaxError fail_at(size_t offset, StringView message) const { return template_error(source_, offset, message); }
+    SyntaxError fail_at(Span span, StringView message) const { return fail_at(offset_of(spans_, span), message); }
     const TokenEntry& entry(uint32_t i) const { return buffer_->entries[i]; }
     uint32_t level_end() const { return open_.empty() ? end_ : open_.back().end; }
     uint32_t here() const { return uint32_t(program_.ops.size()); }
@@ -97,18 +97,18 @@ private:
         auto gap_comment = [&](size_t to) { return source_.substr(covered, to - covered).find('/'); };
         for (auto [lo, hi] : ranges) {
             if (lo > covered)
-                if (size_t slash = gap_comment(lo); slash != std::string_view::npos)
+                if (size_t slash = gap_comment(lo); slash != StringView::npos)
                     return fail_at(covered + slash, "comments are not allowed in a template");
-            std::string_view start = source_.substr(lo, 2);
+            StringView start = source_.substr(lo, 2);
             if (start == "//" || start == "/*") return fail_at(lo, "comments are not allowed in a template");
             if (hi > covered) covered = hi;
         }
-        if (size_t slash = gap_comment(source_.size()); slash != std::string_view::npos)
+        if (size_t slash = gap_comment(source_.size()); slash != StringView::npos)
             return fail_at(covered + slash, "comments are not allowed in a template");
         return success();
     }
 
-    void push_text_op(OpKind kind, std::string_view text) {
+    void push_text_op(OpKind kind, StringView text) {
         Op op{kind, Delimiter::None, Spacing::Alone, 0};
         op.a = uint32_t(program_.text.size());
         op.b = uint32_t(text.size());
@@ -167,7 +167,7 @@ private:
         return fail_at(e.span, "expected a placeholder name, `(`, `[`, `!` or `#` after `#`");
     }
 
-    void interpolate(std::string_view name) {
+    void interpolate(StringView name) {
         auto& names = program_.names;
         uint32_t slot = 0;
         while (slot < names.size() && names[slot] != name) ++slot;
@@ -202,7 +202,7 @@ private:
             return i;
         }
         uint32_t limit = level_end();
-        std::string separator;
+        String separator;
         while (i < limit && entry(i).kind == TokenKind::Punct && entry(i).ch != '*') separator.push_back(entry(i++).ch);
         if (i >= limit || entry(i).kind != TokenKind::Punct)
             return fail_at(g.hash, "expected `*` after the repetition `#( ... )`");
@@ -216,7 +216,7 @@ private:
         return i + 1;
     }
 
-    std::string_view source_;
+    StringView source_;
     const TokenBuffer* buffer_;  // null for a template without tokens
     const SpanTable& spans_;
     uint32_t begin_, end_;
@@ -226,8 +226,8 @@ private:
 
 }  // namespace
 
-Result<Program> prepare_template(std::string_view text) {
-    std::string source(lead);
+Result<Program> prepare_template(StringView text) {
+    String source(lead);
     source.append(text);
     SpanTable spans;
     Result<TokenStream> tokens = lex(source, "template", spans);

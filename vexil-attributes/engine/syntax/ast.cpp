@@ -38,7 +38,7 @@ PodVector<const Node*> all_in(const Node* node, NodeCategory category) {
     return out;
 }
 
-const TokenTree* keyword(const Node* node, std::string_view text) {
+const TokenTree* keyword(const Node* node, StringView text) {
     if (!node) return nullptr;
     for (const Element& e : node->children) {
         if (!e.is_token() || e.role() != TokenRole::Token) continue;
@@ -55,8 +55,8 @@ const TokenTree* name(const Node* node) { return node ? node->name_token() : nul
 
 // ---- Hand-written accessors --------------------------------------------------------
 
-std::string BinaryExpr::op() const {
-    std::string op;
+String BinaryExpr::op() const {
+    String op;
     if (!node_) return op;
     for (const Element& e : node_->children)
         if (e.is_token() && e.token().is_punct()) op += e.token().ch();
@@ -89,9 +89,9 @@ bool Path::has_generic_args() const {
     return false;
 }
 
-std::string Path::text() const {
+String Path::text() const {
     ViewList<PathSegment> all = segments();
-    std::string out;
+    String out;
     out.reserve(5 * all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         if (i > 0) out += "::";
@@ -100,9 +100,9 @@ std::string Path::text() const {
     return out;
 }
 
-std::string_view Path::last_segment_text() const {
+StringView Path::last_segment_text() const {
     const TokenTree* ident = last_segment().ident();
-    return ident ? ident->text() : std::string_view();
+    return ident ? ident->text() : StringView();
 }
 
 }  // namespace vexil::ast

@@ -12,10 +12,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "syntax/tree.h"
+#include "tokens/text.h"
 
 namespace vexil::ast {
 
@@ -48,7 +47,7 @@ const Node* nth_in(const Node* node, NodeCategory category, size_t nth);
 PodVector<const Node*> all_of_kind(const Node* node, NodeKind kind);
 PodVector<const Node*> all_in(const Node* node, NodeCategory category);
 // A keyword or punctuation token child (names are not keywords: `fn safe()`).
-const TokenTree* keyword(const Node* node, std::string_view text);
+const TokenTree* keyword(const Node* node, StringView text);
 const TokenTree* name(const Node* node);
 const TokenTree* group_token(const Node* node);
 

@@ -3,8 +3,7 @@
 // are in expressions_compound.cpp.
 #include "syntax/expressions.h"
 #include "syntax/ast.h"
-
-#include <string_view>
+#include "tokens/text.h"
 
 #include "syntax/attributes.h"
 #include "syntax/expressions_internal.h"
@@ -29,7 +28,7 @@ struct Operator {
 };
 
 struct OperatorSpelling {
-    std::string_view text;
+    StringView text;
     Prec prec;
     OpKind kind;
     bool compare;
@@ -83,7 +82,7 @@ Prec stronger(Prec p) { return Prec(uint8_t(p) + 1); }
 Prec rhs_min(const Operator& op) { return op.kind == OpKind::Assign ? op.prec : stronger(op.prec); }
 
 bool is_comparison(const Node& expr) {
-    std::string op = ast::BinaryExpr::cast(&expr).op();
+    String op = ast::BinaryExpr::cast(&expr).op();
     return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
 }
 
@@ -126,7 +125,7 @@ Result<NodeBox> parse_arg_list(ParseStream& input) {
     return parse_separated_group(input, Delimiter::Parenthesis, NodeKind::ArgList, parse_expr);
 }
 
-bool all_digits(std::string_view text) {
+bool all_digits(StringView text) {
     if (text.empty()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
@@ -138,14 +137,14 @@ bool all_digits(std::string_view text) {
 // token ends with that dot.
 Result<bool> parse_field_token(ParseStream& input, Node& field) {
     if (input.peek_literal()) {
-        std::string_view text = input.peek_text();
+        StringView text = input.peek_text();
         if (all_digits(text)) {
             input.bump_into(field);
             return false;
         }
         size_t dot = text.find('.');
-        if (dot != std::string_view::npos && all_digits(text.substr(0, dot))) {
-            std::string_view rest = text.substr(dot + 1);
+        if (dot != StringView::npos && all_digits(text.substr(0, dot))) {
+            StringView rest = text.substr(dot + 1);
             if (rest.empty() || all_digits(rest)) {
                 input.bump_into(field);
                 return rest.empty();
@@ -353,14 +352,14 @@ bool can_begin_expr(const ParseStream& input, size_t n) {
         case TokenKind::Group:
         case TokenKind::Literal: return true;
         case TokenKind::Ident: {
-            std::string_view t = input.peek_text(n);
+            StringView t = input.peek_text(n);
             if (!is_reserved_word(t)) return true;
-            static constexpr std::string_view starters[] = {
+            static constexpr StringView starters[] = {
                 "self", "Self", "super", "crate", "async", "do",  "box",    "break",  "const",
                 "continue", "false", "for", "if", "let", "loop", "match", "move", "return",
                 "true", "try", "unsafe", "while", "yield", "static",
             };
-            for (std::string_view s : starters)
+            for (StringView s : starters)
                 if (t == s) return true;
             return false;
         }

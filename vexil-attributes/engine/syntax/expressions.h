@@ -48,8 +48,8 @@
 // in `#[a] x + y` they are children of the PathExpr `x`; in `#[a] x.f()?` of the TryExpr.
 #pragma once
 
-#include <string>
 #include "syntax/parse.h"
+#include "tokens/text.h"
 
 namespace vexil {
 

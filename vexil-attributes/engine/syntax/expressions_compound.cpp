@@ -1,6 +1,5 @@
 // Expressions that are neither operators nor paths: literals, tuples, arrays, blocks,
 // control flow, closures, `let` in conditions, and the block rule itself.
-#include <string_view>
 
 #include "syntax/attributes.h"
 #include "syntax/ast.h"
@@ -11,6 +10,7 @@
 #include "syntax/statements.h"
 #include "syntax/types.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -57,7 +57,7 @@ Status check_let_chain(const Node& condition) {
         }
         LetPlace inner = LetPlace::Forbidden;
         if (node->kind == NodeKind::BinaryExpr) {
-            std::string op = ast::BinaryExpr::cast(node).op();
+            String op = ast::BinaryExpr::cast(node).op();
             if (op == "&&") inner = place;
             else if (op == "||") inner = place == LetPlace::Allowed ? LetPlace::UnderOr : place;
         } else if (node->kind != NodeKind::RangeExpr) {
@@ -196,7 +196,7 @@ Result<NodeBox> parse_match(ParseStream& input) {
 // loop := label? `loop` block | label? `while` condition block
 //       | label? `for` pattern `in` expr-no-struct block
 Result<NodeBox> parse_loop(ParseStream& input, NodeBox label) {
-    std::string_view word = input.peek_text();
+    StringView word = input.peek_text();
     NodeKind kind = word == "loop" ? NodeKind::LoopExpr : word == "while" ? NodeKind::WhileExpr : NodeKind::ForExpr;
     NodeBox node = make_node(kind);
     if (label) node->add(std::move(label));
@@ -287,7 +287,7 @@ Status parse_opt_jump_label(ParseStream& input, Node& node) {
 // break := `break` lifetime? expr?      continue := `continue` lifetime?
 // return := `return` expr?
 Result<NodeBox> parse_jump(ParseStream& input, Restrictions r) {
-    std::string_view word = input.peek_text();
+    StringView word = input.peek_text();
     NodeKind kind = word == "break"      ? NodeKind::BreakExpr
                     : word == "continue" ? NodeKind::ContinueExpr
                                          : NodeKind::ReturnExpr;
@@ -318,7 +318,7 @@ Result<NodeBox> parse_let(ParseStream& input, Restrictions r) {
 // The operands that begin with a keyword: `true`, `_`, `if`, `match`, loops, jumps,
 // closures with `move`/`async`, `let` (in conditions), `unsafe`/`const`/`async` blocks.
 Result<NodeBox> parse_keyword_expr(ParseStream& input, Restrictions r) {
-    std::string_view word = input.peek_text();
+    StringView word = input.peek_text();
     if (word == "true" || word == "false") {
         NodeBox lit = input.bump_into_new(NodeKind::LitExpr);
         return lit;

@@ -49,7 +49,7 @@ ItemStart classify(const ParseStream& input, size_t n) {
     if (e->kind == TokenKind::Punct) return input.peek_punct("::", n) ? ItemStart::MacroCall : ItemStart::None;
     if (e->kind != TokenKind::Ident) return ItemStart::None;
     if (peek_fn_front(input, n)) return ItemStart::Fn;
-    std::string_view word = input.peek_tree(n).text();
+    StringView word = input.peek_tree(n).text();
     if (word == "use") return ItemStart::Use;
     if (word == "struct") return ItemStart::Struct;
     if (word == "enum") return ItemStart::Enum;
@@ -91,7 +91,7 @@ bool peek_default(const ParseStream& input, size_t n) {
     return next != ItemStart::None && next != ItemStart::MacroCall && next != ItemStart::MacroRules;
 }
 
-std::string_view describe_kind(ItemStart kind) {
+StringView describe_kind(ItemStart kind) {
     switch (kind) {
         case ItemStart::MacroRules: return "macro definition";
         case ItemStart::ExternCrate: return "extern crate";
@@ -583,7 +583,7 @@ Result<NodeBox> parse_item_in(ParseStream& input, ItemContext context) {
     if ((start == ItemStart::MacroCall || start == ItemStart::MacroRules) && has_vis)
         return SyntaxError(vis->span(), "can't qualify macro invocation with `pub`");
     if (!allowed_in(start, context)) {
-        std::string_view where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
+        StringView where = context == ItemContext::Extern ? "`extern` blocks" : "`trait`s or `impl`s";
         return input.error(concat(describe_kind(start), " is not supported in ", where));
     }
 

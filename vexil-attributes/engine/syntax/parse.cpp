@@ -7,7 +7,7 @@ namespace vexil {
 
 namespace {
 
-constexpr std::string_view reserved_words[] = {
+constexpr StringView reserved_words[] = {
     "_",       "abstract", "as",     "async",  "await",  "become", "box",    "break",   "const",
     "continue", "crate",   "do",     "dyn",    "else",   "enum",   "extern", "false",   "final",
     "fn",      "for",      "if",     "impl",   "in",     "let",    "loop",   "macro",   "match",
@@ -16,13 +16,13 @@ constexpr std::string_view reserved_words[] = {
     "unsafe",  "unsized",  "use",    "virtual", "where", "while",  "yield",
 };
 
-bool is_string_literal_text(std::string_view t) {
+bool is_string_literal_text(StringView t) {
     if (t.empty()) return false;
     if (t[0] == '"') return true;
     return t[0] == 'r' && t.size() > 1 && (t[1] == '"' || t[1] == '#');
 }
 
-bool is_integer_literal_text(std::string_view t) {
+bool is_integer_literal_text(StringView t) {
     if (t.empty() || t[0] < '0' || t[0] > '9') return false;
     if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) return true;
     size_t i = 0;
@@ -32,7 +32,7 @@ bool is_integer_literal_text(std::string_view t) {
     return c != '.' && c != 'e' && c != 'E' && c != 'f';
 }
 
-std::string_view group_message(Delimiter d) {
+StringView group_message(Delimiter d) {
     switch (d) {
         case Delimiter::Parenthesis: return "expected parentheses";
         case Delimiter::Brace: return "expected curly braces";
@@ -48,15 +48,15 @@ std::string_view group_message(Delimiter d) {
 // length and first character (identifiers are looked up on every peek).
 struct ReservedByLength {
     static constexpr size_t lengths = 9;  // the longest word has 8 characters
-    std::string_view words[lengths][16]{};
+    StringView words[lengths][16]{};
     uint8_t count[lengths]{};
     constexpr ReservedByLength() {
-        for (std::string_view w : reserved_words) words[w.size()][count[w.size()]++] = w;
+        for (StringView w : reserved_words) words[w.size()][count[w.size()]++] = w;
     }
 };
 constexpr ReservedByLength reserved_by_length;
 
-bool is_reserved_word(std::string_view text) {
+bool is_reserved_word(StringView text) {
     if (text.empty() || text.size() >= ReservedByLength::lengths) return false;
     const auto& words = reserved_by_length.words[text.size()];
     for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
@@ -210,7 +210,7 @@ const TokenEntry* ParseStream::peek_terminal(size_t n) const noexcept {
     return i < end_ ? &buffer_->entries[i] : nullptr;
 }
 
-bool ParseStream::peek_punct(std::string_view op, size_t n) const noexcept {
+bool ParseStream::peek_punct(StringView op, size_t n) const noexcept {
     // Runs on most peeks: the operator's characters are read through a plain pointer,
     // which builds that inline little do not turn into a call per character.
     uint32_t i = n == 0 ? pos_ : index_ahead(n);
@@ -234,8 +234,8 @@ bool ParseStream::peek_punct(std::string_view op, size_t n) const noexcept {
     return true;
 }
 
-std::string_view ParseStream::peek_operator(size_t n) const noexcept {
-    static constexpr std::string_view operators[] = {
+StringView ParseStream::peek_operator(size_t n) const noexcept {
+    static constexpr StringView operators[] = {
         "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
         "*=",  "/=",  "%=",  "^=",  "&=", "|=", "<<", ">>", "..", "<-",
     };
@@ -243,8 +243,8 @@ std::string_view ParseStream::peek_operator(size_t n) const noexcept {
     if (i >= end_ || buffer_->entries[i].kind != TokenKind::Punct) return {};
     const TokenEntry& head = buffer_->entries[i];
     const char& first = head.ch;
-    if (head.spacing == Spacing::Alone) return std::string_view(&first, 1);
-    for (std::string_view op : operators) {
+    if (head.spacing == Spacing::Alone) return StringView(&first, 1);
+    for (StringView op : operators) {
         if (op[0] != first) continue;
         size_t k = 1;
         for (; k < op.size(); ++k) {
@@ -255,10 +255,10 @@ std::string_view ParseStream::peek_operator(size_t n) const noexcept {
         }
         if (k == op.size()) return op;
     }
-    return std::string_view(&first, 1);
+    return StringView(&first, 1);
 }
 
-bool ParseStream::peek_keyword(std::string_view word, size_t n) const {
+bool ParseStream::peek_keyword(StringView word, size_t n) const {
     const TokenEntry* e = peek_terminal(n);
     return e && e->kind == TokenKind::Ident && buffer_->text_of(*e) == word;
 }
@@ -328,7 +328,7 @@ bool ParseStream::peek_delimited_group(size_t n) const noexcept {
     return e && e->kind == TokenKind::Group && e->delimiter != Delimiter::None;
 }
 
-std::string_view ParseStream::peek_text(size_t n) const {
+StringView ParseStream::peek_text(size_t n) const {
     const TokenEntry* e = peek_terminal(n);
     if (!e || (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal)) return {};
     return buffer_->text_of(*e);
@@ -379,9 +379,9 @@ Span ParseStream::current_span() const {
     return e.kind == TokenKind::Group ? Span{e.a} : e.span;
 }
 
-SyntaxError ParseStream::error(std::string_view message) const {
+SyntaxError ParseStream::error(StringView message) const {
     if (pos_ >= end_) return SyntaxError(scope_, concat("unexpected end of input, ", message));
-    return SyntaxError(current_span(), std::string(message));
+    return SyntaxError(current_span(), String(message));
 }
 
 Status ParseStream::enter_nesting() {
@@ -443,18 +443,18 @@ void ParseStream::leave_nesting() { --shared_->depth; }
 
 PodOptional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
 
-bool Lookahead::test(bool matched, std::string_view description) {
+bool Lookahead::test(bool matched, StringView description) {
     if (!matched) tried_.emplace_back(description);
     return matched;
 }
 
 // The description is only built for an alternative that did not match.
-bool Lookahead::peek_keyword(std::string_view word) {
+bool Lookahead::peek_keyword(StringView word) {
     if (input_.peek_keyword(word)) return true;
     tried_.push_back(concat("`", word, "`"));
     return false;
 }
-bool Lookahead::peek_punct(std::string_view op) {
+bool Lookahead::peek_punct(StringView op) {
     if (input_.peek_punct(op)) return true;
     tried_.push_back(concat("`", op, "`"));
     return false;
@@ -465,7 +465,7 @@ bool Lookahead::peek_ident() { return test(input_.peek_non_reserved_ident(), "id
 bool Lookahead::peek_lifetime() { return test(input_.peek_lifetime(), "lifetime"); }
 
 SyntaxError Lookahead::error() const {
-    std::string message;
+    String message;
     if (tried_.empty()) {
         message = "unexpected token";
     } else if (tried_.size() == 1) {
@@ -484,7 +484,7 @@ SyntaxError Lookahead::error() const {
 }
 
 Result<TokenTree> parse_punct(ParseStream& input, char ch) {
-    std::string_view op(&ch, 1);
+    StringView op(&ch, 1);
     if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
     return input.bump();
 }
@@ -500,13 +500,13 @@ Result<TokenTree> parse_any_ident(ParseStream& input) {
     return input.bump();
 }
 
-Status expect_punct(ParseStream& input, Node& node, std::string_view op) {
+Status expect_punct(ParseStream& input, Node& node, StringView op) {
     if (!input.peek_punct(op)) return input.error(concat("expected `", op, "`"));
     for (size_t k = 0; k < op.size(); ++k) input.bump_into(node);
     return success();
 }
 
-Status expect_keyword(ParseStream& input, Node& node, std::string_view word) {
+Status expect_keyword(ParseStream& input, Node& node, StringView word) {
     if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
     input.bump_into(node);
     return success();
@@ -527,14 +527,14 @@ Status expect_end(const ParseStream& input) {
     return unexpected_before_close(input.current_span(), input.delimiter());
 }
 
-std::string describe_next_token(const ParseStream& input) {
+String describe_next_token(const ParseStream& input) {
     const TokenEntry* e = input.peek_entry();
     if (!e) return {};
     // A group holding one token is described by that token, as if it were not there.
     const TokenEntry* inner = input.peek_terminal();
     if (inner && inner != e) {
         e = inner;
-        if (e->kind == TokenKind::Punct) return concat("`", std::string_view(&e->ch, 1), "`");
+        if (e->kind == TokenKind::Punct) return concat("`", StringView(&e->ch, 1), "`");
     }
     switch (e->kind) {
         case TokenKind::Group:
@@ -546,8 +546,8 @@ std::string describe_next_token(const ParseStream& input) {
             }
             break;
         case TokenKind::Ident: {
-            std::string_view text = input.peek_text();
-            std::string_view kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
+            StringView text = input.peek_text();
+            StringView kind = text == "_" ? "reserved identifier " : is_reserved_word(text) ? "keyword " : "";
             return concat(kind, "`", text, "`");
         }
         case TokenKind::Literal: return concat("`", input.peek_text(), "`");
@@ -559,7 +559,7 @@ std::string describe_next_token(const ParseStream& input) {
     return {};
 }
 
-SyntaxError expected_found(const ParseStream& input, std::string_view what) {
+SyntaxError expected_found(const ParseStream& input, StringView what) {
     if (input.is_empty()) return input.error(concat("expected ", what));
     return SyntaxError(input.current_span(), concat("expected ", what, ", found ", describe_next_token(input)));
 }

@@ -17,19 +17,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
+#include "syntax/tree.h"
 #include "tokens/error.h"
 #include "tokens/object_vector.h"
 #include "tokens/pod_optional.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
-#include "syntax/tree.h"
 
 namespace vexil {
 
 // Words that are not identifiers: strict and reserved keywords, and `_`.
-bool is_reserved_word(std::string_view text);
+bool is_reserved_word(StringView text);
 
 class ParseStream {
 public:
@@ -38,7 +37,7 @@ public:
     // type or pattern inside another). Rules that pass the same token on to one
     // another count once.
     static constexpr int max_nesting = 128;
-    static constexpr std::string_view nesting_message = "this code is nested too deeply to be parsed";
+    static constexpr StringView nesting_message = "this code is nested too deeply to be parsed";
 
     // A top-level stream; errors at its end attach to `scope` (the call site).
     explicit ParseStream(const TokenStream& tokens, Span scope = Span::call_site());
@@ -57,14 +56,14 @@ public:
 
     // Punctuation, possibly several characters joined (`::`, `->`, `..=`): every
     // character but the last must be joint. `n` counts trees ahead.
-    bool peek_punct(std::string_view op, size_t n = 0) const noexcept;
+    bool peek_punct(StringView op, size_t n = 0) const noexcept;
     // The operator that the joint punctuation run at the n-th tree starts with: the
     // longest of Rust's operators that it spells (`::` of `::<`, `>` of `>::`), else its
     // first character; empty when that tree is not punctuation.
-    std::string_view peek_operator(size_t n = 0) const noexcept;
+    StringView peek_operator(size_t n = 0) const noexcept;
     // Whether that operator is `op` exactly: `=` but not the start of `==` or `=>`.
-    bool peek_op(std::string_view op, size_t n = 0) const noexcept { return peek_operator(n) == op; }
-    bool peek_keyword(std::string_view word, size_t n = 0) const;  // exact text, not raw
+    bool peek_op(StringView op, size_t n = 0) const noexcept { return peek_operator(n) == op; }
+    bool peek_keyword(StringView word, size_t n = 0) const;  // exact text, not raw
     bool peek_ident(size_t n = 0) const noexcept;                  // any identifier
     bool peek_non_reserved_ident(size_t n = 0) const;              // an identifier that is not reserved
     bool peek_lifetime(size_t n = 0) const noexcept;               // `'` joint + identifier
@@ -79,7 +78,7 @@ public:
     bool peek_delimited_group(size_t n = 0) const noexcept;
     // Text of the n-th tree ahead when it is an identifier or a literal (looked through
     // invisible groups); empty otherwise.
-    std::string_view peek_text(size_t n = 0) const;
+    StringView peek_text(size_t n = 0) const;
     // The n-th tree ahead seen through invisible groups that hold exactly one tree: the
     // terminal a peek tests (a group, when that is what the groups hold); nullptr past
     // the end, when a group holds several trees or none, or past `max_nesting` groups.
@@ -108,7 +107,7 @@ public:
 
     // An error at the current position: at the next token (the opening delimiter of
     // a group) or, at the end, "unexpected end of input, " + message at the scope.
-    SyntaxError error(std::string_view message) const;
+    SyntaxError error(StringView message) const;
     Span current_span() const;  // the span errors here attach to
     Span scope() const { return scope_; }
     // Delimiter of the group this stream reads; None at the top level.
@@ -214,9 +213,9 @@ class Lookahead {
 public:
     explicit Lookahead(const ParseStream& input) : input_(input) {}
 
-    bool test(bool matched, std::string_view description);
-    bool peek_keyword(std::string_view word);        // "`word`"
-    bool peek_punct(std::string_view op);            // "`op`"
+    bool test(bool matched, StringView description);
+    bool peek_keyword(StringView word);        // "`word`"
+    bool peek_punct(StringView op);            // "`op`"
     bool peek_string_literal();                      // "string literal"
     bool peek_integer_literal();                     // "integer literal"
     bool peek_ident();                               // "identifier" (not reserved)
@@ -226,7 +225,7 @@ public:
 
 private:
     const ParseStream& input_;
-    ObjectVector<std::string> tried_;
+    ObjectVector<String> tried_;
 };
 
 // "unexpected token, expected `)`" (`}`, `]` by the delimiter of the group the token
@@ -249,14 +248,14 @@ Result<T> parse_whole(const TokenStream& tokens, Span scope, F&& parse) {
 // Small token parsers shared by the argument language and the grammar (parse_keyword
 // and the literal ones are built for the tool and the tests only: tool_support.cpp).
 Result<TokenTree> parse_punct(ParseStream& input, char ch);          // "expected `=`" etc.
-Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word);  // "expected `fn`"
+Result<TokenTree> parse_keyword(ParseStream& input, StringView word);  // "expected `fn`"
 Result<TokenTree> parse_ident(ParseStream& input);                   // not reserved
 Result<TokenTree> parse_any_ident(ParseStream& input);               // reserved words too
 Result<TokenTree> parse_string_literal(ParseStream& input);          // "expected string literal"
 Result<TokenTree> parse_integer_literal(ParseStream& input);         // "expected integer literal"
 // Appends the tokens of a multi-character operator to `node` ("expected `::`").
-Status expect_punct(ParseStream& input, Node& node, std::string_view op);
-Status expect_keyword(ParseStream& input, Node& node, std::string_view word);
+Status expect_punct(ParseStream& input, Node& node, StringView op);
+Status expect_keyword(ParseStream& input, Node& node, StringView word);
 
 // The step "parse, then add to the node": appends what a parse gave to `node`, or
 // passes its error on.
@@ -290,10 +289,10 @@ Status add_opt(Node& node, ParseStream& input, Result<NodeBox> (*rule)(ParseStre
 Status expect_end(const ParseStream& input);
 // "expected <what>, found `=`" (keyword `fn`, ...) at the next token, or the end-of-input
 // form "unexpected end of input, expected <what>".
-SyntaxError expected_found(const ParseStream& input, std::string_view what);
+SyntaxError expected_found(const ParseStream& input, StringView what);
 // The next token for such messages: "`x`", "keyword `fn`", "reserved identifier `_`",
 // "`->`" (the longest operator), "`'a`", "`(`", "invisible group"; empty at the end.
-std::string describe_next_token(const ParseStream& input);
+String describe_next_token(const ParseStream& input);
 
 // group := delim ( item (`,` item)* `,`? )? delim
 // A node of `kind` standing for the group, holding the items and their commas; a

@@ -8,7 +8,7 @@ namespace vexil {
 
 namespace {
 
-bool is_segment_keyword(std::string_view text) {
+bool is_segment_keyword(StringView text) {
     return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
@@ -184,7 +184,7 @@ Result<NodeBox> parse_generic_arg(ParseStream& input) {
 
 bool peek_path_segment_ident(const ParseStream& input, size_t n) {
     if (!input.peek_ident(n)) return false;
-    std::string_view text = input.peek_text(n);
+    StringView text = input.peek_text(n);
     return !is_reserved_word(text) || is_segment_keyword(text);
 }
 

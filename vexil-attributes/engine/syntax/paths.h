@@ -11,10 +11,8 @@
 //   QualifiedSelf  `<` Type (`as` Path)? `>`
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "syntax/parse.h"
+#include "tokens/text.h"
 
 namespace vexil {
 

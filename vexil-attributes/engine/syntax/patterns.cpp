@@ -232,7 +232,7 @@ Result<NodeBox> parse_pat(ParseStream& input, bool allow_range) {
             if (e->ch == '<' || input.peek_punct("::")) return parse_path_pat(input, allow_range);
             break;
         case TokenKind::Ident: {
-            std::string_view word = input.peek_text();
+            StringView word = input.peek_text();
             if (word == "_") {
                 NodeBox wild = input.bump_into_new(NodeKind::WildcardPat);
                 return wild;

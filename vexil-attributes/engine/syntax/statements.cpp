@@ -1,8 +1,7 @@
 // Statements and block contents.
 #include "syntax/statements.h"
 #include "syntax/ast.h"
-
-#include <string>
+#include "tokens/text.h"
 
 #include "syntax/attributes.h"
 #include "syntax/expressions.h"
@@ -64,7 +63,7 @@ bool ends_with_brace(const Node& expr) {
 // The `else` of let-else cannot follow an initialiser that ends in `}` or is a lazy
 // boolean: `let x = a && b else {}` and `let x = S {} else {}` would read ambiguously.
 Status check_let_else_init(const Node& init, Span else_span) {
-    std::string op = ast::BinaryExpr::cast(&init).op();
+    String op = ast::BinaryExpr::cast(&init).op();
     if (op == "&&" || op == "||")
         return SyntaxError(init.first_span(),
                            concat("a `", op, "` expression cannot be directly assigned in `let...else`"));

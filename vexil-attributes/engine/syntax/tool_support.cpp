@@ -15,7 +15,7 @@ Result<NodeBox> parse_file(const TokenStream& tokens, Span scope) {
     return parse_whole<NodeBox>(tokens, scope, [](ParseStream& input) { return parse_source_file(input); });
 }
 
-Result<TokenTree> parse_keyword(ParseStream& input, std::string_view word) {
+Result<TokenTree> parse_keyword(ParseStream& input, StringView word) {
     if (!input.peek_keyword(word)) return input.error(concat("expected `", word, "`"));
     return input.bump();
 }
@@ -39,7 +39,7 @@ PodVector<const Node*> Node::child_nodes() const {
     return out;
 }
 
-const TokenTree* Node::token(std::string_view text) const {
+const TokenTree* Node::token(StringView text) const {
     for (const Element& e : children) {
         if (!e.is_token()) continue;
         const TokenTree& t = e.token();

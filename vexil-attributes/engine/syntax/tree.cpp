@@ -1,9 +1,9 @@
 #include "syntax/tree.h"
 
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 
 #include <cstddef>
-#include <string>
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -16,7 +16,7 @@ namespace vexil {
 namespace {
 
 struct KindInfo {
-    std::string_view name;
+    StringView name;
     NodeCategory category;
 };
 
@@ -76,7 +76,7 @@ const TokenTree& Element::no_token() {
     return none;
 }
 
-std::string_view node_kind_name(NodeKind kind) { return kind_info[size_t(kind)].name; }
+StringView node_kind_name(NodeKind kind) { return kind_info[size_t(kind)].name; }
 NodeCategory node_category(NodeKind kind) { return kind_info[size_t(kind)].category; }
 
 NodeBox& NodeBox::operator=(NodeBox&& o) noexcept {

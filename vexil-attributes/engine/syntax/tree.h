@@ -11,11 +11,11 @@
 
 #include <cstdint>
 #include <new>
-#include <string_view>
 #include <utility>
 
 #include "tokens/error.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -28,7 +28,7 @@ enum class NodeKind : uint16_t {
 
 enum class NodeCategory : uint8_t { Item, Type, Expr, Pat, Stmt, Other };
 
-std::string_view node_kind_name(NodeKind kind);
+StringView node_kind_name(NodeKind kind);
 NodeCategory node_category(NodeKind kind);
 inline bool is_type_kind(NodeKind k) { return node_category(k) == NodeCategory::Type; }
 inline bool is_expr_kind(NodeKind k) { return node_category(k) == NodeCategory::Expr; }
@@ -270,8 +270,8 @@ struct Node {
     // Direct child nodes, in order.
     PodVector<const Node*> child_nodes() const;
     // The first direct token child that is the identifier (keyword) or punctuation `text`.
-    const TokenTree* token(std::string_view text) const;
-    bool has_token(std::string_view text) const { return token(text) != nullptr; }
+    const TokenTree* token(StringView text) const;
+    bool has_token(StringView text) const { return token(text) != nullptr; }
     // The first direct token child with role Name.
     const TokenTree* name_token() const;
 
@@ -356,6 +356,5 @@ public:
 };
 void walk_mut(Element& root, MutVisitor& visitor);
 void walk_mut(NodeBox& root, MutVisitor& visitor);
-
 
 }  // namespace vexil

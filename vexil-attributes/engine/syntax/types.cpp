@@ -317,7 +317,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
             }
             break;
         case TokenKind::Ident: {
-            std::string_view text = input.peek_text();
+            StringView text = input.peek_text();
             if (text == "_") {
                 NodeBox infer = input.bump_into_new(NodeKind::InferType);
                 return infer;
@@ -385,7 +385,7 @@ bool peek_type_start(const ParseStream& input) {
         case TokenKind::Punct:
             return e->ch == '&' || e->ch == '*' || e->ch == '!' || e->ch == '<' || input.peek_punct("::");
         case TokenKind::Ident: {
-            std::string_view text = input.peek_text();
+            StringView text = input.peek_text();
             return text == "_" || text == "impl" || text == "dyn" || text == "fn" || text == "unsafe" ||
                    text == "extern" || text == "for" || peek_path_segment_ident(input);
         }

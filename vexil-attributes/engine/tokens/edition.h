@@ -6,17 +6,16 @@
 // tool does for the files it parses.
 #pragma once
 
-#include <string_view>
-
 #include "tokens/pod_optional.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
 enum class Edition : unsigned char { E2015, E2018, E2021, E2024 };
 
 // "2015", "2018", "2021" or "2024".
-PodOptional<Edition> edition_from_text(std::string_view text);
-std::string_view edition_text(Edition edition);
+PodOptional<Edition> edition_from_text(StringView text);
+StringView edition_text(Edition edition);
 
 Edition current_edition();
 

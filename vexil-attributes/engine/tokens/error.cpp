@@ -2,11 +2,11 @@
 
 namespace vexil {
 
-SyntaxError::SyntaxError(Span span, std::string text) : SyntaxError(span, span, std::move(text)) {}
+SyntaxError::SyntaxError(Span span, String text) : SyntaxError(span, span, std::move(text)) {}
 
-SyntaxError::SyntaxError(Span span, const char* text) : SyntaxError(span, span, std::string(text)) {}
+SyntaxError::SyntaxError(Span span, const char* text) : SyntaxError(span, span, String(text)) {}
 
-SyntaxError::SyntaxError(Span start, Span end, std::string text) : messages_(nullptr) {
+SyntaxError::SyntaxError(Span start, Span end, String text) : messages_(nullptr) {
     ObjectVector<ErrorMessage> messages;
     messages.push_back({start, end, std::move(text)});
     messages_ = new ObjectVector<ErrorMessage>(std::move(messages));
@@ -14,8 +14,8 @@ SyntaxError::SyntaxError(Span start, Span end, std::string text) : messages_(nul
 
 SyntaxError::SyntaxError(const SyntaxError& other) : messages_(new ObjectVector<ErrorMessage>(other.messages())) {}
 
-std::string concat(std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
-    std::string text;
+String concat(StringView a, StringView b, StringView c, StringView d) {
+    String text;
     text.reserve(a.size() + b.size() + c.size() + d.size());
     text.append(a).append(b).append(c).append(d);
     return text;

@@ -3,20 +3,19 @@
 
 #include <cassert>
 #include <new>
-#include <string>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "tokens/object_vector.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
 struct ErrorMessage {
     Span start;
     Span end;
-    std::string text;
+    String text;
 };
 
 // One or more messages, each with a start and an end span. Never empty: every way
@@ -25,9 +24,9 @@ struct ErrorMessage {
 // destroying one pointer keeps each of those return paths small.
 class SyntaxError {
 public:
-    SyntaxError(Span span, std::string text);
+    SyntaxError(Span span, String text);
     SyntaxError(Span span, const char* text);
-    SyntaxError(Span start, Span end, std::string text);
+    SyntaxError(Span start, Span end, String text);
     SyntaxError(SyntaxError&& other) noexcept : messages_(other.messages_) { other.messages_ = nullptr; }
     SyntaxError(const SyntaxError& other);
     // Takes its argument by value, so it never aliases this.
@@ -39,7 +38,7 @@ public:
         if (messages_) free_messages(messages_);
     }
 
-    const std::string& first_text() const { return messages().front().text; }
+    const String& first_text() const { return messages().front().text; }
     Span first_span() const { return messages().front().start; }
     // Empty only for a moved-from error.
     const ObjectVector<ErrorMessage>& messages() const { return messages_ ? *messages_ : no_messages(); }
@@ -60,7 +59,7 @@ private:
 
 // The pieces of a message as one string, made here rather than as a chain of string
 // temporaries at each of the many places that word an error.
-std::string concat(std::string_view a, std::string_view b, std::string_view c = {}, std::string_view d = {});
+String concat(StringView a, StringView b, StringView c = {}, StringView d = {});
 
 // Either a value or a syntax error. Never throws. A tagged union rather than a
 // std::variant: every parser returns one, and a variant's machinery instantiated for

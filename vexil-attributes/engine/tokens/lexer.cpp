@@ -1,8 +1,7 @@
 #include "tokens/lexer.h"
 
-#include <string>
-
 #include "tokens/literal.h"
+#include "tokens/text.h"
 #include "tokens/unicode_tables.h"
 
 namespace vexil {
@@ -20,10 +19,10 @@ bool is_ascii_whitespace(char c) {
 bool is_unicode_whitespace(char32_t c) { return c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029; }
 
 // A character for a message: printable ASCII as it is, anything else escaped.
-std::string shown_char(char32_t c) {
-    if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
+String shown_char(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return String(1, char(c));
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out = "\\u{";
+    String out = "\\u{";
     int shift = 20;
     while (shift > 0 && ((c >> shift) & 0xF) == 0) shift -= 4;
     for (; shift >= 0; shift -= 4) out.push_back(digits[(c >> shift) & 0xF]);
@@ -33,14 +32,14 @@ std::string shown_char(char32_t c) {
 
 // A count in decimal, for a message: a loop rather than std::to_string, whose
 // conversion machinery this one message would otherwise instantiate.
-std::string decimal(size_t n) {
+String decimal(size_t n) {
     char digits[20];
     size_t len = 0;
     do {
         digits[len++] = char('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    std::string out;
+    String out;
     while (len > 0) out.push_back(digits[--len]);
     return out;
 }
@@ -57,7 +56,7 @@ Delimiter delimiter_of(char c) {
 // lexing, so the walk is linear; an earlier offset (an error) restarts it.
 class PositionTracker {
 public:
-    PositionTracker(std::string_view source, size_t origin) : source_(source), origin_(origin), pos_(origin) {}
+    PositionTracker(StringView source, size_t origin) : source_(source), origin_(origin), pos_(origin) {}
 
     void locate(size_t offset, uint32_t& line, uint32_t& column) {
         if (offset < pos_) {
@@ -79,7 +78,7 @@ public:
     }
 
 private:
-    std::string_view source_;
+    StringView source_;
     size_t origin_;
     size_t pos_;
     uint32_t line_ = 1, column_ = 1;
@@ -87,7 +86,7 @@ private:
 
 class Lexer {
 public:
-    Lexer(std::string_view source, uint32_t file, SpanTable& spans, Edition edition)
+    Lexer(StringView source, uint32_t file, SpanTable& spans, Edition edition)
         : source_(source), file_(file), spans_(spans), edition_(edition), where_(source, start_offset(source)), buffer_(new TokenBuffer),
           hold_(buffer_) {
         // Typical Rust has a token per five or six bytes, most of its text in them.
@@ -98,7 +97,7 @@ public:
     Result<TokenStream> run();
 
 private:
-    static size_t start_offset(std::string_view source) {
+    static size_t start_offset(StringView source) {
         return source.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a byte order mark
     }
 
@@ -106,7 +105,7 @@ private:
     bool ident_starts_at(size_t i) const { return identifier_end(source_, i) > i; }
 
     Span add_span(size_t lo, size_t hi);
-    SyntaxError error_at(size_t lo, size_t hi, std::string message) { return SyntaxError(add_span(lo, hi), std::move(message)); }
+    SyntaxError error_at(size_t lo, size_t hi, String message) { return SyntaxError(add_span(lo, hi), std::move(message)); }
     // For a literal message: its string is made inside SyntaxError, not at each caller.
     SyntaxError error_at(size_t lo, size_t hi, const char* message) { return SyntaxError(add_span(lo, hi), message); }
 
@@ -114,7 +113,7 @@ private:
     void skip_shebang();
     Status next_token();
 
-    void push_text_token(TokenKind kind, std::string_view text, Span span);
+    void push_text_token(TokenKind kind, StringView text, Span span);
     void push_punct(char ch, Spacing spacing, Span span);
     void push_open(Delimiter delimiter, Span span);
     void push_close(Span whole, Span close);
@@ -125,8 +124,8 @@ private:
 
     Status line_comment();
     Status block_comment();
-    void doc_comment(bool inner, std::string_view text, Span span);
-    Status check_doc_text(std::string_view text, size_t offset);
+    void doc_comment(bool inner, StringView text, Span span);
+    Status check_doc_text(StringView text, size_t offset);
 
     Status ident_or_prefixed();
     Status raw_identifier(size_t lo);
@@ -140,13 +139,12 @@ private:
     Status escapes(size_t body_lo, size_t body_hi, QuotedForm form);
     void finish_literal(size_t lo, size_t hi);
 
-
     // Reserved prefixes (`foo"x"`, `a#b`, `'a#`), C strings and raw lifetimes exist
     // from 2021 on; guarded strings (`#"x"`) and `##` are reserved from 2024 on.
     bool prefixes_reserved() const { return edition_ >= Edition::E2021; }
     bool hashes_reserved() const { return edition_ >= Edition::E2024; }
 
-    std::string_view source_;
+    StringView source_;
     uint32_t file_;
     SpanTable& spans_;
     Edition edition_;
@@ -171,7 +169,7 @@ Span Lexer::add_span(size_t lo, size_t hi) {
 
 Status Lexer::check_utf8() {
     size_t bad = invalid_utf8_at(source_);
-    if (bad != std::string_view::npos) return error_at(bad, bad + 1, "source is not valid UTF-8");
+    if (bad != StringView::npos) return error_at(bad, bad + 1, "source is not valid UTF-8");
     return success();
 }
 
@@ -182,16 +180,16 @@ void Lexer::skip_shebang() {
     size_t j = i_ + 2;
     for (;;) {
         while (j < source_.size() && is_ascii_whitespace(source_[j])) ++j;
-        std::string_view rest = source_.substr(j);
-        auto starts = [&](std::string_view s) { return rest.substr(0, s.size()) == s; };
+        StringView rest = source_.substr(j);
+        auto starts = [&](StringView s) { return rest.substr(0, s.size()) == s; };
         bool line_doc = (starts("///") && !starts("////")) || starts("//!");
         bool block_doc = (starts("/**") && !starts("/***") && !starts("/**/")) || starts("/*!");
         if (starts("//") && !line_doc) {
             size_t eol = source_.find('\n', j);
-            j = eol == std::string_view::npos ? source_.size() : eol;
+            j = eol == StringView::npos ? source_.size() : eol;
         } else if (starts("/*") && !block_doc) {
             size_t end = source_.find("*/", j + 2);  // nesting does not matter for this look
-            if (end == std::string_view::npos) break;
+            if (end == StringView::npos) break;
             j = end + 2;
         } else {
             break;
@@ -199,7 +197,7 @@ void Lexer::skip_shebang() {
     }
     if (at(j) == '[') return;
     size_t eol = source_.find('\n', i_);
-    i_ = eol == std::string_view::npos ? source_.size() : eol;
+    i_ = eol == StringView::npos ? source_.size() : eol;
 }
 
 Result<TokenStream> Lexer::run() {
@@ -210,7 +208,7 @@ Result<TokenStream> Lexer::run() {
     if (!open_.empty()) {
         const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", std::string_view(&ch, 1), "`"));
+        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", StringView(&ch, 1), "`"));
     }
     return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
@@ -253,7 +251,7 @@ Status Lexer::next_token() {
     return error_at(i_, i_ + length, concat("unknown start of token: ", shown_char(cp.value)));
 }
 
-void Lexer::push_text_token(TokenKind kind, std::string_view text, Span span) {
+void Lexer::push_text_token(TokenKind kind, StringView text, Span span) {
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
     buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
@@ -295,10 +293,10 @@ Status Lexer::open_group(size_t i) {
 
 Status Lexer::close_group(size_t i) {
     char ch = source_[i];
-    if (open_.empty()) return error_at(i, i + 1, concat("unexpected closing delimiter: `", std::string_view(&ch, 1), "`"));
+    if (open_.empty()) return error_at(i, i + 1, concat("unexpected closing delimiter: `", StringView(&ch, 1), "`"));
     const TokenEntry& open = buffer_->entries[open_.back()];
     if (open.delimiter != delimiter_of(ch))
-        return error_at(i, i + 1, concat("mismatched closing delimiter: `", std::string_view(&ch, 1), "`"));
+        return error_at(i, i + 1, concat("mismatched closing delimiter: `", StringView(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
     SourceLocation whole = *spans_.location(Span{open.a});
     const SourceLocation& last = *spans_.location(close);
@@ -312,7 +310,7 @@ Status Lexer::close_group(size_t i) {
 
 // ---- comments -------------------------------------------------------------------
 
-Status Lexer::check_doc_text(std::string_view text, size_t offset) {
+Status Lexer::check_doc_text(StringView text, size_t offset) {
     for (size_t k = 0; k < text.size(); ++k) {
         if (text[k] == '\r' && (k + 1 >= text.size() || text[k + 1] != '\n'))
             return error_at(offset + k, offset + k + 1, "bare CR not allowed in doc-comment");
@@ -321,8 +319,8 @@ Status Lexer::check_doc_text(std::string_view text, size_t offset) {
 }
 
 // `#[doc = "text"]`, or `#![doc = "text"]`, every token with the comment's span.
-void Lexer::doc_comment(bool inner, std::string_view text, Span span) {
-    std::string value;
+void Lexer::doc_comment(bool inner, StringView text, Span span) {
+    String value;
     value.reserve(text.size());
     for (size_t k = 0; k < text.size(); ++k)
         if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) value.push_back(text[k]);
@@ -332,7 +330,7 @@ void Lexer::doc_comment(bool inner, std::string_view text, Span span) {
     push_text_token(TokenKind::Ident, "doc", span);
     push_punct('=', Spacing::Alone, span);
     // rustc escapes `'` in doc strings too; matching it keeps the text identical.
-    std::string literal;
+    String literal;
     for (char c : make_string_literal(value)) {
         if (c == '\'') literal.push_back('\\');
         literal.push_back(c);
@@ -344,13 +342,13 @@ void Lexer::doc_comment(bool inner, std::string_view text, Span span) {
 Status Lexer::line_comment() {
     size_t lo = i_;
     size_t eol = source_.find('\n', lo);
-    size_t hi = eol == std::string_view::npos ? source_.size() : eol;
+    size_t hi = eol == StringView::npos ? source_.size() : eol;
     i_ = hi;
     bool outer = at(lo + 2) == '/' && at(lo + 3) != '/';
     bool inner = at(lo + 2) == '!';
     if (!outer && !inner) return success();
     size_t text_hi = hi > lo + 3 && source_[hi - 1] == '\r' ? hi - 1 : hi;  // CR LF ends the line
-    std::string_view text = source_.substr(lo + 3, text_hi - (lo + 3));
+    StringView text = source_.substr(lo + 3, text_hi - (lo + 3));
     VX_CHECK(check_doc_text(text, lo + 3));
     doc_comment(inner, text, add_span(lo, text_hi));
     return success();
@@ -362,7 +360,7 @@ Status Lexer::block_comment() {
     size_t j = lo + 2;
     while (depth > 0) {
         size_t k = source_.find_first_of("*/", j);
-        if (k == std::string_view::npos || k + 1 >= source_.size()) {
+        if (k == StringView::npos || k + 1 >= source_.size()) {
             bool doc = (at(lo + 2) == '*' && at(lo + 3) != '*' && at(lo + 3) != '/') || at(lo + 2) == '!';
             return error_at(lo, lo + 2, doc ? "unterminated block doc-comment" : "unterminated block comment");
         }
@@ -381,7 +379,7 @@ Status Lexer::block_comment() {
     bool outer = at(lo + 2) == '*' && at(lo + 3) != '*' && at(lo + 3) != '/';
     bool inner = at(lo + 2) == '!';
     if (!outer && !inner) return success();
-    std::string_view text = source_.substr(lo + 3, j - 2 - (lo + 3));
+    StringView text = source_.substr(lo + 3, j - 2 - (lo + 3));
     VX_CHECK(check_doc_text(text, lo + 3));
     doc_comment(inner, text, add_span(lo, j));
     return success();
@@ -389,7 +387,7 @@ Status Lexer::block_comment() {
 
 // ---- identifiers and literals ---------------------------------------------------
 
-bool is_reserved_raw(std::string_view name) {
+bool is_reserved_raw(StringView name) {
     return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
 }
 
@@ -418,7 +416,7 @@ Status Lexer::ident_or_prefixed() {
 
 Status Lexer::raw_identifier(size_t lo) {
     size_t hi = identifier_end(source_, lo + 2);
-    std::string_view name = source_.substr(lo + 2, hi - (lo + 2));
+    StringView name = source_.substr(lo + 2, hi - (lo + 2));
     if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw identifier"));
     push_text_token(TokenKind::Ident, source_.substr(lo, hi - lo), add_span(lo, hi));
     i_ = hi;
@@ -428,13 +426,13 @@ Status Lexer::raw_identifier(size_t lo) {
 // A literal's optional suffix, then the token.
 void Lexer::finish_literal(size_t lo, size_t hi) {
     hi = identifier_end(source_, hi);
-    std::string_view text = source_.substr(lo, hi - lo);
+    StringView text = source_.substr(lo, hi - lo);
     Span span = add_span(lo, hi);
-    if (text.find('\r') == std::string_view::npos) {
+    if (text.find('\r') == StringView::npos) {
         push_text_token(TokenKind::Literal, text, span);
     } else {
         // Inside literals a CR LF pair reads as LF, as rustc normalizes line ends.
-        std::string normalized;
+        String normalized;
         normalized.reserve(text.size());
         for (size_t k = 0; k < text.size(); ++k)
             if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) normalized.push_back(text[k]);
@@ -448,7 +446,7 @@ Status Lexer::number() {
     NumberScan scan = scan_number(source_, lo);
     if (!scan.problem.empty()) {
         bool whole = scan.problem_at == lo;
-        return error_at(scan.problem_at, whole ? scan.end : scan.problem_at + 1, std::string(scan.problem));
+        return error_at(scan.problem_at, whole ? scan.end : scan.problem_at + 1, String(scan.problem));
     }
     finish_literal(lo, scan.end);
     return success();
@@ -465,7 +463,7 @@ Status Lexer::quoted(size_t lo, size_t prefix, QuotedForm form) {
     size_t open = lo + prefix;
     char quote = source_[open];
     size_t close = closing_quote(source_, open + 1, quote);
-    if (close == std::string_view::npos) {
+    if (close == StringView::npos) {
         const char* message = form == QuotedForm::ByteString ? "unterminated double quote byte string"
                               : form == QuotedForm::CString  ? "unterminated C string"
                                                              : "unterminated double quote string";
@@ -524,13 +522,13 @@ size_t Lexer::char_close(size_t body) const {
         if (c == '/' || (c == '\n' && at(k + 1) != '\'')) break;
         k += c == '\\' ? 2 : 1;
     }
-    return std::string_view::npos;
+    return StringView::npos;
 }
 
 Status Lexer::char_literal(size_t lo, size_t prefix, QuotedForm form) {
     size_t body = lo + prefix + 1;
     size_t close = char_close(body);
-    if (close == std::string_view::npos)
+    if (close == StringView::npos)
         return error_at(lo, body, form == QuotedForm::Byte ? "unterminated byte constant" : "unterminated character literal");
     VX_CHECK(escapes(body, close, form));
     finish_literal(lo, close + 1);
@@ -547,7 +545,7 @@ Status Lexer::lifetime_or_char() {
     if (!may_be_lifetime) return char_literal(lo, 0, QuotedForm::Char);
     if (prefixes_reserved() && at(lo + 1) == 'r' && at(lo + 2) == '#' && ident_starts_at(lo + 3)) {
         size_t hi = identifier_end(source_, lo + 3);
-        std::string_view name = source_.substr(lo + 3, hi - (lo + 3));
+        StringView name = source_.substr(lo + 3, hi - (lo + 3));
         if (is_reserved_raw(name)) return error_at(lo, hi, concat("`", name, "` cannot be a raw lifetime"));
         push_lifetime(lo, hi);
         return success();
@@ -578,13 +576,13 @@ void Lexer::push_lifetime(size_t lo, size_t hi) {
 
 }  // namespace
 
-Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans, Edition edition) {
+Result<TokenStream> lex(StringView source, uint32_t file, SpanTable& spans, Edition edition) {
     if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
     return Lexer(source, file, spans, edition).run();
 }
 
-Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans, Edition edition) {
-    return lex(source, spans.add_file(std::string(file_name)), spans, edition);
+Result<TokenStream> lex(StringView source, StringView file_name, SpanTable& spans, Edition edition) {
+    return lex(source, spans.add_file(String(file_name)), spans, edition);
 }
 
 bool is_ident_start(char32_t c) {
@@ -597,7 +595,7 @@ bool is_ident_continue(char32_t c) {
     return in_xid_start(c) || in_xid_continue_only(c);
 }
 
-size_t identifier_end(std::string_view text, size_t at) {
+size_t identifier_end(StringView text, size_t at) {
     size_t i = at;
     bool first = true;
     while (i < text.size()) {

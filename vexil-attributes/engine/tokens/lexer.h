@@ -20,25 +20,25 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "tokens/edition.h"
 #include "tokens/error.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
 
 // Lexes `source`, registering every span in `spans` under a new file `file_name`.
-Result<TokenStream> lex(std::string_view source, std::string_view file_name, SpanTable& spans,
+Result<TokenStream> lex(StringView source, StringView file_name, SpanTable& spans,
                         Edition edition = Edition::E2021);
 // The same for a file already registered in `spans`.
-Result<TokenStream> lex(std::string_view source, uint32_t file, SpanTable& spans, Edition edition = Edition::E2021);
+Result<TokenStream> lex(StringView source, uint32_t file, SpanTable& spans, Edition edition = Edition::E2021);
 
 // Identifier characters (`_` starts identifiers too).
 bool is_ident_start(char32_t c);
 bool is_ident_continue(char32_t c);
 // The end of the identifier that starts at `at` (`at` itself when none does).
-size_t identifier_end(std::string_view text, size_t at);
+size_t identifier_end(StringView text, size_t at);
 
 }  // namespace vexil

@@ -19,13 +19,13 @@ int hex_value(char c) {
     return -1;
 }
 
-char at_or_nul(std::string_view text, size_t i) { return i < text.size() ? text[i] : '\0'; }
+char at_or_nul(StringView text, size_t i) { return i < text.size() ? text[i] : '\0'; }
 
-bool starts_ident(std::string_view text, size_t i) { return i < text.size() && identifier_end(text, i) > i; }
+bool starts_ident(StringView text, size_t i) { return i < text.size() && identifier_end(text, i) > i; }
 
 // Skips digits of `base` (hexadecimal) or any decimal digit (the lexer takes `0b12`
 // whole and complains about the `2`) and underscores; says whether a digit was seen.
-bool eat_digits(std::string_view text, size_t& i, uint8_t base) {
+bool eat_digits(StringView text, size_t& i, uint8_t base) {
     bool seen = false;
     for (; i < text.size(); ++i) {
         char c = text[i];
@@ -38,12 +38,12 @@ bool eat_digits(std::string_view text, size_t& i, uint8_t base) {
 }
 
 // After `e`/`E`: an optional sign, then digits.
-bool eat_exponent(std::string_view text, size_t& i) {
+bool eat_exponent(StringView text, size_t& i) {
     if (at_or_nul(text, i) == '+' || at_or_nul(text, i) == '-') ++i;
     return eat_digits(text, i, 10);
 }
 
-std::string_view float_base_problem(uint8_t base) {
+StringView float_base_problem(uint8_t base) {
     switch (base) {
         case 2: return "binary float literal is not supported";
         case 8: return "octal float literal is not supported";
@@ -51,7 +51,7 @@ std::string_view float_base_problem(uint8_t base) {
     }
 }
 
-void check_digits_fit_base(std::string_view text, size_t begin, NumberScan& scan) {
+void check_digits_fit_base(StringView text, size_t begin, NumberScan& scan) {
     for (size_t i = begin; i < scan.end; ++i) {
         char c = text[i];
         if (c != '_' && hex_value(c) >= scan.base) {
@@ -62,7 +62,7 @@ void check_digits_fit_base(std::string_view text, size_t begin, NumberScan& scan
     }
 }
 
-bool suffix_is_float_type(std::string_view suffix) { return suffix == "f32" || suffix == "f64"; }
+bool suffix_is_float_type(StringView suffix) { return suffix == "f32" || suffix == "f64"; }
 
 // The pieces of a whole literal's text.
 struct LiteralParts {
@@ -72,26 +72,26 @@ struct LiteralParts {
     uint8_t base = 10;
 };
 
-PodOptional<LiteralParts> quoted_parts(std::string_view text, LiteralForm form, size_t open) {
+PodOptional<LiteralParts> quoted_parts(StringView text, LiteralForm form, size_t open) {
     char quote = text[open];
     size_t close = closing_quote(text, open + 1, quote);
-    if (close == std::string_view::npos) return {};
+    if (close == StringView::npos) return {};
     return LiteralParts{form, open + 1, close, close + 1};
 }
 
-PodOptional<LiteralParts> raw_parts(std::string_view text, LiteralForm form, size_t at) {
+PodOptional<LiteralParts> raw_parts(StringView text, LiteralForm form, size_t at) {
     RawScan raw = scan_raw_string(text, at);
     if (raw.problem != RawProblem::None) return {};
     return LiteralParts{form, raw.body_begin, raw.body_end, raw.end};
 }
 
-bool raw_start(std::string_view text, size_t at) {
+bool raw_start(StringView text, size_t at) {
     return at_or_nul(text, at) == '"' || at_or_nul(text, at) == '#';
 }
 
 // Splits a literal's text into its parts, or nothing when it is no single valid
 // literal token. Escapes are not checked here.
-PodOptional<LiteralParts> literal_parts(std::string_view text) {
+PodOptional<LiteralParts> literal_parts(StringView text) {
     if (text.empty()) return {};
     PodOptional<LiteralParts> parts;
     char c0 = text[0];
@@ -127,8 +127,8 @@ PodOptional<LiteralParts> literal_parts(std::string_view text) {
 }
 
 // A raw body's value: its text with CR LF read as LF; a lone CR is not allowed.
-ObjectOptional<std::string> raw_value(std::string_view body) {
-    std::string out;
+ObjectOptional<String> raw_value(StringView body) {
+    String out;
     out.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] == '\r') {
@@ -150,7 +150,7 @@ bool needs_unicode_escape(char32_t c) {
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
-void append_unicode_escape(std::string& out, char32_t c) {
+void append_unicode_escape(String& out, char32_t c) {
     static constexpr char digits[] = "0123456789abcdef";
     out += "\\u{";
     int shift = 20;
@@ -163,7 +163,7 @@ void append_unicode_escape(std::string& out, char32_t c) {
 
 class Unescaper {
 public:
-    Unescaper(std::string_view body, QuotedForm form, std::string* value) : body_(body), form_(form), value_(value) {}
+    Unescaper(StringView body, QuotedForm form, String* value) : body_(body), form_(form), value_(value) {}
 
     ObjectOptional<EscapeError> run() {
         size_t characters = 0;
@@ -183,7 +183,7 @@ private:
 
     // The error as the optional the steps return, made here rather than converted at each
     // of their many returns.
-    ObjectOptional<EscapeError> error(size_t at, size_t length, std::string message) const {
+    ObjectOptional<EscapeError> error(size_t at, size_t length, String message) const {
         return EscapeError{at, length, std::move(message)};
     }
     // For a literal message, whose string is then made here rather than at each caller.
@@ -216,7 +216,7 @@ private:
             c = '\n';
         }
         if (is_single() && (c == '\n' || c == '\t' || c == '\'')) {
-            std::string_view shown = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "'";
+            StringView shown = c == '\n' ? "\\n" : c == '\t' ? "\\t" : "'";
             return error(i_, 1, concat(form_ == QuotedForm::Char ? "character" : "byte", " constant must be escaped: `",
                                        shown, "`"));
         }
@@ -258,7 +258,7 @@ private:
             default: break;
         }
         CodePoint cp = decode_utf8(body_, start + 1);
-        std::string shown = cp.length ? std::string(body_.substr(start + 1, cp.length)) : "?";
+        String shown = cp.length ? String(body_.substr(start + 1, cp.length)) : "?";
         if (c == '\n' || c == '\r') shown = c == '\n' ? "\\n" : "\\r";
         return error(start, 1 + (cp.length ? cp.length : 1), concat("unknown character escape: `", shown, "`"));
     }
@@ -270,7 +270,7 @@ private:
         if (hi < 0 || lo < 0) {
             size_t bad = hi < 0 ? i_ : i_ + 1;
             CodePoint cp = decode_utf8(body_, bad);
-            std::string shown = cp.length ? std::string(body_.substr(bad, cp.length)) : "?";
+            String shown = cp.length ? String(body_.substr(bad, cp.length)) : "?";
             return error(bad, cp.length ? cp.length : 1,
                          concat("invalid character in numeric character escape: `", shown, "`"));
         }
@@ -299,7 +299,7 @@ private:
             int v = hex_value(c);
             if (v < 0) {
                 CodePoint cp = decode_utf8(body_, i_);
-                std::string shown = cp.length ? std::string(body_.substr(i_, cp.length)) : "?";
+                String shown = cp.length ? String(body_.substr(i_, cp.length)) : "?";
                 return error(i_, cp.length ? cp.length : 1, concat("invalid character in unicode escape: `", shown, "`"));
             }
             if (++digits > 6) return error(start, i_ + 1 - start, "overlong unicode escape");
@@ -326,9 +326,9 @@ private:
         return {};
     }
 
-    std::string_view body_;
+    StringView body_;
     QuotedForm form_;
-    std::string* value_;
+    String* value_;
     size_t i_ = 0;
 };
 
@@ -336,7 +336,7 @@ private:
 
 // ---- UTF-8 ----------------------------------------------------------------------
 
-CodePoint decode_utf8(std::string_view text, size_t at) {
+CodePoint decode_utf8(StringView text, size_t at) {
     if (at >= text.size()) return {};
     auto byte = [&](size_t k) { return uint8_t(text[at + k]); };
     uint8_t b0 = byte(0);
@@ -354,7 +354,7 @@ CodePoint decode_utf8(std::string_view text, size_t at) {
     return {value, uint8_t(length)};
 }
 
-size_t invalid_utf8_at(std::string_view text) {
+size_t invalid_utf8_at(StringView text) {
     for (size_t i = 0; i < text.size();) {
         if (uint8_t(text[i]) < 0x80) {
             ++i;
@@ -364,10 +364,10 @@ size_t invalid_utf8_at(std::string_view text) {
         if (cp.length == 0) return i;
         i += cp.length;
     }
-    return std::string_view::npos;
+    return StringView::npos;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(String& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(char(c));
     } else if (c < 0x800) {
@@ -387,7 +387,7 @@ void append_utf8(std::string& out, char32_t c) {
 
 // ---- scanning -------------------------------------------------------------------
 
-NumberScan scan_number(std::string_view text, size_t at) {
+NumberScan scan_number(StringView text, size_t at) {
     NumberScan scan;
     size_t i = at + 1;
     if (text[at] == '0') {
@@ -450,7 +450,7 @@ NumberScan scan_number(std::string_view text, size_t at) {
     return scan;
 }
 
-RawScan scan_raw_string(std::string_view text, size_t at) {
+RawScan scan_raw_string(StringView text, size_t at) {
     RawScan scan;
     size_t i = at;
     while (i < text.size() && text[i] == '#') ++i;
@@ -481,45 +481,45 @@ RawScan scan_raw_string(std::string_view text, size_t at) {
     return scan;
 }
 
-size_t closing_quote(std::string_view text, size_t at, char quote) {
+size_t closing_quote(StringView text, size_t at, char quote) {
     for (size_t i = at; i < text.size(); ++i) {
         if (text[i] == quote) return i;
         if (text[i] == '\\') ++i;
     }
-    return std::string_view::npos;
+    return StringView::npos;
 }
 
-ObjectOptional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value) {
+ObjectOptional<EscapeError> unescape_quoted(StringView body, QuotedForm form, String* value) {
     return Unescaper(body, form, value).run();
 }
 
 // ---- literal values -------------------------------------------------------------
 
-PodOptional<LiteralForm> literal_form(std::string_view text) {
+PodOptional<LiteralForm> literal_form(StringView text) {
     auto parts = literal_parts(text);
     if (!parts) return {};
     return parts->form;
 }
 
-std::string_view literal_suffix(std::string_view text) {
+StringView literal_suffix(StringView text) {
     auto parts = literal_parts(text);
     if (!parts) return {};
     return text.substr(parts->suffix_begin);
 }
 
-ObjectOptional<std::string> string_literal_value(std::string_view text) {
+ObjectOptional<String> string_literal_value(StringView text) {
     auto parts = literal_parts(text);
     if (!parts || parts->suffix_begin != text.size()) return {};
-    std::string_view body = text.substr(parts->body_begin, parts->body_end - parts->body_begin);
+    StringView body = text.substr(parts->body_begin, parts->body_end - parts->body_begin);
     if (parts->form == LiteralForm::RawString) return raw_value(body);
     if (parts->form != LiteralForm::String) return {};
-    std::string value;
+    String value;
     value.reserve(body.size());
     if (unescape_quoted(body, QuotedForm::String, &value)) return {};
     return value;
 }
 
-IntegerValue integer_literal_value(std::string_view text) {
+IntegerValue integer_literal_value(StringView text) {
     IntegerValue result;
     auto parts = literal_parts(text);
     if (!parts || parts->form != LiteralForm::Integer) return result;
@@ -541,8 +541,8 @@ IntegerValue integer_literal_value(std::string_view text) {
     return result;
 }
 
-std::string make_string_literal(std::string_view value) {
-    std::string out;
+String make_string_literal(StringView value) {
+    String out;
     out.reserve(value.size() + 2);
     out.push_back('"');
     for (size_t i = 0; i < value.size();) {

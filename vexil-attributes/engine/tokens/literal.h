@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "tokens/object_optional.h"
 #include "tokens/pod_optional.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -29,36 +28,36 @@ enum class LiteralForm : uint8_t {
 
 // The form of a literal's text, or nothing when the text is no literal at all.
 // Checks the shape (quotes, hashes, digits), not the escapes.
-PodOptional<LiteralForm> literal_form(std::string_view text);
+PodOptional<LiteralForm> literal_form(StringView text);
 
 // The suffix of a literal (`u8` of `1u8`, `x` of `"a"x`), empty when there is none.
-std::string_view literal_suffix(std::string_view text);
+StringView literal_suffix(StringView text);
 
 // Plain and raw string literals without a suffix: the only literals with a string value.
-bool is_string_literal(std::string_view text);
+bool is_string_literal(StringView text);
 // The value of a plain or raw string literal, every escape resolved; nothing for any
 // other literal (byte and C strings, characters, numbers), a suffixed one or bad text.
-ObjectOptional<std::string> string_literal_value(std::string_view text);
+ObjectOptional<String> string_literal_value(StringView text);
 
 enum class IntegerProblem : uint8_t { None, NotInteger, Overflow };
 
 struct IntegerValue {
     IntegerProblem problem = IntegerProblem::NotInteger;
     uint64_t value = 0;
-    std::string_view suffix;  // part of the literal's text
+    StringView suffix;  // part of the literal's text
 
     bool ok() const { return problem == IntegerProblem::None; }
 };
 
 // Decimal, hexadecimal, octal and binary integers with `_` separators. Any suffix is
 // ignored except `f32` and `f64`, which make the literal a float (`1f32`).
-bool is_integer_literal(std::string_view text);
-IntegerValue integer_literal_value(std::string_view text);
+bool is_integer_literal(StringView text);
+IntegerValue integer_literal_value(StringView text);
 
 // The text of a string literal whose value is `value`: quotes, backslashes and control
 // characters escaped, other printable characters kept. Bytes that are not UTF-8 cannot
 // be held by a Rust string and become U+FFFD, as a lossy UTF-8 decoding would make them.
-std::string make_string_literal(std::string_view value);
+String make_string_literal(StringView value);
 
 // ---- Shared with the lexer ------------------------------------------------------
 
@@ -67,11 +66,11 @@ struct CodePoint {
     char32_t value = 0;
     uint8_t length = 0;
 };
-CodePoint decode_utf8(std::string_view text, size_t at);
-void append_utf8(std::string& out, char32_t c);
+CodePoint decode_utf8(StringView text, size_t at);
+void append_utf8(String& out, char32_t c);
 // Where the first byte that does not start a well-formed character is; npos when the
 // whole text is UTF-8.
-size_t invalid_utf8_at(std::string_view text);
+size_t invalid_utf8_at(StringView text);
 
 // A number as the lexer reads it from `at` (a decimal digit): digits, then a fraction
 // or an exponent where they belong; not the suffix. `problem` is empty or says why
@@ -80,10 +79,10 @@ struct NumberScan {
     size_t end = 0;
     LiteralForm form = LiteralForm::Integer;
     uint8_t base = 10;
-    std::string_view problem;
+    StringView problem;
     size_t problem_at = 0;
 };
-NumberScan scan_number(std::string_view text, size_t at);
+NumberScan scan_number(StringView text, size_t at);
 
 // A raw string's delimiters from `at`, the first `#` or the opening quote after the
 // prefix (`r`, `br`, `cr`).
@@ -95,11 +94,11 @@ struct RawScan {
     size_t end = 0;  // just past the closing hashes; for NoQuote, the offending character
 };
 inline constexpr size_t max_raw_hashes = 255;
-RawScan scan_raw_string(std::string_view text, size_t at);
+RawScan scan_raw_string(StringView text, size_t at);
 
 // The closing `quote` of a quoted body that starts at `at` (past the opening quote),
 // backslash escapes skipped; npos when there is none.
-size_t closing_quote(std::string_view text, size_t at, char quote);
+size_t closing_quote(StringView text, size_t at, char quote);
 
 // Quoted literal bodies, which share one escape language with small differences.
 enum class QuotedForm : uint8_t { String, ByteString, CString, Char, Byte };
@@ -107,12 +106,12 @@ enum class QuotedForm : uint8_t { String, ByteString, CString, Char, Byte };
 struct EscapeError {
     size_t offset = 0;  // in the body
     size_t length = 0;
-    std::string message;
+    String message;
 };
 
 // Checks the body of a quoted literal (the text between its quotes) and, when `value`
 // is given, appends the value: UTF-8 text, or the bytes of a byte or C string.
 // A CR LF pair reads as LF; a lone CR is an error.
-ObjectOptional<EscapeError> unescape_quoted(std::string_view body, QuotedForm form, std::string* value);
+ObjectOptional<EscapeError> unescape_quoted(StringView body, QuotedForm form, String* value);
 
 }  // namespace vexil

@@ -4,7 +4,7 @@ namespace vexil {
 
 SpanTable::SpanTable() { locations_.push_back(SourceLocation{}); }
 
-uint32_t SpanTable::add_file(std::string name) {
+uint32_t SpanTable::add_file(String name) {
     files_.push_back(std::move(name));
     return uint32_t(files_.size() - 1);
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "tokens/object_vector.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -37,8 +37,8 @@ class SpanTable {
 public:
     SpanTable();
 
-    uint32_t add_file(std::string name);
-    const std::string& file_name(uint32_t file) const { return files_[file]; }
+    uint32_t add_file(String name);
+    const String& file_name(uint32_t file) const { return files_[file]; }
 
     Span add(const SourceLocation& location);
     // Location of a span, or nullptr for the call site and foreign spans.
@@ -46,7 +46,7 @@ public:
     Span join(Span first, Span last);
 
 private:
-    ObjectVector<std::string> files_;
+    ObjectVector<String> files_;
     PodVector<SourceLocation> locations_;  // index = span id; entry 0 unused
 };
 

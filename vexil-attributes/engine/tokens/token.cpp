@@ -8,7 +8,7 @@ namespace vexil {
 
 namespace {
 
-TokenTree lone_token(TokenKind kind, std::string_view text, char ch, Spacing spacing, Span span) {
+TokenTree lone_token(TokenKind kind, StringView text, char ch, Spacing spacing, Span span) {
     TokenStreamBuilder b;
     switch (kind) {
         case TokenKind::Ident: b.ident(text, span); break;
@@ -23,13 +23,13 @@ TokenTree lone_token(TokenKind kind, std::string_view text, char ch, Spacing spa
 
 void BufferRef::free_buffer(const TokenBuffer* buffer) noexcept { delete buffer; }
 
-TokenTree TokenTree::ident(std::string_view text, Span span) {
+TokenTree TokenTree::ident(StringView text, Span span) {
     return lone_token(TokenKind::Ident, text, 0, Spacing::Alone, span);
 }
 TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
     return lone_token(TokenKind::Punct, {}, ch, spacing, span);
 }
-TokenTree TokenTree::literal(std::string_view text, Span span) {
+TokenTree TokenTree::literal(StringView text, Span span) {
     return lone_token(TokenKind::Literal, text, 0, Spacing::Alone, span);
 }
 TokenStream TokenTree::contents() const {
@@ -61,7 +61,7 @@ void TokenStreamBuilder::restart() {
     hold_ = BufferRef(buffer_);
 }
 
-void TokenStreamBuilder::ident(std::string_view text, Span span) {
+void TokenStreamBuilder::ident(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
@@ -73,12 +73,12 @@ void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
     buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
 }
 
-void TokenStreamBuilder::puncts(std::string_view chars, Span span) {
+void TokenStreamBuilder::puncts(StringView chars, Span span) {
     for (size_t i = 0; i < chars.size(); ++i)
         punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStreamBuilder::literal(std::string_view text, Span span) {
+void TokenStreamBuilder::literal(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
@@ -138,7 +138,7 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     if (total == 0) return;
     if (high - low <= 2 * total + 64) {
         uint32_t base = uint32_t(buffer_->text.size());
-        buffer_->text.append(from.text, size_t(low), size_t(high - low));
+        buffer_->text.append(StringView(from.text).substr(size_t(low), size_t(high - low)));
         for (TokenEntry* e = copied; e != last; ++e)
             if (e->kind == TokenKind::Ident || e->kind == TokenKind::Literal) e->a = base + uint32_t(e->a - low);
         return;
@@ -146,7 +146,7 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     for (TokenEntry* e = copied; e != last; ++e) {
         if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
         uint32_t offset = uint32_t(buffer_->text.size());
-        buffer_->text.append(from.text, e->a, e->b);
+        buffer_->text.append(StringView(from.text).substr(e->a, e->b));
         e->a = offset;
     }
 }
@@ -166,12 +166,10 @@ void TokenStreamBuilder::reserve(size_t entries, size_t text_bytes) {
     PodVector<TokenEntry>& all = buffer_->entries;
     if (size_t need = all.size() + entries; need > all.capacity())
         all.reserve(need > 2 * all.capacity() ? need : 2 * all.capacity());
-    std::string& text = buffer_->text;
+    String& text = buffer_->text;
     if (size_t need = text.size() + text_bytes; need > text.capacity())
         text.reserve(need > 2 * text.capacity() ? need : 2 * text.capacity());
 }
-
-bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
 
 TokenStream TokenStreamBuilder::finish() {
     assert(open_.empty());

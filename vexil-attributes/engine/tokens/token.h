@@ -8,12 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
+#include "tokens/text.h"
 
 namespace vexil {
 
@@ -39,13 +38,13 @@ static_assert(sizeof(TokenEntry) == 20);
 class TokenBuffer {
 public:
     PodVector<TokenEntry> entries;
-    std::string text;
+    String text;
 
     // Called on every identifier peek: one bounds check, no library call on the way.
-    std::string_view text_of(const TokenEntry& e) const {
+    StringView text_of(const TokenEntry& e) const {
         size_t size = text.size();
-        if (e.a > size) return std::string_view(text).substr(e.a);  // out of range: throws as substr does
-        return std::string_view(text.data() + e.a, e.b < size - e.a ? e.b : size - e.a);
+        if (e.a > size) return StringView(text).substr(e.a);  // out of range: throws as substr does
+        return StringView(text.data() + e.a, e.b < size - e.a ? e.b : size - e.a);
     }
 
 private:
@@ -86,9 +85,9 @@ public:
     TokenTree(BufferRef buffer, uint32_t index) : buffer_(std::move(buffer)), index_(index) {}
 
     // A lone token (not a group) in a buffer of its own.
-    static TokenTree ident(std::string_view text, Span span);
+    static TokenTree ident(StringView text, Span span);
     static TokenTree punct(char ch, Spacing spacing, Span span);
-    static TokenTree literal(std::string_view text, Span span);
+    static TokenTree literal(StringView text, Span span);
     // A group holding a copy of `contents`, with one span for the whole, opening and closing.
     static TokenTree group(Delimiter delimiter, const TokenStream& contents, Span span);
 
@@ -98,12 +97,12 @@ public:
     bool is_ident() const { return kind() == TokenKind::Ident; }
     bool is_punct() const { return kind() == TokenKind::Punct; }
     bool is_literal() const { return kind() == TokenKind::Literal; }
-    bool is_ident(std::string_view text) const { return is_ident() && this->text() == text; }
+    bool is_ident(StringView text) const { return is_ident() && this->text() == text; }
     bool is_punct(char c) const { return is_punct() && ch() == c; }
     bool is_group(Delimiter d) const { return is_group() && delimiter() == d; }
 
     // Identifier text (raw identifiers keep their `r#`) or literal text as written.
-    std::string_view text() const { return buffer_->text_of(entry()); }
+    StringView text() const { return buffer_->text_of(entry()); }
     char ch() const { return entry().ch; }
     Spacing spacing() const { return entry().spacing; }
     Span span() const { return entry().span; }
@@ -115,7 +114,7 @@ public:
 
     // Raw identifiers: `r#type` is raw; its unraw text is `type`.
     bool is_raw_ident() const;
-    std::string_view unraw_text() const;
+    StringView unraw_text() const;
 
     const TokenEntry& entry() const { return buffer_->entries[index_]; }
     const BufferRef& buffer() const { return buffer_; }
@@ -197,11 +196,11 @@ public:
     TokenStreamBuilder(const TokenStreamBuilder&) = delete;
     TokenStreamBuilder& operator=(const TokenStreamBuilder&) = delete;
 
-    void ident(std::string_view text, Span span);
+    void ident(StringView text, Span span);
     void punct(char ch, Spacing spacing, Span span);
     // Several punctuation characters as one operator: all joint but the last.
-    void puncts(std::string_view chars, Span span);
-    void literal(std::string_view text, Span span);
+    void puncts(StringView chars, Span span);
+    void literal(StringView text, Span span);
 
     void open_group(Delimiter delimiter, Span span) { open_group(delimiter, span, span, span); }
     void open_group(Delimiter delimiter, Span span, Span open, Span close);
@@ -236,8 +235,8 @@ bool is_punct_char(char c);
 // glued to the punctuation after it, groups as `( ... )`, `{ ... }`, `[ ... ]`, and
 // none-delimited groups as their contents. `::vexil::span!(target: x,)` reads
 // `::vexil::span ! ( target : x , )`; an empty group reads `()`.
-std::string to_string(const TokenStream& stream);
-std::string to_string(const TokenTree& tree);
+String to_string(const TokenStream& stream);
+String to_string(const TokenTree& tree);
 
 // Structural equality ignoring spans (kinds, texts, characters, spacing, delimiters).
 bool same_tokens(const TokenStream& a, const TokenStream& b);

@@ -3,12 +3,12 @@
 // identifiers' text, counting, groups made from a stream, editions named in text,
 // errors combined, literal tests. Built only with the tool's engine
 // (tool_sources.txt), not into the plug-in.
-#include <string>
 
 #include "tokens/edition.h"
 #include "tokens/error.h"
 #include "tokens/literal.h"
 #include "tokens/pod_vector.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -35,7 +35,7 @@ char close_char(Delimiter d) {
 }
 
 // Writes entries [begin, end) of one buffer, iteratively.
-void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::string& out) {
+void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, String& out) {
     struct Close {
         uint32_t end;  // entry index
         Delimiter delimiter;
@@ -87,18 +87,17 @@ void write_entries(const TokenBuffer& buf, uint32_t begin, uint32_t end, std::st
 
 }  // namespace
 
-std::string to_string(const TokenStream& stream) {
-    std::string out;
+String to_string(const TokenStream& stream) {
+    String out;
     if (!stream.empty()) write_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index(), out);
     return out;
 }
 
-std::string to_string(const TokenTree& tree) {
-    std::string out;
+String to_string(const TokenTree& tree) {
+    String out;
     if (tree.valid()) write_entries(*tree.buffer().get(), tree.index(), tree.index() + tree.width(), out);
     return out;
 }
-
 
 TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Span span) {
     TokenStreamBuilder b;
@@ -108,12 +107,12 @@ TokenTree TokenTree::group(Delimiter delimiter, const TokenStream& contents, Spa
 }
 
 bool TokenTree::is_raw_ident() const {
-    std::string_view t = text();
+    StringView t = text();
     return is_ident() && t.size() > 2 && t[0] == 'r' && t[1] == '#';
 }
 
-std::string_view TokenTree::unraw_text() const {
-    std::string_view t = text();
+StringView TokenTree::unraw_text() const {
+    StringView t = text();
     return is_raw_ident() ? t.substr(2) : t;
 }
 
@@ -123,7 +122,7 @@ size_t TokenStream::count() const {
     return n;
 }
 
-PodOptional<Edition> edition_from_text(std::string_view text) {
+PodOptional<Edition> edition_from_text(StringView text) {
     if (text == "2015") return Edition::E2015;
     if (text == "2018") return Edition::E2018;
     if (text == "2021") return Edition::E2021;
@@ -131,7 +130,7 @@ PodOptional<Edition> edition_from_text(std::string_view text) {
     return {};
 }
 
-std::string_view edition_text(Edition edition) {
+StringView edition_text(Edition edition) {
     switch (edition) {
         case Edition::E2015: return "2015";
         case Edition::E2018: return "2018";
@@ -150,8 +149,10 @@ void SyntaxError::combine(SyntaxError other) {
     for (ErrorMessage& m : *other.messages_) messages_->push_back(std::move(m));
 }
 
-bool is_string_literal(std::string_view text) { return string_literal_value(text).has_value(); }
+bool is_string_literal(StringView text) { return string_literal_value(text).has_value(); }
 
-bool is_integer_literal(std::string_view text) { return literal_form(text) == LiteralForm::Integer; }
+bool is_integer_literal(StringView text) { return literal_form(text) == LiteralForm::Integer; }
+
+bool TokenStreamBuilder::empty() const { return !buffer_ || buffer_->entries.empty(); }
 
 }  // namespace vexil
