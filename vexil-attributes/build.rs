@@ -14,7 +14,7 @@
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
 //! built at `-Og` without a few of its costliest passes (`GCC_LEAN_FLAGS`), which
-//! costs GCC little more to compile than `-O0` (about 13% more cycles) and expands
+//! costs GCC little more to compile than `-O0` (10 to 15%) and expands
 //! about ten times faster; with Clang, at `-O0`.
 
 #[path = "build/opt_level.rs"]

@@ -5,11 +5,11 @@
 /// branches): RTL forward and register copy propagation, the guessing of branch
 /// probabilities and the block reordering it drives, SSA constant propagation,
 /// compare elimination, the combining of stack adjustments, the pure/const
-/// analysis, shrink-wrapping and lifetime-based dead-store elimination; and the
-/// register allocator colours by priority, the cheaper of its two algorithms.
-/// Measured on GCC 12: 11.5% fewer instructions to compile the engine, 8% less wall
-/// time for its two units side by side, and no measurable change in an expansion's
-/// time (0.9% more instructions).
+/// analysis, shrink-wrapping and lifetime-based dead-store elimination.
+/// Measured on GCC 12: 11% fewer instructions to compile the engine's two units,
+/// and the same instructions per expansion (within 0.1%). The register allocator's
+/// cheaper algorithm (`-fira-algorithm=priority`) would save 1% more of the compile
+/// for 0.4% more per expansion.
 pub const GCC_LEAN_FLAGS: &[&str] = &[
     "-fno-forward-propagate",
     "-fno-cprop-registers",
@@ -21,7 +21,6 @@ pub const GCC_LEAN_FLAGS: &[&str] = &[
     "-fno-ipa-pure-const",
     "-fno-shrink-wrap",
     "-fno-lifetime-dse",
-    "-fira-algorithm=priority",
 ];
 
 /// The environment variable that sets the level.
