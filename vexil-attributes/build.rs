@@ -347,14 +347,20 @@ fn env_text(name: &str) -> Option<String> {
     }
 }
 
-/// The compiler's family, as far as the optimisation level cares.
+/// The compiler's family, as far as the optimisation level cares: what the compiler
+/// says it is when `cc` takes it for GCC (a run of `--version`, a few milliseconds).
 fn family(compiler: &cc::Tool) -> opt_level::Family {
     if compiler.is_like_clang() {
-        opt_level::Family::Clang
-    } else if compiler.is_like_gnu() {
-        opt_level::Family::Gnu
-    } else {
-        opt_level::Family::Other
+        return opt_level::Family::Clang;
+    }
+    if !compiler.is_like_gnu() {
+        return opt_level::Family::Other;
+    }
+    match Command::new(compiler.path()).arg("--version").output() {
+        Ok(output) if output.status.success() => {
+            opt_level::family_of_version(&String::from_utf8_lossy(&output.stdout))
+        }
+        _ => opt_level::Family::Other,
     }
 }
 

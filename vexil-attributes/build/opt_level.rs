@@ -34,6 +34,20 @@ pub enum Family {
     Other,
 }
 
+/// The family a compiler's `--version` text names. `cc` tells GCC from Clang by the
+/// compiler's file name only, and a `c++` may well be Clang (macOS, FreeBSD, a Debian
+/// alternative), which rejects most of `GCC_LEAN_FLAGS`: they go only to a compiler
+/// that says it is GCC.
+pub fn family_of_version(text: &str) -> Family {
+    if text.contains("Free Software Foundation") {
+        Family::Gnu
+    } else if text.contains("clang") {
+        Family::Clang
+    } else {
+        Family::Other
+    }
+}
+
 /// The level to pass to `cc` and the flags to add to it.
 pub struct Choice {
     pub level: String,
@@ -90,6 +104,22 @@ mod tests {
         for &(variable, cargo, family, level, flags) in cases {
             let choice = choose(variable, cargo, family).ok().unwrap();
             assert_eq!((choice.level.as_str(), choice.flags), (level, flags), "{variable:?} {cargo:?}");
+        }
+    }
+
+    #[test]
+    fn only_a_compiler_that_says_it_is_gcc_is_gcc() {
+        let cases: &[(&str, Family)] = &[
+            ("c++ (Debian 12.2.0-14+deb12u1) 12.2.0\nCopyright (C) 2022 Free Software Foundation, Inc.\n", Family::Gnu),
+            ("g++-14 (GCC) 14.1.1 20240522\nCopyright (C) 2024 Free Software Foundation, Inc.\n", Family::Gnu),
+            ("Apple clang version 15.0.0 (clang-1500.3.9.4)\nTarget: arm64-apple-darwin23.4.0\n", Family::Clang),
+            ("Debian clang version 14.0.6\nTarget: x86_64-pc-linux-gnu\n", Family::Clang),
+            ("FreeBSD clang version 16.0.6\n", Family::Clang),
+            ("Intel(R) oneAPI DPC++/C++ Compiler 2024.0.0 (2024.0.0.20231017)\n", Family::Other),
+            ("", Family::Other),
+        ];
+        for &(text, family) in cases {
+            assert!(super::family_of_version(text) as u8 == family as u8, "{text:?}");
         }
     }
 
