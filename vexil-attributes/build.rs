@@ -56,10 +56,11 @@ fn main() {
     // builds keep them); in the plug-in a failed one would abort rustc, and they cost
     // every clean build about 2% of the engine's compile.
     build.cpp(true).include(&engine).warnings(false).define("NDEBUG", None);
+    let compiler = build.get_compiler();
     let choice = match opt_level::choose(
         env_text(opt_level::VARIABLE).as_deref(),
         env_text("OPT_LEVEL").as_deref(),
-        family(&build.get_compiler()),
+        family(&compiler),
     ) {
         Ok(choice) => choice,
         Err(message) => fail(&message),
@@ -68,7 +69,6 @@ fn main() {
     for flag in choice.flags {
         build.flag(flag);
     }
-    let compiler = build.get_compiler();
     let std_flag = if compiler.is_like_msvc() {
         "/std:c++20"
     } else {

@@ -28,6 +28,7 @@ pub const VARIABLE: &str = "VEXIL_ENGINE_OPT_LEVEL";
 
 /// The compiler families the choice depends on.
 #[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq))]
 pub enum Family {
     Gnu,
     Clang,
@@ -119,7 +120,7 @@ mod tests {
             ("", Family::Other),
         ];
         for &(text, family) in cases {
-            assert!(super::family_of_version(text) as u8 == family as u8, "{text:?}");
+            assert_eq!(super::family_of_version(text), family, "{text:?}");
         }
     }
 

@@ -30,20 +30,6 @@ String shown_char(char32_t c) {
     return out;
 }
 
-// A count in decimal, for a message: a loop rather than std::to_string, whose
-// conversion machinery this one message would otherwise instantiate.
-String decimal(size_t n) {
-    char digits[20];
-    size_t len = 0;
-    do {
-        digits[len++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    String out;
-    while (len > 0) out.push_back(digits[--len]);
-    return out;
-}
-
 Delimiter delimiter_of(char c) {
     switch (c) {
         case '(': case ')': return Delimiter::Parenthesis;
