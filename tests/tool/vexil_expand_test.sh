@@ -32,7 +32,7 @@ again=$("$tool" --plain "$example")
 
 out=$(printf 'fn f() -> u8 { 1 }\n' | "$tool" --plain --fn f --args 'ret' -); status=$?
 check "reads standard input" $status
-contains "$out" 'return = ?x'; check "--fn expands a function without the attribute, --args gives the arguments" $?
+contains "$out" 'return = ? *__vexil_x'; check "--fn expands a function without the attribute, --args gives the arguments" $?
 
 # ---- a whole file with instrumented items at every depth --------------------------
 whole=$("$tool" --plain "$nested"); status=$?

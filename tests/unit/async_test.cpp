@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AsyncRewrite, SkipOfSelfAndOfUnderscoreSelf) {
     const char* item = "fn f(&self) -> F { async fn run(_self: &Foo) {} Box::pin(run(self)) }";
     std::string skipped = Expansion("skip(self)", item).text();
-    EXPECT_NE(skipped.find(canonical("::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\",)")),
+    EXPECT_NE(skipped.find(canonical("::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, \"f\",)")),
               std::string::npos)
         << skipped;
     EXPECT_EQ(skipped.find(canonical("self = ::vexil::field::debug(&_self)")), std::string::npos) << skipped;

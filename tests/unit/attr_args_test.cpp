@@ -286,8 +286,8 @@ TEST(InstrumentArgs, LevelAndTargetAccessors) {
     ASSERT_TRUE(defaults.ok());
     EXPECT_EQ(defaults->level().kind(), Level::Info);
     TokenStream target = defaults->target();
-    EXPECT_EQ(to_string(target), "module_path ! ()");
-    EXPECT_EQ(located(target, none), "module_path@call-site !@call-site (@call-site )@call-site");
+    EXPECT_EQ(to_string(target), ":: core :: module_path ! ()");
+    EXPECT_EQ(located(target, none), ":~@call-site :@call-site core@call-site :~@call-site :@call-site module_path@call-site !@call-site (@call-site )@call-site");
 
     Lexed given("level = \"warn\", target = \"net\"");
     Result<InstrumentArgs> args = parse_instrument_args(given.tokens);

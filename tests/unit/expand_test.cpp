@@ -134,7 +134,7 @@ TEST(Expand, BodyInAnInvisibleGroupIsInstrumented) {
         test::Source src(item, test::Joining::On, "item.rs");
         ASSERT_TRUE(src.ok);
         std::string text(to_string(instrument(TokenStream(), with_invisible_body(src.tokens))));
-        EXPECT_NE(text.find(canonical("::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"f\", x = x,)")),
+        EXPECT_NE(text.find(canonical("::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, \"f\", x = x,)")),
                   std::string::npos)
             << item << "\n"
             << text;

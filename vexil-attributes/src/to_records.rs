@@ -88,10 +88,11 @@ impl Input {
 
     /// Whether the engine can do without the contents of `body`, the last tree of the
     /// item whose other records start at `start`: it reads a body only to refuse a
-    /// `const fn`, and to instrument a function strictly when the body holds `async` or
+    /// `const fn`, to instrument a function strictly when the body holds `async` or
     /// starts with an attribute (inner ones, doc comments included, stay the
-    /// function's). The text is the compiler's, made in one call; a false alarm
-    /// (`async` in a literal) only costs the whole read.
+    /// function's), and to route a `return` or `?` to the result events. The text is
+    /// the compiler's, made in one call; a false alarm (`async` in a literal) only
+    /// costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
         if body.delimiter() != Delimiter::Brace {
             return false;
@@ -109,7 +110,18 @@ impl Input {
         }
         let text = body.stream().to_string();
         let bytes = text.as_bytes();
-        !contains_async(bytes) && !starts_with_attribute(bytes)
+        !contains_async(bytes) && !starts_with_attribute(bytes) && !(self.asks_for_events(start) && may_exit_early(bytes))
+    }
+
+    /// Whether the argument records, those before `end`, name `ret` or `err`: then a
+    /// body's `return` and `?` are routed to the events, which takes the strict read.
+    fn asks_for_events(&self, end: usize) -> bool {
+        self.records.iter().take(end).any(|record| {
+            let from = record.text_offset as usize;
+            record.kind == abi::TOKEN_IDENT
+                && record.text_len == 3
+                && matches!(self.text.get(from..from + 3), Some("ret" | "err"))
+        })
     }
 
     /// Appends the records of `tree` and everything inside it.
@@ -253,6 +265,19 @@ fn contains_async(bytes: &[u8]) -> bool {
             }
         }
         rest = tail;
+    }
+    false
+}
+
+/// Whether the printed stream `bytes` may hold an early exit: a `?` or a `return`.
+fn may_exit_early(bytes: &[u8]) -> bool {
+    let mut rest = bytes;
+    while let [first, tail @ ..] = rest {
+        match *first {
+            b'?' => return true,
+            b'r' if tail.starts_with(b"eturn") => return true,
+            _ => rest = tail,
+        }
     }
     false
 }

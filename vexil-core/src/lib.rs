@@ -10,6 +10,7 @@
 
 pub mod collector;
 pub mod console;
+mod early_exit;
 mod entered;
 pub mod field;
 pub mod filter;
@@ -29,6 +30,8 @@ pub use span::{Entered, Id, Span};
 pub mod __private {
     pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, Parent};
     pub use crate::span::{accepts, any_records, finish_span, start_span};
+    pub use crate::early_exit::{observe, Branch, FromResidual};
+    pub use core::ops::ControlFlow;
 
     use crate::field::Value;
 

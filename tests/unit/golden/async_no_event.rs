@@ -3,7 +3,7 @@ async fn f() {}
 // expansion:
 async fn f() {
     {}
-    let __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "f",);
+    let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f",);
     let __vexil_instrument_future = async move {
         #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
         if false {

@@ -4,7 +4,7 @@ fn f() -> F { #[allow(unused)] async { 1 } }
 fn f() -> F {
     #[allow(unused)]
     async move {
-        let __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "f",);
+        let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f",);
         let __vexil_instrument_future = async move { 1 };
         if !__vexil_attr_span.is_disabled() {
             ::vexil::Instrument::instrument(__vexil_instrument_future, __vexil_attr_span).await

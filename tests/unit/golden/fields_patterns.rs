@@ -8,7 +8,7 @@ fn f((a, b): (u8, u8), Point { x, y: py }: Point, Pair(inner): Pair, &r: &u8, _:
         let __vexil_attr_span;
         let __vexil_attr_guard;
         if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
-            __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "f", a = ::vexil::field::debug(&a), b = ::vexil::field::debug(&b), x = ::vexil::field::debug(&x), py = ::vexil::field::debug(&py), inner = ::vexil::field::debug(&inner), r = r,);
+            __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", a = ::vexil::field::debug(&a), b = ::vexil::field::debug(&b), x = ::vexil::field::debug(&x), py = ::vexil::field::debug(&py), inner = ::vexil::field::debug(&inner), r = r,);
             __vexil_attr_guard = __vexil_attr_span.enter();
         }
         #[warn(clippy::suspicious_else_formatting)]

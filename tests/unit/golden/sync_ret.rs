@@ -6,20 +6,19 @@ fn f(a: u64) -> u64 {
     let __vexil_attr_span;
     let __vexil_attr_guard;
     if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
-        __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, "f", a = a,);
+        __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", a = a,);
         __vexil_attr_guard = __vexil_attr_span.enter();
     }
-    #[allow(clippy::redundant_closure_call)]
-    let x = (move || {
+    ::vexil::__private::observe('__vexil_body: {
         #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
         if false {
             let __vexil_attr_fake_return: u64 = loop {};
-            return __vexil_attr_fake_return;
+            break '__vexil_body __vexil_attr_fake_return;
         }
         { a }
-    })();
-    ::vexil::event!(target: module_path!(), ::vexil::Level::INFO, return = ?x);
-    x
+    }, | __vexil_x | {
+        ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ?*__vexil_x);
+    })
 }
 // generated tokens at the user's spans:
-// 1:17 `u64`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }
+// 1:17 `u64`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; break '__vexil_body __vexil_attr_fake_return; }

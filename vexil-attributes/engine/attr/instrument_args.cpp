@@ -106,7 +106,11 @@ TokenStream InstrumentArgs::target() const {
     if (target_arg) {
         target_arg->print(out);
     } else {
+        // By its absolute path: a `module_path` macro of the user's may be in scope.
         const Span cs = Span::call_site();
+        out.puncts("::", cs);
+        out.ident("core", cs);
+        out.puncts("::", cs);
         out.ident("module_path", cs);
         out.punct('!', Spacing::Alone, cs);
         out.group(Delimiter::Parenthesis, TokenStream(), cs);

@@ -7,6 +7,7 @@
 #include "entry/instrument.h"
 
 #include "expand/async.h"
+#include "expand/early_exits.h"
 #include "expand/gen.h"
 #include "expand/maybe_item_fn.h"
 #include "quote/compile_error.h"
@@ -34,6 +35,12 @@ StringView name_of(ast::Signature signature) {
     return name ? see_through(*name).text() : StringView();
 }
 
+// Whether the body runs in the labelled block of the synchronous shapes with events,
+// which its early exits must leave instead of the function.
+bool routes_early_exits(ast::Signature signature, const attr::InstrumentArgs& args) {
+    return !signature.async_token() && (args.ret_args || args.err_args);
+}
+
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
 // failure leaves them to the lenient path.
 Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
@@ -43,6 +50,8 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     StringView function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
     if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
+    if (routes_early_exits(signature, args))
+        if (Node* body = fn_item->child(NodeKind::Block)) route_early_exits(*body);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
@@ -69,13 +78,16 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 }
 
 // Whether reading `fn` strictly could give another expansion than its lenient read:
-// the strict read refuses a `const fn`, moves the body's inner attributes out of it
-// and instruments an asynchronous-trait desugaring through its future, an `async`
-// block. Without any of those both read the same head and body.
-bool strict_read_matters(const MaybeItemFn& fn) noexcept {
-    if (ast::Signature::cast(fn.signature.get()).const_token()) return true;
+// the strict read refuses a `const fn`, moves the body's inner attributes out of it,
+// instruments an asynchronous-trait desugaring through its future, an `async` block,
+// and routes a `return` or `?` to the result events. Without any of those both read
+// the same head and body.
+bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args) noexcept {
+    ast::Signature signature = ast::Signature::cast(fn.signature.get());
+    if (signature.const_token()) return true;
     const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;
+    if (routes_early_exits(signature, args) && may_exit_early(body)) return true;
     const TokenBuffer& buffer = *body.buffer().get();
     for (uint32_t i = body.begin_index(); i < body.end_index(); ++i) {
         const TokenEntry& e = buffer.entries[i];
@@ -116,7 +128,7 @@ SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& 
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
     attr::InstrumentArgs& arguments = parsed.value();
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
-    if (lenient.ok() && !strict_read_matters(*lenient))
+    if (lenient.ok() && !strict_read_matters(*lenient, arguments))
         return instrument_lenient_slotted(*lenient, std::move(arguments));
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);

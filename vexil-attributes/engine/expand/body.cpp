@@ -17,13 +17,15 @@ const SourceTemplate event_template("result event", R"(
     ::vexil::event!(target: #target, #level, #field = #sigil #value)
 )");
 
-TokenStream event(const TokenStream& target, const EventTokens& ev, StringView field, StringView value) {
+// `value` is the recorded binding's tokens: `*__vexil_x` where the events see the
+// result by reference.
+TokenStream event(const TokenStream& target, const EventTokens& ev, StringView field, const TokenStream& value) {
     return event_template.expand(Span::call_site(),
                                  {{"target", target},
                                   {"level", ev.level},
                                   {"field", Value::ident(field)},
                                   {"sigil", TokenTree::punct(ev.display ? '%' : '?', Spacing::Alone, Span::call_site())},
-                                  {"value", Value::ident(value)}});
+                                  {"value", value}});
 }
 
 const SourceTemplate sync_span_template("synchronous span statements", R"(
@@ -50,41 +52,37 @@ const SourceTemplate sync_none("synchronous body", R"(
     }
 )");
 
+// With events, the block runs as the function's own code (the caller's location and
+// the parameters' drops are as without the attribute), labelled so that its early
+// exits leave it with their value (see early_exits.h), and the events look at the
+// value on its way out. `observe` is the tail, so the value infers as the function's
+// result would.
 const SourceTemplate sync_ret_only("synchronous body with a return event", R"(
     #stmts
-    #[allow(clippy::redundant_closure_call)]
-    let x = (move || #block)();
-    #ret_event;
-    x
+    ::vexil::__private::observe('__vexil_body: #block, |__vexil_x| {
+        #ret_event;
+    })
 )");
 
 const SourceTemplate sync_err_only("synchronous body with an error event", R"(
     #stmts
-    #[allow(clippy::redundant_closure_call)]
-    match (move || #block)() {
-        #[allow(clippy::unit_arg)]
-        Ok(x) => Ok(x),
-        Err(e) => {
+    ::vexil::__private::observe('__vexil_body: #block, |__vexil_result| {
+        if let ::core::result::Result::Err(__vexil_e) = __vexil_result {
             #err_event;
-            Err(e)
         }
-    }
+    })
 )");
 
 const SourceTemplate sync_both("synchronous body with both events", R"(
     #stmts
-    #[allow(clippy::redundant_closure_call)]
-    match (move || #block)() {
-        #[allow(clippy::unit_arg)]
-        Ok(x) => {
+    ::vexil::__private::observe('__vexil_body: #block, |__vexil_result| match __vexil_result {
+        ::core::result::Result::Ok(__vexil_x) => {
             #ret_event;
-            Ok(x)
-        },
-        Err(e) => {
-            #err_event;
-            Err(e)
         }
-    }
+        ::core::result::Result::Err(__vexil_e) => {
+            #err_event;
+        }
+    })
 )");
 
 void sync_body(TokenStreamBuilder& out, const BodyParts& p, const TokenStream* err, const TokenStream* ret) {
@@ -104,9 +102,9 @@ const SourceTemplate async_none("future", "async move #block");
 
 const SourceTemplate async_ret_only("future with a return event", R"(
     async move {
-        let x = async move #block.await;
+        let __vexil_x = async move #block.await;
         #ret_event;
-        x
+        __vexil_x
     }
 )");
 
@@ -114,10 +112,10 @@ const SourceTemplate async_err_only("future with an error event", R"(
     async move {
         match async move #block.await {
             #[allow(clippy::unit_arg)]
-            Ok(x) => Ok(x),
-            Err(e) => {
+            ::core::result::Result::Ok(__vexil_x) => ::core::result::Result::Ok(__vexil_x),
+            ::core::result::Result::Err(__vexil_e) => {
                 #err_event;
-                Err(e)
+                ::core::result::Result::Err(__vexil_e)
             }
         }
     }
@@ -125,16 +123,16 @@ const SourceTemplate async_err_only("future with an error event", R"(
 
 const SourceTemplate async_both("future with both events", R"(
     async move {
-        let __match_scrutinee = async move #block.await;
-        match __match_scrutinee {
+        let __vexil_result = async move #block.await;
+        match __vexil_result {
             #[allow(clippy::unit_arg)]
-            Ok(x) => {
+            ::core::result::Result::Ok(__vexil_x) => {
                 #ret_event;
-                Ok(x)
+                ::core::result::Result::Ok(__vexil_x)
             },
-            Err(e) => {
+            ::core::result::Result::Err(__vexil_e) => {
                 #err_event;
-                Err(e)
+                ::core::result::Result::Err(__vexil_e)
             }
         }
     }
@@ -163,14 +161,24 @@ void async_body(TokenStreamBuilder& out, const BodyParts& p, const TokenStream* 
                 {{"span", p.span_expr}, {"future", async_future(p, err, ret)}, {"follows_from", p.follows_from}});
 }
 
+const SourceTemplate by_value("a result binding", "__vexil_x");
+const SourceTemplate by_value_error("an error binding", "__vexil_e");
+const SourceTemplate by_reference("a result binding seen by reference", "*__vexil_x");
+const SourceTemplate by_reference_error("an error binding seen by reference", "*__vexil_e");
+
 }  // namespace
 
 void gen_body_into(TokenStreamBuilder& out, const BodyParts& p) {
     // Built in this order: error event, then return event. A null pointer: an event
-    // not asked for.
+    // not asked for. The synchronous shapes show the events the result by reference.
+    bool by_ref = !p.is_async_body;
+    const SourceTemplate& ok_binding = by_ref ? by_reference : by_value;
+    const SourceTemplate& err_binding = by_ref ? by_reference_error : by_value_error;
     TokenStream err_tokens, ret_tokens;
-    if (p.err_event) err_tokens = event(p.target, *p.err_event, "error", "e");
-    if (p.ret_event) ret_tokens = event(p.target, *p.ret_event, "return", "x");
+    if (p.err_event)
+        err_tokens = event(p.target, *p.err_event, "error", err_binding.expand(Span::call_site()));
+    if (p.ret_event)
+        ret_tokens = event(p.target, *p.ret_event, "return", ok_binding.expand(Span::call_site()));
     const TokenStream* err = p.err_event ? &err_tokens : nullptr;
     const TokenStream* ret = p.ret_event ? &ret_tokens : nullptr;
     if (p.is_async_body)

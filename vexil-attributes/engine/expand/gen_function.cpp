@@ -24,11 +24,31 @@ const SourceTemplate fake_return_template("fake-return shim", R"(
     }
 )");
 
+// The same for a body that runs in the block labelled `'__vexil_body`, whose value is
+// the function's (see body.cpp): the fake value leaves that block, which so always
+// has a use of its label.
+const SourceTemplate fake_break_template("fake-break shim", R"(
+    #[allow(
+        unknown_lints,
+        unreachable_code,
+        clippy::diverging_sub_expression,
+        clippy::empty_loop,
+        clippy::let_unit_value,
+        clippy::let_with_type_underscore,
+        clippy::needless_return,
+        clippy::unreachable
+    )]
+    if false {
+        let __vexil_attr_fake_return: #ty = loop {};
+        break '__vexil_body __vexil_attr_fake_return;
+    }
+)");
+
 // A statement that never runs and returns a value of the declared type, so the body
 // keeps inferring its return type as it did before it was wrapped. Every generated
 // token takes `shim_span`; the type keeps its own spans.
-TokenStream fake_return_shim(const TokenStream& type, Span shim_span) {
-    return fake_return_template.expand(shim_span, {{"ty", type}});
+TokenStream fake_return_shim(const TokenStream& type, Span shim_span, bool in_labelled_block) {
+    return (in_labelled_block ? fake_break_template : fake_return_template).expand(shim_span, {{"ty", type}});
 }
 
 bool mentions_impl(const TokenStream& tokens) noexcept {
@@ -41,7 +61,7 @@ bool mentions_impl(const TokenStream& tokens) noexcept {
     return false;
 }
 
-TokenStream shim_for(ast::Signature signature) {
+TokenStream shim_for(ast::Signature signature, bool in_labelled_block) {
     if (ast::Type written = signature.ret().ty()) {
         // A `$ret:ty` fragment: its type and the span of the type it holds.
         ast::Type ret = ast::see_through(written);
@@ -50,17 +70,17 @@ TokenStream shim_for(ast::Signature signature) {
         if (ret.as<ast::NeverType>()) {
             TokenStreamBuilder infer;
             infer.ident("_", ret.span());
-            return fake_return_shim(infer.finish(), ret.span());
+            return fake_return_shim(infer.finish(), ret.span(), in_labelled_block);
         }
         // Only a type that says `impl` is copied to have its `impl Trait`s erased.
         TokenStream type = to_tokens(written.syntax());
         if (mentions_impl(type)) type = to_tokens(*erase_impl_trait(written.syntax()));
-        return fake_return_shim(type, ret.span());
+        return fake_return_shim(type, ret.span(), in_labelled_block);
     }
     TokenStreamBuilder unit;
     unit.group(Delimiter::Parenthesis, TokenStream(), Span::call_site());
     const TokenTree* name = signature.name();
-    return fake_return_shim(unit.finish(), name ? see_through(*name).span() : Span::call_site());
+    return fake_return_shim(unit.finish(), name ? see_through(*name).span() : Span::call_site(), in_labelled_block);
 }
 
 const SourceTemplate shim_and_body("shim and body", "{ #shim { #body } }");
@@ -71,7 +91,10 @@ TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args,
                          ast::PathType concrete_self_type) {
     TokenStream warnings = args.warnings();
 
-    TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim_for(fn.signature)}, {"body", fn.body_tokens}});
+    bool is_async = fn.signature.async_token() != nullptr;
+    bool in_labelled_block = !is_async && (args.ret_args || args.err_args);
+    TokenStream shim = shim_for(fn.signature, in_labelled_block);
+    TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim}, {"body", fn.body_tokens}});
 
     TokenStreamBuilder out;
     if (!fn.head_tokens.empty()) {
@@ -86,7 +109,7 @@ TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args,
     for (const NodeBox& attr : fn.inner_attributes) print(*attr, out);
     out.append(warnings);
     // The instrumented body goes straight into the function: no copy of it.
-    gen_block_into(out, block, Span::call_site(), fn.signature.param_list(), fn.signature.async_token() != nullptr,
+    gen_block_into(out, block, Span::call_site(), fn.signature.param_list(), is_async,
                    std::move(args), function_name, concrete_self_type);
     out.close_group();
     return out.finish();

@@ -156,7 +156,7 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringV
 }
 
 const SourceTemplate follows_from_template("follows-from loop", R"(
-    for cause in #causes { __vexil_attr_span.follows_from(cause); }
+    for __vexil_cause in #causes { __vexil_attr_span.follows_from(__vexil_cause); }
 )");
 
 TokenStream follows_from_statement(const InstrumentArgs& args) {
