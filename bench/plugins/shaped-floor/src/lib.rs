@@ -11,7 +11,7 @@ const OPENING: &str = "{} #[allow(clippy::suspicious_else_formatting)]";
 const STATEMENTS: &str = "let __vexil_attr_span; let __vexil_attr_guard; \
     if ::vexil::level_enabled!(::vexil::Level::INFO) || \
     ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) { \
-    __vexil_attr_span = ::vexil::span!(target: module_path!(), ::vexil::Level::INFO, \"NAME\",); \
+    __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, \"NAME\",); \
     __vexil_attr_guard = __vexil_attr_span.enter(); } \
     #[warn(clippy::suspicious_else_formatting)]";
 const SHIM: &str = "#[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, \
