@@ -26,7 +26,7 @@ std::string detect(std::string_view item) {
     if (!fn.ok()) return "parse error: " + std::string(fn.error().first_text());
     AsyncInfo info = AsyncInfo::from_fn(ast::Fn::cast(fn.value().get()));
     if (!info) return "none";
-    if (info.form.is_async_block()) return info.form.boxed ? "boxed block" : "block";
+    if (info.form.is_async_block()) return info.form.boxed() ? "boxed block" : "block";
     std::string self = info.concrete_self_type ? std::string(to_string(to_tokens(*info.concrete_self_type))) : "-";
     return "inner fn, self " + self + ", replaces `" + std::string(to_string(to_tokens(info.replaced_stmt.syntax()))).substr(0, 12) + "`";
 }
@@ -59,7 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"fn f() -> F { (Box::pin(async move { 1 })) }", "none"},
         DetectCase{"fn f() -> F { Box::pin(async move { 1 }) as F }", "none"},
         DetectCase{"fn f() -> F { return Box::pin(async move { 1 }); }", "none"},
-        DetectCase{"fn f() -> F { Box::pin(async move { 1 }); let x = 1; fn g() {} }", "boxed block"},
+        // Only the tail expression is the future: one built in a statement is dropped
+        // there, and the body is an ordinary one.
+        DetectCase{"fn f() -> F { let x = 1; fn g() {} Box::pin(async move { x }) }", "boxed block"},
+        DetectCase{"fn a() { async { 1 }; let z = 2; }", "none"},
+        DetectCase{"fn b() { async { 1 }; }", "none"},
+        DetectCase{"fn c() { let _ = 0; Box::pin(async { 1 }); }", "none"},
+        DetectCase{"fn f() -> F { Box::pin(async move { 1 }); let x = 1; fn g() {} }", "none"},
+        DetectCase{"fn f() -> F { async move { 1 }; m! {} }", "none"},
+        DetectCase{"fn f() -> F { async fn run() {} Box::pin(run()); }", "none"},
+        DetectCase{"fn f() -> F { async fn run() {} Box::pin(run()); let x = 1; }", "none"},
         DetectCase{"fn f() -> F { Box::pin(obj.run()) }", "none"},
         DetectCase{"fn f(&self, x: u32) -> F { async fn run(_self: &Foo, x: u32) {} Box::pin(run(self, x)) }",
                    "inner fn, self Foo, replaces `async fn run`"},

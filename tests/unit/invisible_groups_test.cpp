@@ -326,7 +326,11 @@ TEST(InvisibleGroups, ExpansionsReadFunctionsThroughFragments) {
         {"", "fn f() -> «!» { loop {} }", "let __vexil_attr_fake_return : _ = loop {}"},
         {"", "fn f() -> «impl Iterator<Item = u8>» { None.into_iter() }", "__vexil_attr_fake_return : _ ="},
         // Desugared async bodies built by a macro: the future is instrumented.
-        {"", "fn f(x: u8) -> F { «Box::pin(«async move { x }»)» }", ":: std :: boxed :: Box :: pin ( async move"},
+        {"", "fn f(x: u8) -> F { «Box::pin(«async move { x }»)» }", "{ Box :: pin ( async move { let"},
+        {"", "fn f(x: u8) -> F { «MyBox::pin»(«async move { x }») }", "{ MyBox :: pin ( async move { let"},
+        // An expression fragment that ends the body is its tail; one followed by `;` is not.
+        {"", "fn f(x: u8) -> F { «Box::pin(async move { x })» }", "{ Box :: pin ( async move { let"},
+        {"", "fn f(x: u8) -> F { «Box::pin(async move { x })»; }", "{ Box :: pin ( async move { x } ) ; }"},
         {"", "fn f(&self, x: u32) -> F { «async fn run(_self: &«Foo», x: u32) {}» Box::pin(run(self, x)) }",
          "self = :: vexil :: field :: debug ( & _self )"},
         {"fields(n = <«Self»>::N)", "fn f(&self) -> F { async fn run(_self: &Foo) {} Box::pin(run(self)) }",

@@ -42,8 +42,10 @@ use to_records::Input;
 /// - An `async fn`: the span is created on every call, and the function's future runs
 ///   inside it at every poll.
 /// - A method produced by an asynchronous-trait desugaring, whose body only builds and
-///   returns a future (`async move { ... }`, bare or in `Box::pin(...)`): the future is
-///   instrumented rather than the outer function.
+///   returns a future as its tail expression (`async move { ... }`, bare or in
+///   `Box::pin(...)` or another `...Box::pin(...)` call, which stays the call written):
+///   the future is instrumented rather than the outer function. A future built in a
+///   statement that ends in `;` leaves the function an ordinary one.
 ///
 /// A `const fn` cannot be instrumented.
 ///

@@ -366,3 +366,204 @@ fn hand_written_inner_function_records_self_and_renames_it_in_fields() {
         ]
     );
 }
+
+// --- a future that is not the body's value, and a `pin` function of the user's own ---
+
+// A future built in a statement is dropped there: these bodies are ordinary ones, and
+// the span covers the call.
+#[allow(unused_must_use, clippy::let_unit_value)]
+mod future_statements {
+    use std::cell::Cell;
+
+    use vexil_attributes::instrument;
+
+    #[instrument(skip(out))]
+    pub fn a(out: &Cell<u8>) {
+        async { 1 };
+        let _z = out.replace(2);
+    }
+
+    #[instrument]
+    pub fn b() {
+        async { 1 };
+    }
+
+    #[instrument(skip(out))]
+    pub fn c(out: &Cell<u8>) {
+        let _ = out.replace(3);
+        Box::pin(async { 1 });
+    }
+
+    #[instrument(skip(out), ret)]
+    pub fn a_ret(out: &Cell<u8>) {
+        async { 1 };
+        let _z = out.replace(2);
+    }
+
+    #[instrument(ret)]
+    pub fn b_ret() {
+        async { 1 };
+    }
+
+    #[instrument(skip(out), ret)]
+    pub fn c_ret(out: &Cell<u8>) {
+        let _ = out.replace(3);
+        Box::pin(async { 1 });
+    }
+}
+
+#[test]
+fn a_future_built_in_a_statement_leaves_the_body_ordinary() {
+    use std::cell::Cell;
+    use future_statements::*;
+
+    type Case = (&'static str, fn(&Cell<u8>), u8);
+    let cases: [Case; 6] = [
+        ("a", |out| a(out), 2),
+        ("b", |_| b(), 0),
+        ("c", |out| c(out), 3),
+        ("a_ret", |out| a_ret(out), 2),
+        ("b_ret", |_| b_ret(), 0),
+        ("c_ret", |out| c_ret(out), 3),
+    ];
+    for (name, call, written) in cases {
+        let out = Cell::new(0);
+        let ((), recording) = recorded(|| call(&out));
+        assert_eq!(out.get(), written, "{name}");
+        let mut expected = vec![format!("new {name}"), format!("enter {name}")];
+        if name.ends_with("_ret") {
+            expected.push(format!("event in {name}: return=()"));
+        }
+        expected.extend([format!("exit {name}"), format!("close {name}")]);
+        assert_eq!(recording.lines(), expected, "{name}: the span is entered while the body runs");
+    }
+}
+
+/// What `MyBox::pin` and `TagBox::pin` return: the future boxed, its value tagged.
+struct Tagged<F> {
+    future: Pin<Box<F>>,
+    tag: &'static str,
+}
+
+impl<F: Future> Future for Tagged<F> {
+    type Output = (&'static str, F::Output);
+    fn poll(self: Pin<&mut Self>, cx: &mut Context<'_>) -> Poll<Self::Output> {
+        let this = self.get_mut();
+        this.future.as_mut().poll(cx).map(|value| (this.tag, value))
+    }
+}
+
+struct MyBox;
+
+impl MyBox {
+    fn pin<F: Future>(future: F) -> Tagged<F> {
+        Tagged { future: Box::pin(future), tag: "my box" }
+    }
+}
+
+struct TagBox;
+
+impl TagBox {
+    fn pin<F: Future>(future: F, tag: &'static str) -> Tagged<F> {
+        Tagged { future: Box::pin(future), tag }
+    }
+}
+
+thread_local! {
+    static DYN_BOX_CALLS: std::cell::Cell<u32> = const { std::cell::Cell::new(0) };
+}
+
+/// A `pin` of the user's own with the standard one's type: it must still be the one called.
+struct DynBox;
+
+impl DynBox {
+    fn pin<'a, T>(future: impl Future<Output = T> + Send + 'a) -> Pin<Box<dyn Future<Output = T> + Send + 'a>> {
+        DYN_BOX_CALLS.with(|calls| calls.set(calls.get() + 1));
+        Box::pin(future)
+    }
+}
+
+#[instrument]
+fn my_box(x: u32) -> Tagged<impl Future<Output = u32>> {
+    MyBox::pin(async move {
+        yield_once().await;
+        x + 1
+    })
+}
+
+#[instrument(ret)]
+fn my_box_ret(x: u32) -> Tagged<impl Future<Output = u32>> {
+    MyBox::pin(async move {
+        yield_once().await;
+        x * 2
+    })
+}
+
+#[instrument(err)]
+fn tag_box_err(x: u32) -> Tagged<impl Future<Output = Result<u32, StoreError>>> {
+    TagBox::pin(
+        async move {
+            yield_once().await;
+            if x == 0 {
+                return Err(StoreError("zero".to_string()));
+            }
+            Ok(x)
+        },
+        "tag box",
+    )
+}
+
+#[instrument(ret)]
+fn dyn_box(x: u32) -> Pin<Box<dyn Future<Output = u32> + Send>> {
+    DynBox::pin(async move { x + 10 })
+}
+
+/// Calls `make` and polls the future it gives to its end under a recorder of its own;
+/// gives the future's value and the recording after each poll.
+fn run_future<F: Future>(make: impl FnOnce() -> F) -> (F::Output, Vec<Vec<String>>) {
+    let recorder = Recorder::new();
+    let _installed = collector::set_default(recorder.clone());
+    let future = make();
+    assert_eq!(recorder.recording(), Recording::default(), "calling the function builds the future only");
+    polls(&recorder, future)
+}
+
+#[test]
+fn a_pin_function_of_the_users_own_is_the_one_called() {
+    let (value, after_each) = run_future(|| my_box(5));
+    assert_eq!(value, ("my box", 6));
+    assert_eq!(
+        after_each,
+        [
+            vec!["new my_box{x=5}", "enter my_box", "exit my_box"],
+            vec!["new my_box{x=5}", "enter my_box", "exit my_box", "enter my_box", "exit my_box", "close my_box"],
+        ],
+        "the span is entered at each poll of the future"
+    );
+
+    let (value, after_each) = run_future(|| my_box_ret(4));
+    assert_eq!(value, ("my box", 8));
+    assert_eq!(
+        after_each.last().unwrap()[3..],
+        ["enter my_box_ret", "event in my_box_ret: return=8", "exit my_box_ret", "close my_box_ret"]
+    );
+
+    let (value, after_each) = run_future(|| tag_box_err(0));
+    assert_eq!(value, ("tag box", Err(StoreError("zero".to_string()))));
+    assert_eq!(
+        after_each.last().unwrap()[3..],
+        ["enter tag_box_err", "event in tag_box_err: error=store error: zero", "exit tag_box_err", "close tag_box_err"]
+    );
+    let (value, after_each) = run_future(|| tag_box_err(3));
+    assert_eq!(value, ("tag box", Ok(3)));
+    assert_eq!(after_each.last().unwrap()[3..], ["enter tag_box_err", "exit tag_box_err", "close tag_box_err"]);
+
+    let calls_before = DYN_BOX_CALLS.with(|calls| calls.get());
+    let (value, after_each) = run_future(|| dyn_box(1));
+    assert_eq!(value, 11);
+    assert_eq!(DYN_BOX_CALLS.with(|calls| calls.get()), calls_before + 1, "`DynBox::pin` built the future");
+    assert_eq!(
+        after_each,
+        [vec!["new dyn_box{x=1}", "enter dyn_box", "event in dyn_box: return=11", "exit dyn_box", "close dyn_box"]]
+    );
+}

@@ -367,3 +367,17 @@ impl Memory {
         Box::pin(async move { Ok(self.base + key) })
     }
 }
+
+/// A `pin` of the user's own: the desugared shape, with the user's callee kept.
+pub struct MyBox<F>(pub Pin<Box<F>>);
+
+impl<F: Future> MyBox<F> {
+    pub fn pin(future: F) -> Self {
+        Self(Box::pin(future))
+    }
+}
+
+#[instrument(ret)]
+pub fn own_pin(key: u32) -> MyBox<impl Future<Output = u32>> {
+    MyBox::pin(async move { key + 1 })
+}

@@ -1,10 +1,10 @@
 // args:
-fn f(&self, x: u8) -> F { #![allow(unused)] let y = 2; Box::pin(async { 1 }); }
+fn f(&self, x: u8) -> F { #![allow(unused)] let y = 2; Box::pin(async { 1 }) }
 // expansion:
 fn f(&self, x: u8) -> F {
     #![allow(unused)]
     let y = 2;
-    ::std::boxed::Box::pin(async move {
+    Box::pin(async move {
         let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", self = ::vexil::field::debug(&self), x = x,);
         let __vexil_instrument_future = async move { 1 };
         if !__vexil_attr_span.is_disabled() {

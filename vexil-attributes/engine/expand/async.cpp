@@ -13,6 +13,7 @@ namespace vexil {
 namespace {
 
 struct Call {
+    ast::CallExpr call;
     ast::Path callee_path;
     ast::ViewList<ast::Expr> args;
 };
@@ -23,7 +24,7 @@ Call as_path_call(ast::Expr expr) {
     ast::CallExpr call = ast::see_through(expr).as<ast::CallExpr>();
     ast::Path path = ast::see_through(call.callee()).as<ast::PathExpr>().path();
     if (!path) return {};
-    return Call{path, call.arg_list().args()};
+    return Call{call, path, call.arg_list().args()};
 }
 
 bool is_async_block(ast::Expr expr) { return expr.as<ast::BlockExpr>().async_token() != nullptr; }
@@ -71,38 +72,72 @@ AsyncInfo AsyncInfo::from_fn(ast::Fn fn_item) {
     if (!sig || !body || sig.async_token()) return {};
     ast::ViewList<ast::Stmt> stmts = body.stmts();
 
-    // The last expression statement, passing over `let`s, items and macro statements.
-    // Statements and expressions may be macro fragments.
-    ast::ExprStmt tail_stmt;
-    ast::Stmt replaced;
-    for (size_t i = stmts.size(); i > 0 && !tail_stmt; --i) {
-        tail_stmt = ast::see_through(stmts[i - 1]).as<ast::ExprStmt>();
-        replaced = stmts[i - 1];
-    }
-    ast::Expr tail = ast::see_through(tail_stmt.expr());
+    // Only the value of the body is the future: a future built in a statement that
+    // ends in `;`, or that other statements follow, is dropped there, and the body is
+    // an ordinary one. Statements and expressions may be macro fragments.
+    ast::Expr tail = ast::see_through(body.tail_expr());
     if (!tail) return {};
+    ast::Stmt replaced = stmts.back();
 
     if (is_async_block(tail))
-        return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), false}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), tail.as<ast::BlockExpr>(), ast::CallExpr()}, {}};
 
     Call call = as_path_call(tail);
     if (!call.callee_path || !ends_with(path_to_string(call.callee_path), "Box::pin") || call.args.empty())
         return {};
     ast::Expr first = ast::see_through(call.args.front());
     if (is_async_block(first))
-        return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), true}, {}};
+        return AsyncInfo{fn_item, replaced, {ast::Fn(), first.as<ast::BlockExpr>(), call.call}, {}};
 
     Call inner_call = as_path_call(first);
     if (!inner_call.callee_path) return {};
     InnerAsyncFn inner = inner_async_fn_named(stmts, path_to_string(inner_call.callee_path));
     if (!inner.fn) return {};
-    return AsyncInfo{fn_item, inner.stmt, {inner.fn, ast::BlockExpr(), false}, concrete_self_type_of(inner.fn)};
+    return AsyncInfo{fn_item, inner.stmt, {inner.fn, ast::BlockExpr(), ast::CallExpr()},
+                     concrete_self_type_of(inner.fn)};
 }
 
 namespace {
 
-const SourceTemplate boxed_future("boxed future", "::std::boxed::Box::pin(#attrs async move { #body })");
+// `#callee` is the user's call up to its argument list (its attributes and callee,
+// say `MyBox::pin`), `#further_args` what followed the block in that list: the call is
+// the one the user wrote, with only the block instrumented.
+const SourceTemplate boxed_future("boxed future", "#callee(#attrs async move { #body } #further_args)");
 const SourceTemplate bare_future("bare future", "#attrs async move { #body }");
+
+// The tokens of `call` in front of its argument list, and those of the list after its
+// first argument (the separating comma included), each as written.
+struct CallAroundFirstArg {
+    TokenStream callee;
+    TokenStream further_args;
+};
+CallAroundFirstArg call_around_first_arg(ast::CallExpr call) {
+    TokenStreamBuilder callee, further_args;
+    const Node* arg_list = call.arg_list().node();
+    for (const Element& e : call.syntax().children) {
+        if (e.is_token()) {
+            callee.append(e.token());
+            continue;
+        }
+        if (&e.node() != arg_list) {
+            print(e.node(), callee);
+            continue;
+        }
+        bool first_arg_seen = false;
+        for (const Element& arg : arg_list->children) {
+            if (!first_arg_seen && arg.is_node() && is_expr_kind(arg.node().kind)) {
+                first_arg_seen = true;
+            } else if (first_arg_seen) {
+                if (arg.is_token())
+                    further_args.append(arg.token());
+                else
+                    print(arg.node(), further_args);
+            }
+        }
+        break;
+    }
+    return {callee.finish(), further_args.finish()};
+}
 
 TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature outer_sig,
                                      attr::InstrumentArgs&& args, StringView function_name) {
@@ -111,10 +146,16 @@ TokenStream instrumented_async_block(const AsyncBodyForm& form, ast::Signature o
     TokenStream body = gen_block(block ? to_tokens(block.syntax()) : TokenStream(),
                                  block ? block.span() : Span::call_site(), outer_sig.param_list(),
                                  /*is_async_body=*/true, std::move(args), function_name, ast::PathType());
-    TokenStreamBuilder attrs;
-    for (ast::Attr attr : block_expr.attrs()) print(attr.syntax(), attrs);
+    TokenStreamBuilder attrs_out;
+    for (ast::Attr attr : block_expr.attrs()) print(attr.syntax(), attrs_out);
+    TokenStream attrs = attrs_out.finish();
 
-    return (form.boxed ? boxed_future : bare_future).expand(Span::call_site(), {{"attrs", attrs.finish()}, {"body", body}});
+    if (!form.boxed()) return bare_future.expand(Span::call_site(), {{"attrs", attrs}, {"body", body}});
+    CallAroundFirstArg call = call_around_first_arg(form.pin_call);
+    return boxed_future.expand(Span::call_site(), {{"callee", call.callee},
+                                                   {"attrs", attrs},
+                                                   {"body", body},
+                                                   {"further_args", call.further_args}});
 }
 
 TokenStream instrumented_inner_fn(const AsyncBodyForm& form, attr::InstrumentArgs&& args,
@@ -147,7 +188,7 @@ TokenStream gen_async(const AsyncInfo& info, attr::InstrumentArgs&& args, String
     out.open_group(Delimiter::Brace, Span::call_site());
     for (ast::Attr attr : body.inner_attrs()) print(attr.syntax(), out);
     for (size_t i = 0; i < stmts.size(); ++i) {
-        // The replaced statement loses a trailing `;`: nothing follows the replacement.
+        // The replaced statement is the tail expression or an item: it has no `;`.
         if (i == found)
             out.append(replacement);
         else

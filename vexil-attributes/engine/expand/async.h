@@ -1,6 +1,7 @@
 // Functions produced by an asynchronous-trait-method desugaring: the body only builds
-// and returns a future (an async block, bare or in `Box::pin(...)`, or a call of an
-// inner `async fn`). They are instrumented through that future, not themselves.
+// and returns a future, its tail expression (an async block, bare or in `Box::pin(...)`,
+// or `Box::pin` of a call of an inner `async fn`). They are instrumented through that
+// future, not themselves.
 #pragma once
 
 #include "attr/instrument_args.h"
@@ -10,13 +11,15 @@
 
 namespace vexil {
 
-// Either an inner function or an async block: exactly one of the views is set.
+// Either an inner function or an async block: exactly one of `inner_fn` and
+// `async_block` is set.
 struct AsyncBodyForm {
     ast::Fn inner_fn;            // the inner `async fn` item
     ast::BlockExpr async_block;  // the async block expression
-    bool boxed = false;          // the block is inside `Box::pin(...)`
+    ast::CallExpr pin_call;      // the `...Box::pin(...)` call whose first argument is the block
 
     bool is_async_block() const { return bool(async_block); }
+    bool boxed() const { return bool(pin_call); }
 };
 
 // What detection found. Borrows from the function item; must not outlive it.

@@ -55,6 +55,21 @@ const TokenTree* name(const Node* node) { return node ? node->name_token() : nul
 
 // ---- Hand-written accessors --------------------------------------------------------
 
+bool Stmt::has_semi() const {
+    if (!node_ || node_->kind == NodeKind::ItemStmt || node_->children.empty()) return false;
+    const Element& last = node_->children.back();
+    return last.is_token() && last.token().is_punct(';');
+}
+
+// An expression fragment that ends the block is an ExprStmt holding a GroupExpr; a
+// GroupStmt never holds an expression without its `;` (statements.cpp).
+Expr Block::tail_expr() const {
+    if (!node_ || node_->children.empty() || !node_->children.back().is_node()) return Expr();
+    ExprStmt last = ExprStmt::cast(&node_->children.back().node());
+    if (Stmt::cast(last).has_semi()) return Expr();
+    return last.expr();
+}
+
 String BinaryExpr::op() const {
     String op;
     if (!node_) return op;

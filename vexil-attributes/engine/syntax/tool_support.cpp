@@ -77,19 +77,6 @@ Expr Expr::without_attrs() const {
     return *this;
 }
 
-bool Stmt::has_semi() const {
-    if (!node_ || node_->kind == NodeKind::ItemStmt || node_->children.empty()) return false;
-    const Element& last = node_->children.back();
-    return last.is_token() && last.token().is_punct(';');
-}
-
-Expr Block::tail_expr() const {
-    if (!node_ || node_->children.empty() || !node_->children.back().is_node()) return Expr();
-    ExprStmt last = ExprStmt::cast(&node_->children.back().node());
-    if (Stmt::cast(last).has_semi()) return Expr();
-    return last.expr();
-}
-
 const TokenTree* FieldExpr::field() const {
     if (!node_ || node_->children.empty() || !node_->children.back().is_token()) return nullptr;
     return &node_->children.back().token();
