@@ -163,18 +163,21 @@ macro_rules! __vexil_span {
         let __vexil_level: $crate::Level = $level;
         // The target and the parent are evaluated once some collector records the level, the
         // fields once the collector in force takes the span.
-        let __vexil_started = if $crate::__private::any_records(__vexil_level) {
+        // Handed to `finish_span` by reference, so that an unoptimised build keeps one
+        // copy of it in the frame of the instrumented function, not two.
+        let mut __vexil_started = if $crate::__private::any_records(__vexil_level) {
             $crate::__private::start_span($target, __vexil_level, $parent)
         } else {
             ::core::option::Option::None
         };
-        match __vexil_started {
-            ::core::option::Option::Some(__vexil_started) => $crate::__private::finish_span(
-                __vexil_started,
+        if ::core::option::Option::is_some(&__vexil_started) {
+            $crate::__private::finish_span(
+                &mut __vexil_started,
                 $name,
                 &$crate::__vexil_fields!(@munch [] $($fields)*),
-            ),
-            ::core::option::Option::None => $crate::Span::none(),
+            )
+        } else {
+            $crate::Span::none()
         }
     }};
 }

@@ -255,7 +255,7 @@ impl Parent {
 
 /// The collector that records `level`, if the one in force does.
 #[doc(hidden)]
-#[inline(always)]
+#[inline]
 pub fn dispatch_for(level: Level) -> Option<Dispatch> {
     if collector::any_records(level) {
         current_dispatch_for(level)
@@ -279,13 +279,13 @@ pub fn accepts(dispatch: &Dispatch, target: &str, level: Level) -> bool {
 }
 
 #[doc(hidden)]
-#[inline(always)]
+#[inline]
 pub fn level_enabled(level: Level) -> bool {
     collector::any_records(level) && collector::current_records(level)
 }
 
 #[doc(hidden)]
-#[inline(always)]
+#[inline]
 pub fn log_enabled(level: Level) -> bool {
     collector::any_logs(level) && current_logs(level)
 }
@@ -326,15 +326,17 @@ pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<S
 /// the collector.
 #[doc(hidden)]
 #[inline]
-pub fn finish_span(started: Started<'_>, name: &str, fields: &FieldSet<'_>) -> Span {
-    let Started { dispatch, target, level, parent } = started;
+pub fn finish_span(started: &mut Option<Started<'_>>, name: &str, fields: &FieldSet<'_>) -> Span {
+    let Some(Started { dispatch, target, level, parent }) = started.take() else {
+        return Span::none();
+    };
     let id = dispatch.collector().new_span(&SpanAttrs { name, target, level, parent, fields });
     Span { inner: Some(Inner { id, dispatch }) }
 }
 
 /// Whether some installed collector may record `level`: one load, inlined.
 #[doc(hidden)]
-#[inline(always)]
+#[inline]
 pub fn any_records(level: Level) -> bool {
     collector::any_records(level)
 }

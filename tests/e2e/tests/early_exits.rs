@@ -263,3 +263,72 @@ fn parameters_drop_as_without_the_attribute() {
     });
     assert_eq!(events(&lines), ["event in instrumented_drops: return=6"]);
 }
+
+// --- stack ---
+
+thread_local! {
+    static DEPTH_ADDRESSES: RefCell<Vec<usize>> = const { RefCell::new(Vec::new()) };
+}
+
+/// Notes where the stack is at this depth of a recursion.
+#[inline(never)]
+fn note_depth() {
+    let here = 0_u8;
+    DEPTH_ADDRESSES.with(|a| a.borrow_mut().push(std::ptr::addr_of!(here) as usize));
+}
+
+/// The stack one level of `recurse` takes: the mean distance between the depths it
+/// noted on its way down.
+fn stack_per_call(recurse: impl FnOnce()) -> usize {
+    DEPTH_ADDRESSES.with(|a| a.borrow_mut().clear());
+    recurse();
+    let addresses = DEPTH_ADDRESSES.with(|a| a.borrow().clone());
+    (addresses[0] - addresses[addresses.len() - 1]) / (addresses.len() - 1)
+}
+
+fn plain_depth(n: u32) -> u32 {
+    note_depth();
+    if n == 0 { 0 } else { plain_depth(n - 1) + 1 }
+}
+
+fn plain_depth_tried(n: u32) -> Result<u32, String> {
+    note_depth();
+    if n == 0 { Ok(0) } else { Ok(plain_depth_tried(n - 1)? + 1) }
+}
+
+#[instrument]
+fn bare_depth(n: u32) -> u32 {
+    note_depth();
+    if n == 0 { 0 } else { bare_depth(n - 1) + 1 }
+}
+
+#[instrument(ret)]
+fn ret_depth(n: u32) -> u32 {
+    note_depth();
+    if n == 0 { 0 } else { ret_depth(n - 1) + 1 }
+}
+
+#[instrument(ret, err)]
+fn both_depth(n: u32) -> Result<u32, String> {
+    note_depth();
+    if n == 0 { Ok(0) } else { Ok(both_depth(n - 1)? + 1) }
+}
+
+/// An instrumented call takes a few hundred bytes of stack more than the plain one,
+/// whatever its events, recorded or not (about 250 to 300 in this unoptimised build).
+#[test]
+fn an_instrumented_call_adds_little_stack() {
+    const MOST_ADDED: usize = 512;
+    let plain = stack_per_call(|| { let _ = plain_depth(50); });
+    let plain_tried = stack_per_call(|| { let _ = plain_depth_tried(50); });
+    let (shapes, _) = recorded(|| {
+        [
+            ("bare", stack_per_call(|| { let _ = bare_depth(50); }), plain),
+            ("ret", stack_per_call(|| { let _ = ret_depth(50); }), plain),
+            ("ret, err", stack_per_call(|| { let _ = both_depth(50); }), plain_tried),
+        ]
+    });
+    for (shape, instrumented, plain) in shapes {
+        assert!(instrumented - plain <= MOST_ADDED, "`{shape}` adds {} bytes to the {plain} of a call", instrumented - plain);
+    }
+}
