@@ -58,7 +58,7 @@ class NameSet {
 public:
     void insert(StringView name) { names_.push_back(name); }
     void sort() {
-        insertion_sort(names_.begin(), names_.end(), [](StringView a, StringView b) { return a < b; });
+        stable_sort(names_.begin(), names_.end(), [](StringView a, StringView b) { return a < b; });
     }
     bool contains(StringView name) const {
         size_t at = lower_bound_index(names_.data(), names_.size(), [name](StringView n) { return n < name; });
