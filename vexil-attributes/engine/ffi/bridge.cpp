@@ -204,7 +204,7 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         SlottedExpansion result = instrument_slotted(args.value(), item.value());
-        ffi::InputIndex index(input->span_count);
+        ffi::InputIndex index;
         index.add(args.value());
         index.add(item.value());
         if (!ffi::withheld_groups_placed(input->args, args.value(), TokenTree(), index) ||
