@@ -115,8 +115,10 @@ const SourceTemplate span_template("span expression", R"(
     ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
 )");
 
+// At the identifier, resolved as the call site: the user's own items cannot take the
+// place of the compiler's macro.
 TokenStream skip_error(const TokenTree& ident) {
-    return skip_error_template.expand(ident.span());
+    return skip_error_template.expand(ident.span().resolved_at_call_site());
 }
 
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringView function_name,

@@ -190,6 +190,9 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     if (input == nullptr) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
     if (input->text == nullptr && input->text_len > 0)
         return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
+    static_assert(Span::call_site_resolution == VEXIL_SPAN_AT_CALL_SITE);
+    if (input->span_count > VEXIL_SPAN_AT_CALL_SITE)
+        return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "too many span ids");
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
