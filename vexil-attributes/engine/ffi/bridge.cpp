@@ -10,6 +10,7 @@
 #include "ffi/compact_output.h"
 #include "syntax/tree.h"
 #include "tokens/literal.h"
+#include "tokens/edition.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -196,6 +197,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
+        // The compiler does not say the item's edition.
+        EditionScope edition(Edition::Unknown);
         // The expansion's trees live in an arena of their own, gone when it returns.
         TreeArenaScope tree_arena;
         StringView text(reinterpret_cast<const char*>(input->text), input->text_len);
