@@ -150,7 +150,12 @@ const char* malformed_output(const VexilExpandOutput& out, uint32_t span_count) 
         while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
         const VexilTokenRecord& r = out.records[i];
         if (r.kind > VEXIL_TOKEN_CONTENTS) return "unknown record kind";
-        if (r.span >= span_count) return "span id out of range";
+        // An id resolved at the call site stands at an input span; an input tree is
+        // referred to by its own id.
+        uint32_t location = r.span & ~VEXIL_SPAN_AT_CALL_SITE;
+        if (location >= span_count) return "span id out of range";
+        if (location != r.span && (r.kind == VEXIL_TOKEN_ORIGINAL || r.kind == VEXIL_TOKEN_CONTENTS))
+            return "input tree referred to by a span resolved at the call site";
         size_t limit = group_ends.empty() ? out.record_count : group_ends.back();
         if (r.kind == VEXIL_TOKEN_GROUP) {
             if (r.count > limit - i - 1) return "group extends past its parent";

@@ -7,7 +7,9 @@
 //
 // The same counting allocator checks that an expansion gives back everything it
 // took, on the calling thread and on a thread made for it (as rustc's cross-thread
-// strategy runs each expansion): no memory stays with a thread between expansions.
+// strategy runs each expansion): no memory stays with a thread between expansions;
+// and that what an expansion holds at its peak follows the tokens it is given, not
+// the number of span ids the caller declares.
 #include <malloc.h>
 
 #include <atomic>
@@ -30,8 +32,10 @@ namespace {
 // Allocations left before the one that fails; 0 when no failure is armed.
 thread_local long countdown = 0;
 thread_local bool fault_hit = false;
-// Bytes allocated by operator new and not yet freed, over all threads.
+// Bytes allocated by operator new and not yet freed, over all threads, and the most
+// there have been since the last reset.
 std::atomic<long> live_bytes{0};
+std::atomic<long> peak_bytes{0};
 
 void* allocate(size_t size) {
     if (countdown > 0 && --countdown == 0) {
@@ -40,7 +44,9 @@ void* allocate(size_t size) {
     }
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    live_bytes += long(malloc_usable_size(p));
+    long live = live_bytes += long(malloc_usable_size(p));
+    for (long peak = peak_bytes; live > peak && !peak_bytes.compare_exchange_weak(peak, live);) {
+    }
     return p;
 }
 
@@ -211,6 +217,37 @@ bool gives_everything_back(const Fixture& fixture) {
     return ok;
 }
 
+// The peak of live bytes during an expansion of `input`, above what was live before.
+long peak_of(const Input& input) {
+    long before = live_bytes;
+    peak_bytes = before;
+    (void)expand(input, 0);
+    return peak_bytes - before;
+}
+
+// The same item with its span ids moved to the top of a declared count of 100 million
+// must peak where it peaks with its ids packed. Returns false after reporting.
+bool declared_span_count_costs_nothing(const Fixture& fixture) {
+    SpanTable spans;
+    Input packed;
+    if (!append_records(packed, fixture.args, spans)) return false;
+    packed.arg_records = packed.records.size();
+    if (!append_records(packed, fixture.item, spans)) return false;
+    Input spread = packed;
+    spread.span_count = 100'000'000;
+    uint32_t shift = spread.span_count - packed.span_count;
+    for (VexilTokenRecord& r : spread.records)
+        for (uint32_t* id : {&r.span, &r.span_open, &r.span_close})
+            if (*id != 0) *id += shift;
+    long packed_peak = peak_of(packed), spread_peak = peak_of(spread);
+    if (spread_peak > packed_peak + 1024) {
+        std::printf("%s: %ld bytes at the peak with 100 million span ids declared, %ld with %u\n", fixture.label,
+                    spread_peak, packed_peak, packed.span_count);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -232,5 +269,6 @@ int main() {
     std::printf("%ld fault points, each ended in the out-of-memory status or the unfaulted output\n", total);
     // Every fixture has run above, so what is made once per process (templates) exists.
     for (const Fixture& f : fixtures) ok = gives_everything_back(f) && ok;
+    for (const Fixture& f : fixtures) ok = declared_span_count_costs_nothing(f) && ok;
     return ok ? 0 : 1;
 }

@@ -102,8 +102,12 @@ TEST(CompileError, OneInvocationPerMessageWithStartAndEndSpans) {
     std::vector<TokenTree> trees(out.begin(), out.end());
     ASSERT_EQ(trees.size(), 16u);
     for (size_t m = 0; m < 2; ++m) {
-        const Span start = m == 0 ? Span{3} : Span{9};
-        const Span end = m == 0 ? Span{7} : Span{9};
+        // At the message's places, resolved as the call site (`::core` is then the
+        // crate in every edition).
+        const Span start = (m == 0 ? Span{3} : Span{9}).resolved_at_call_site();
+        const Span end = (m == 0 ? Span{7} : Span{9}).resolved_at_call_site();
+        EXPECT_EQ(start.location_span(), m == 0 ? Span{3} : Span{9});
+        EXPECT_EQ(end.location_span(), m == 0 ? Span{7} : Span{9});
         const TokenTree* t = &trees[m * 8];
         const Spacing spacing[] = {Spacing::Joint, Spacing::Alone, Spacing::Alone, Spacing::Joint,
                                    Spacing::Alone, Spacing::Alone, Spacing::Alone};

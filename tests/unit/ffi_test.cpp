@@ -272,7 +272,7 @@ std::vector<std::string> compact_of(void (*build)(TokenStreamBuilder&, const Tok
     RecordWriter w = signature_and_body();
     auto input = w.read();
     EXPECT_TRUE(input.ok());
-    InputIndex index(w.span_count);
+    InputIndex index;
     index.add(*input);
     TokenStreamBuilder b;
     build(b, *input);
@@ -396,11 +396,11 @@ TEST(FfiCompact, BodySlotIsTheBodyGroupsContents) {
     b.close_group();
     TokenStream out = b.finish();
 
-    InputIndex index(w.span_count);
+    InputIndex index;
     index.add(*input);
     EXPECT_EQ(describe_compact(write_compact(out, index, body)),
               (std::vector<std::string>{"group d1 n2 @0/0/0", "source `a `", "contents @19"}));
-    InputIndex unknown(w.span_count);
+    InputIndex unknown;
     EXPECT_EQ(describe_compact(write_compact(out, unknown, body)),
               (std::vector<std::string>{"group d1 n7 @0/0/0", "source `a `", "ident `x` @22", "punct < joint @23",
                                         "punct < joint @24", "punct = @25", "literal `\"größe\"` @26", "punct ; @27"}));
@@ -413,7 +413,7 @@ TEST(FfiCompact, DeepGeneratedNestingIsWrittenAsRecords) {
     for (size_t i = 0; i < kDeep; ++i) b.open_group(Delimiter::Parenthesis, Span::call_site());
     b.ident("x", Span::call_site());
     for (size_t i = 0; i < kDeep; ++i) b.close_group();
-    CompactOutput out = write_compact(b.finish(), InputIndex(1));
+    CompactOutput out = write_compact(b.finish(), InputIndex());
     EXPECT_GE(max_depth(out.records.data(), out.records.size()), kDeep - 64);
     ASSERT_FALSE(out.records.empty());
     EXPECT_EQ(out.records.back().kind, VEXIL_TOKEN_SOURCE);
@@ -593,6 +593,66 @@ TEST(FfiExpand, WithheldBodyComesBackAsItsContentsOrIsAskedFor) {
         EXPECT_EQ(contents, c.status == VEXIL_STATUS_OK ? 1u : 0u) << c.name;
         vexil_expand_output_free(&out);
     }
+}
+
+// Span ids are the caller's: a short item whose ids are spread up to a huge declared
+// count expands exactly as with the ids packed, each id mapped to its counterpart, and
+// the index over its tokens holds a few slots per token, not one per declared id.
+TEST(FfiExpand, SparseSpanIdsUnderAHugeCountCostWhatTheTokensCost) {
+    constexpr uint32_t spread = 20'000'000;  // ids up to about 600 million
+    RecordWriter dense = signature_and_body();
+    RecordWriter sparse = dense;
+    auto widen = [](uint32_t id) { return id * spread; };
+    for (VexilTokenRecord& r : sparse.records) {
+        r.span = widen(r.span);
+        r.span_open = widen(r.span_open);
+        r.span_close = widen(r.span_close);
+    }
+    sparse.span_count = widen(dense.span_count);
+    RecordWriter args;
+
+    auto expand = [&](const RecordWriter& item) {
+        VexilExpandInput input{args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
+                               item.text.size(), item.span_count};
+        VexilExpandOutput out{};
+        EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
+        std::vector<std::string> lines = describe_all(out.records, out.record_count, text_of(out));
+        vexil_expand_output_free(&out);
+        return lines;
+    };
+    std::vector<std::string> expected;
+    {
+        // The dense expansion with its ids widened.
+        VexilExpandInput input{args.tokens(), dense.tokens(), reinterpret_cast<const uint8_t*>(dense.text.data()),
+                               dense.text.size(), dense.span_count};
+        VexilExpandOutput out{};
+        ASSERT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
+        for (size_t i = 0; i < out.record_count; ++i) {
+            VexilTokenRecord& r = out.records[i];
+            r.span = widen(r.span);
+            if (r.kind == VEXIL_TOKEN_GROUP) {
+                r.span_open = widen(r.span_open);
+                r.span_close = widen(r.span_close);
+            }
+        }
+        expected = describe_all(out.records, out.record_count, text_of(out));
+        vexil_expand_output_free(&out);
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(expand(sparse), expected);
+
+    auto stream = sparse.read();
+    ASSERT_TRUE(stream.ok());
+    InputIndex index;
+    index.add(*stream);
+    EXPECT_LE(index.capacity(), 4 * sparse.records.size() + 16);
+    for (size_t i = 0; i < sparse.records.size(); ++i) {
+        InputIndex::Owner owner = index.owner(sparse.records[i].span);
+        EXPECT_EQ(owner.buffer, stream->buffer().get()) << i;
+        EXPECT_EQ(owner.index, i) << i;
+    }
+    EXPECT_EQ(index.owner(sparse.records[0].span + 1).buffer, nullptr);
+    EXPECT_EQ(index.owner(0).buffer, nullptr);
 }
 
 TEST(FfiExpand, RejectsMissingPointers) {

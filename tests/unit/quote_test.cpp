@@ -309,7 +309,7 @@ TEST(Template, FaultsBecomeCompileErrorsAndLeaveTheBuilderBalanced) {
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(to_string(broken.expand(Span{4})),
               ":: core :: compile_error ! { \"internal error: malformed template: template 1:2: unclosed delimiter: `(`\" }");
-    EXPECT_EQ(spans_of(broken.expand(Span{4}))[0], 4u);
+    EXPECT_EQ(spans_of(broken.expand(Span{4}))[0], Span{4}.resolved_at_call_site().id);
 
     // A fault inside open groups: the error stands there and the groups are closed.
     static const Template t = Template::parse("outer { inner(#(#a),*) }");

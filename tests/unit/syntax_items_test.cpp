@@ -8,7 +8,9 @@
 #include "syntax/items.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
+#include "tokens/edition.h"
 
+#include "syntax_test_util.h"
 #include "test_util.h"
 
 namespace vexil {
@@ -345,6 +347,48 @@ TEST(FnItem, StrictParseNeedsABody) {
         if (r.ok()) {
             EXPECT_EQ(r.value()->kind, NodeKind::Fn);
             EXPECT_TRUE(same_tokens(to_tokens(*r.value()), lexed.tokens));
+        }
+    }
+}
+
+// Under the compiler the edition is unknown: the words that later editions reserve
+// are identifiers (valid 2015 code) unless only the keyword fits. Each case parses
+// whole and round trips, its tree holds `shows`, and in 2021 it reads as `in_2021`
+// ("ok", or the message of the error).
+TEST(FnItem, LaterKeywordsReadAsWhatFitsWhereTheEditionIsUnknown) {
+    struct Case {
+        const char* source;
+        const char* shows;
+        const char* in_2021;
+    };
+    const Case cases[] = {
+        {"fn f(async: u8, dyn: u8, try: u8, await: u8) -> u8 { async + dyn + try + await }",
+         "Param[IdentPat[$async] : PathType[Path[$u8]]]", "expected pattern, found keyword `async` @1:6"},
+        {"fn f() { let async = 1; let await = async; await }", "LetStmt[let IdentPat[$await] =", "expected pattern, found keyword `async` @1:14"},
+        {"fn f(x: &dyn Display, y: Box<dyn Fn(u8) + Send>) {}", "RefType[& DynTraitType[dyn", "ok"},
+        {"fn f(x: &dyn 'static, y: &dyn ?Sized, z: &dyn for<'a> Fn(&'a u8)) {}", "DynTraitType[dyn TypeBoundList[TypeBound[? Path[$Sized]]]]", "ok"},
+        {"fn f(d: dyn, e: Vec<dyn>, g: dyn::Inner, h: dyn<u8>) -> dyn { d }", "Param[IdentPat[$g] : PathType[Path[$dyn :: $Inner]]]",
+         "expected trait bound, found `,` @1:12"},
+        {"fn f() { let x = async { 1 }; let y = async move { 2 }; let z = async || 3; }",
+         "BlockExpr[async Block{", "ok"},
+        {"fn f() { x.await; y.await() }", "MethodCallExpr[PathExpr[Path[$y]] . $await ArgList()]", "incorrect use of `await` @1:26"},
+        {"fn f() { let dyn = 1; try!(dyn); }", "MacroStmt[Path[$try] ! ( dyn ) ;]", "expected pattern, found keyword `dyn` @1:14"},
+        {"async fn f(gen: u8) { g.await }", "AwaitExpr[PathExpr[Path[$g]] . await]", "ok"},
+    };
+    for (const Case& c : cases) {
+        for (Edition edition : {Edition::Unknown, Edition::E2021}) {
+            EditionScope scope(edition);
+            Lexed lexed(c.source);
+            Result<NodeBox> r = parse_whole<NodeBox>(lexed.tokens, Span::call_site(),
+                                                     [](ParseStream& in) { return parse_fn_item(in); });
+            if (edition == Edition::E2021) {
+                std::string got = r.ok() ? "ok" : std::string(r.error().first_text()) + " @" + lexed.where(r.error().first_span());
+                EXPECT_EQ(got, c.in_2021) << c.source;
+                continue;
+            }
+            ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text() << " @" << lexed.where(r.error().first_span());
+            EXPECT_TRUE(same_tokens(to_tokens(*r.value()), lexed.tokens)) << c.source;
+            EXPECT_NE(syntax_test::compact(*r.value()).find(c.shows), std::string::npos) << c.source << "\n" << syntax_test::compact(*r.value());
         }
     }
 }

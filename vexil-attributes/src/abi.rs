@@ -23,6 +23,10 @@ pub const SPACING_JOINT: u8 = 1;
 /// `Record::spacing` of an input group whose contents are withheld.
 pub const GROUP_WITHHELD: u8 = 1;
 
+/// Bit of a result span id that stands for the call-site span located at the input
+/// span of the id without it. Input span ids, and their count, stay at or below it.
+pub const SPAN_AT_CALL_SITE: u32 = 0x8000_0000;
+
 pub const STATUS_OK: i32 = 0;
 pub const STATUS_MALFORMED_INPUT: i32 = 1;
 pub const STATUS_OUT_OF_MEMORY: i32 = 2;

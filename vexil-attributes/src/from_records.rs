@@ -261,6 +261,14 @@ struct Decoder<'a> {
 
 impl<'a> Decoder<'a> {
     fn span(&self, id: u32) -> Span {
+        // Resolved at the call site, located at an input span: where the engine's
+        // compile errors are, so that their paths mean the same in every edition.
+        if id & abi::SPAN_AT_CALL_SITE != 0 {
+            return match self.input.spans.get((id & !abi::SPAN_AT_CALL_SITE) as usize) {
+                Some(entry) => Span::call_site().located_at(entry.span),
+                None => Span::call_site(),
+            };
+        }
         // An id the engine made up falls back to the call site.
         match self.input.spans.get(id as usize) {
             Some(entry) => entry.span,

@@ -162,8 +162,13 @@ impl Input {
         Ok(())
     }
 
+    /// The number of span ids, within what the engine's result can mark as resolved
+    /// at the call site.
     pub fn span_count(&self) -> Result<u32, String> {
-        to_u32(self.spans.len())
+        match to_u32(self.spans.len()) {
+            Ok(count) if count <= abi::SPAN_AT_CALL_SITE => Ok(count),
+            _ => Err("token stream too large".to_string()),
+        }
     }
 
     /// The input identifier records, to be found by text.

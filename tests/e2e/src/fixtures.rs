@@ -12,6 +12,9 @@
 //! position is that of the first. A fixture gets exactly the errors and warnings it
 //! lists, in any order. Files named `fail_*.rs` must be rejected (and list an
 //! error); the others must compile (and list none).
+//!
+//! A fixture is compiled in the 2021 edition, or in each edition of a line
+//! `// editions: 2015 2018 2021 2024`, with the same expectations in every one.
 
 use std::path::Path;
 use std::time::Duration;
@@ -27,6 +30,28 @@ pub struct Expectation {
 }
 
 const MARKER: &str = "// expect:";
+const EDITIONS: &str = "// editions:";
+const KNOWN_EDITIONS: [&str; 4] = ["2015", "2018", "2021", "2024"];
+
+/// The editions `source` is to be compiled in: those of its `// editions:` line, else 2021.
+pub fn editions(source: &str) -> Result<Vec<String>, String> {
+    let mut found: Option<Vec<String>> = None;
+    for line in source.lines() {
+        let Some(written) = line.trim_start().strip_prefix(EDITIONS) else { continue };
+        if found.is_some() {
+            return Err("more than one `// editions:` line".to_string());
+        }
+        let listed: Vec<String> = written.split_whitespace().map(str::to_string).collect();
+        if listed.is_empty() {
+            return Err("an `// editions:` line names no edition".to_string());
+        }
+        if let Some(unknown) = listed.iter().find(|e| !KNOWN_EDITIONS.contains(&e.as_str())) {
+            return Err(format!("unknown edition `{unknown}`"));
+        }
+        found = Some(listed);
+    }
+    Ok(found.unwrap_or_else(|| vec!["2021".to_string()]))
+}
 
 /// The expectations written in `source`.
 pub fn expectations(source: &str) -> Result<Vec<Expectation>, String> {
@@ -120,11 +145,21 @@ pub fn check(toolchain: &Toolchain, path: &Path, out_dir: &Path) -> Result<(), S
     let file_name = path.file_name().and_then(|f| f.to_str()).ok_or("bad fixture name")?;
     let source = std::fs::read_to_string(path).map_err(|e| format!("{file_name}: {e}"))?;
     let expected = expectations(&source).map_err(|e| format!("{file_name}: {e}"))?;
-    let mut command = toolchain.rustc(path, out_dir);
-    command.args(["--crate-type=lib", "--emit=metadata"]);
-    let output = rustc::run_with_timeout(command, Duration::from_secs(120))?;
-    let diagnostics = rustc::diagnostics(&output.stderr).map_err(|e| format!("{file_name}: {e}"))?;
-    compare(file_name, &expected, output.status.success(), &diagnostics)
+    let mut problems = Vec::new();
+    for edition in editions(&source).map_err(|e| format!("{file_name}: {e}"))? {
+        let mut command = toolchain.rustc_in(path, out_dir, &edition);
+        command.args(["--crate-type=lib", "--emit=metadata"]);
+        let output = rustc::run_with_timeout(command, Duration::from_secs(120))?;
+        let diagnostics = rustc::diagnostics(&output.stderr).map_err(|e| format!("{file_name}: {e}"))?;
+        if let Err(problem) = compare(file_name, &expected, output.status.success(), &diagnostics) {
+            problems.push(format!("in the {edition} edition, {problem}"));
+        }
+    }
+    if problems.is_empty() {
+        Ok(())
+    } else {
+        Err(problems.join("\n"))
+    }
 }
 
 #[cfg(test)]
@@ -158,6 +193,25 @@ mod tests {
         let bad_lines = ["// expect: note 1:1 x", "// expect: error 1 x", "// expect: error 1:x x", "// expect: error 1:1", "// expect: error 1:1, x"];
         for bad in bad_lines {
             assert!(expectations(bad).is_err(), "{bad}");
+        }
+    }
+
+    #[test]
+    fn reads_editions() {
+        let cases: [(&str, Result<&[&str], ()>); 6] = [
+            ("fn f() {}\n", Ok(&["2021"])),
+            ("// editions: 2015 2024\nfn f() {}", Ok(&["2015", "2024"])),
+            ("  // editions: 2018\n", Ok(&["2018"])),
+            ("// editions:\n", Err(())),
+            ("// editions: 2015 2019\n", Err(())),
+            ("// editions: 2015\n// editions: 2018\n", Err(())),
+        ];
+        for (source, expected) in cases {
+            let found = editions(source);
+            match expected {
+                Ok(listed) => assert_eq!(found, Ok(listed.iter().map(|e| e.to_string()).collect()), "{source:?}"),
+                Err(()) => assert!(found.is_err(), "{source:?}: {found:?}"),
+            }
         }
     }
 

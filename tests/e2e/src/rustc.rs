@@ -33,11 +33,16 @@ impl Toolchain {
     }
 
     /// A compiler command with the plug-in and the framework available under their
-    /// crate names, diagnostics as JSON, output into `out_dir`.
+    /// crate names, diagnostics as JSON, output into `out_dir`, in the 2021 edition.
     pub fn rustc(&self, source: &Path, out_dir: &Path) -> Command {
+        self.rustc_in(source, out_dir, "2021")
+    }
+
+    /// The same in `edition` ("2015", "2018", "2021" or "2024").
+    pub fn rustc_in(&self, source: &Path, out_dir: &Path, edition: &str) -> Command {
         let mut command = Command::new(RUSTC);
         command
-            .arg("--edition=2021")
+            .arg(format!("--edition={edition}"))
             .arg("--error-format=json")
             .arg("-L")
             .arg(format!("dependency={}", self.deps_dir.display()))

@@ -1,4 +1,4 @@
 // args:
 const fn f() -> u8 { 1 }
 // expansion:
-compile_error!("the `#[instrument]` attribute may not be used with `const fn`s")
+compile_error!("the `#[instrument]` attribute may not be used with `const fn`s");

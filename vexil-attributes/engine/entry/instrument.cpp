@@ -22,8 +22,11 @@ namespace vexil {
 
 namespace {
 
+// The `;` makes the invocation an item where the function stood, in a module, an impl
+// or a trait alike: without it the compiler also reports an item macro neither braced
+// nor followed by `;`.
 const SourceTemplate const_fn_refusal_template(
-    "const fn refusal", R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s"))");
+    "const fn refusal", R"(compile_error!("the `#[instrument]` attribute may not be used with `const fn`s");)");
 
 TokenStream const_fn_refusal() {
     return const_fn_refusal_template.expand(Span::call_site());

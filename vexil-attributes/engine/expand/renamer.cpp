@@ -14,7 +14,7 @@ void IdentAndTypesRenamer::visit_ident(Element& ident) {
         ident_index_.clear();
         for (size_t i = 0; i < ident_pairs.size(); ++i) ident_index_.push_back({ident_pairs[i].first.text(), i});
         // The pairs are one function's parameters.
-        insertion_sort(ident_index_.begin(), ident_index_.end(), before);
+        stable_sort(ident_index_.begin(), ident_index_.end(), before);
         indexed_pairs_ = ident_pairs.size();
     }
     IndexedPair key{ident.token().text(), 0};

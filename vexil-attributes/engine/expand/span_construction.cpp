@@ -58,7 +58,7 @@ class NameSet {
 public:
     void insert(StringView name) { names_.push_back(name); }
     void sort() {
-        insertion_sort(names_.begin(), names_.end(), [](StringView a, StringView b) { return a < b; });
+        stable_sort(names_.begin(), names_.end(), [](StringView a, StringView b) { return a < b; });
     }
     bool contains(StringView name) const {
         size_t at = lower_bound_index(names_.data(), names_.size(), [name](StringView n) { return n < name; });
@@ -115,8 +115,10 @@ const SourceTemplate span_template("span expression", R"(
     ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
 )");
 
+// At the identifier, resolved as the call site: the user's own items cannot take the
+// place of the compiler's macro.
 TokenStream skip_error(const TokenTree& ident) {
-    return skip_error_template.expand(ident.span());
+    return skip_error_template.expand(ident.span().resolved_at_call_site());
 }
 
 TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringView function_name,

@@ -10,6 +10,7 @@
 #include "ffi/compact_output.h"
 #include "syntax/tree.h"
 #include "tokens/literal.h"
+#include "tokens/edition.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -190,9 +191,14 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     if (input == nullptr) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "no input");
     if (input->text == nullptr && input->text_len > 0)
         return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
+    static_assert(Span::call_site_resolution == VEXIL_SPAN_AT_CALL_SITE);
+    if (input->span_count > VEXIL_SPAN_AT_CALL_SITE)
+        return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "too many span ids");
     try {
         // Spans are the compiler's: no span table, and joins give their first span.
         SpanTableScope no_table(nullptr);
+        // The compiler does not say the item's edition.
+        EditionScope edition(Edition::Unknown);
         // The expansion's trees live in an arena of their own, gone when it returns.
         TreeArenaScope tree_arena;
         StringView text(reinterpret_cast<const char*>(input->text), input->text_len);
@@ -204,7 +210,7 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         SlottedExpansion result = instrument_slotted(args.value(), item.value());
-        ffi::InputIndex index(input->span_count);
+        ffi::InputIndex index;
         index.add(args.value());
         index.add(item.value());
         if (!ffi::withheld_groups_placed(input->args, args.value(), TokenTree(), index) ||

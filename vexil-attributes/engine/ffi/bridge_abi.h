@@ -9,6 +9,10 @@
  * and every token, and every group's whole, opening and closing span, has an id of
  * its own. The engine copies ids onto the tokens it re-emits and gives generated
  * tokens id 0; the Rust side maps the ids of the result back to compiler spans.
+ * Input ids lie below VEXIL_SPAN_AT_CALL_SITE; in the result, an id with that bit
+ * set is the call-site span located at the input span of the id without it (what
+ * `Span::call_site().located_at(span)` makes): the engine's compile errors carry such
+ * spans, so that their paths resolve in the plug-in's edition at the user's place.
  *
  * The Rust side declares these items by hand; keep both in step. */
 #ifndef VEXIL_FFI_BRIDGE_ABI_H
@@ -23,6 +27,9 @@ extern "C" {
 #else
 #define VEXIL_NOEXCEPT
 #endif
+
+/* See above: a result span id resolved at the call site; span_count is at most this. */
+#define VEXIL_SPAN_AT_CALL_SITE 0x80000000u
 
 /* VexilTokenRecord.kind. The last three occur only in the engine's result:
  * ORIGINAL stands for the compiler's own tree behind input span id `span` (a token,
@@ -114,7 +121,7 @@ typedef struct VexilExpandInput {
     VexilTokens item;
     const uint8_t* text;
     size_t text_len;
-    uint32_t span_count; /* every span id is below this */
+    uint32_t span_count; /* every span id is below this, itself at most VEXIL_SPAN_AT_CALL_SITE */
 } VexilExpandInput;
 
 /* The result, allocated by the engine and released with vexil_expand_output_free.

@@ -16,14 +16,40 @@ uint8_t delimiter_code(Delimiter d) {
     return VEXIL_DELIMITER_NONE;
 }
 
-InputIndex::InputIndex(uint32_t span_count) { owners_.resize(span_count); }
+void InputIndex::grow(size_t entries) {
+    // At most half the slots used, so that a miss ends soon.
+    size_t size = 16;
+    unsigned bits = 4;
+    while (size < 2 * entries) {
+        size *= 2;
+        ++bits;
+    }
+    if (size <= slots_.size()) return;
+    PodVector<Slot> old = std::move(slots_);
+    slots_ = PodVector<Slot>();
+    slots_.resize(size, Slot{0, 0, nullptr});
+    mask_ = size - 1;
+    shift_ = 64 - bits;
+    for (const Slot& slot : old) {
+        if (slot.span == 0) continue;
+        size_t i = slot_of(slot.span);
+        while (slots_[i].span != 0) i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+}
 
 void InputIndex::add(const TokenStream& stream) {
     const TokenBuffer* buffer = stream.buffer().get();
     if (!buffer) return;
+    grow(used_ + (stream.end_index() - stream.begin_index()));
     for (uint32_t i = stream.begin_index(); i < stream.end_index(); ++i) {
         uint32_t span = buffer->entries[i].span.id;
-        if (span != 0 && span < owners_.size()) owners_[span] = Owner{buffer, i};
+        if (span == 0) continue;
+        // A later token of the same span id takes its place, as in a table by id.
+        size_t at = slot_of(span);
+        while (slots_[at].span != 0 && slots_[at].span != span) at = (at + 1) & mask_;
+        if (slots_[at].span == 0) ++used_;
+        slots_[at] = Slot{span, i, buffer};
     }
 }
 

@@ -17,10 +17,10 @@ namespace vexil::ffi {
 uint8_t delimiter_code(Delimiter d);
 
 // For each span id of the input, the input token or group that carries it (as its
-// token span or its whole span).
+// token span or its whole span). A hash table sized by the tokens added, not by the
+// span ids: the ids are the caller's, and a few tokens may carry ids of any size.
 class InputIndex {
 public:
-    explicit InputIndex(uint32_t span_count);
     void add(const TokenStream& stream);
 
     struct Owner {
@@ -29,10 +29,31 @@ public:
     };
     // The owner of span id `span`; a null buffer when it has none. Inline: it runs per
     // output entry.
-    Owner owner(uint32_t span) const { return span < owners_.size() ? owners_.data()[span] : Owner{}; }
+    Owner owner(uint32_t span) const {
+        if (span == 0 || slots_.empty()) return Owner{};
+        const Slot* slots = slots_.data();
+        for (size_t i = slot_of(span);; i = (i + 1) & mask_) {
+            if (slots[i].span == span) return Owner{slots[i].buffer, slots[i].index};
+            if (slots[i].span == 0) return Owner{};
+        }
+    }
+    // Slots held, for the tests: at most four per token added.
+    size_t capacity() const { return slots_.size(); }
 
 private:
-    PodVector<Owner> owners_;
+    // Span 0 (the call site) is never a key: it marks an empty slot.
+    struct Slot {
+        uint32_t span;
+        uint32_t index;
+        const TokenBuffer* buffer;
+    };
+    size_t slot_of(uint32_t span) const { return size_t((uint64_t(span) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void grow(size_t entries);
+
+    PodVector<Slot> slots_;
+    size_t used_ = 0;
+    size_t mask_ = 0;
+    unsigned shift_ = 64;
 };
 
 // Records and text of `stream` in the compact form (bridge_abi.h: VEXIL_TOKEN_ORIGINAL,

@@ -5,16 +5,19 @@
 namespace vexil {
 
 // Written token by token rather than as a template: a template that failed would
-// report through this very function.
+// report through this very function. The spans are the message's places resolved at
+// the call site, so that `::core` names the crate in a 2015 crate too.
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error) {
     for (const ErrorMessage& message : error.messages()) {
-        out.puncts("::", message.start);
-        out.ident("core", message.start);
-        out.puncts("::", message.start);
-        out.ident("compile_error", message.start);
-        out.punct('!', Spacing::Alone, message.start);
-        out.open_group(Delimiter::Brace, message.end);
-        out.literal(make_string_literal(message.text), message.end);
+        Span start = message.start.resolved_at_call_site();
+        Span end = message.end.resolved_at_call_site();
+        out.puncts("::", start);
+        out.ident("core", start);
+        out.puncts("::", start);
+        out.ident("compile_error", start);
+        out.punct('!', Spacing::Alone, start);
+        out.open_group(Delimiter::Brace, end);
+        out.literal(make_string_literal(message.text), end);
         out.close_group();
     }
 }

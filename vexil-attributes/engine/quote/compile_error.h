@@ -11,7 +11,7 @@
 namespace vexil {
 
 // The path and `!` take the message's start span, the brace group and the string
-// literal inside it take its end span.
+// literal inside it take its end span, both resolved at the call site.
 void append_compile_error(TokenStreamBuilder& out, const SyntaxError& error);
 TokenStream to_compile_error(const SyntaxError& error);
 

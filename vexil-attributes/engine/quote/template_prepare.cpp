@@ -89,10 +89,10 @@ private:
                 add(e.span);
             }
         }
-        // An insertion sort: the ranges come in source order but for the closing
-        // delimiters of the groups still open, so each moves past a few at most.
+        // The ranges come in source order but for each closing delimiter, which comes
+        // right after its opening one and moves past the whole group once sorted.
         auto before = [](Range a, Range b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; };
-        insertion_sort(ranges.begin(), ranges.end(), before);
+        stable_sort(ranges.begin(), ranges.end(), before);
         size_t covered = 0;
         auto gap_comment = [&](size_t to) { return source_.substr(covered, to - covered).find('/'); };
         for (auto [lo, hi] : ranges) {

@@ -2,6 +2,8 @@
 // invocations and struct literals. Literals, groups, blocks, control flow and closures
 // are in expressions_compound.cpp.
 #include "syntax/expressions.h"
+
+#include "tokens/edition.h"
 #include "syntax/ast.h"
 #include "tokens/text.h"
 
@@ -158,10 +160,15 @@ Result<bool> parse_field_token(ParseStream& input, Node& field) {
 }
 
 // dot-suffix := `.` `await` | `.` ident generic-args? arg-list | `.` field
+// Where `await` may be an identifier (2015, or an unknown edition), `x.await(..)`
+// calls a method of that name.
 Result<NodeBox> parse_dot_suffix(ParseStream& input, NodeBox base) {
     bool dot_taken = false;  // the previous field's float token ended with this level's dot
+    bool await_may_name = !reserves_2018_keywords(current_edition());
     while (true) {
-        if (input.peek_keyword("await", dot_taken ? 0 : 1)) {
+        size_t word = dot_taken ? 0 : 1;
+        if (input.peek_keyword("await", word) &&
+            !(await_may_name && input.peek_group(Delimiter::Parenthesis, word + 1))) {
             NodeBox await = make_node(NodeKind::AwaitExpr);
             await->add(std::move(base));
             if (!dot_taken) input.bump_into(*await);
@@ -271,6 +278,14 @@ Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
     return parse_invisible_group(input, NodeKind::GroupExpr, parse_expr);
 }
 
+// `async` where the edition is unknown, an identifier unless a block, `move` or a
+// closure's parameters follow: what only the keyword fits (`async { .. }` and
+// `async || x` read as the keyword, which later editions make of them).
+bool peek_unreserved_async_keyword(const ParseStream& input) {
+    if (current_edition() != Edition::Unknown || !input.peek_keyword("async")) return false;
+    return input.peek_group(Delimiter::Brace, 1) || input.peek_keyword("move", 1) || input.peek_punct("|", 1);
+}
+
 // primary := group-operand | `try!(..)` | path-expr | compound
 Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
     // A `$l:lifetime` fragment may label a loop or a block: `$l: loop {}`.
@@ -282,6 +297,7 @@ Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
         input.bump_into(*mac);
         return mac;
     }
+    if (peek_unreserved_async_keyword(input)) return parse_compound(input, r);
     if (peek_path_start(input) && !input.peek_keyword("_")) return parse_path_start(input, r);
     return parse_compound(input, r);
 }

@@ -61,12 +61,12 @@ bool is_reserved_word(StringView text) {
     const auto& words = reserved_by_length.words[text.size()];
     for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
         if (words[i][0] != text[0] || words[i] != text) continue;
-        // Keywords since 2018: plain identifiers in 2015 code (`dyn Trait` still reads
-        // as a trait object, by its text).
+        // Keywords since 2018: plain identifiers in 2015 code and where the edition is
+        // unknown (the constructs they start are read by their text).
         bool since_2018 = text == "async" || text == "await" || text == "dyn" || text == "try";
-        return !since_2018 || current_edition() >= Edition::E2018;
+        return !since_2018 || reserves_2018_keywords(current_edition());
     }
-    return text == "gen" && current_edition() >= Edition::E2024;
+    return text == "gen" && current_edition() == Edition::E2024;
 }
 
 struct ParseStream::TrialKey {

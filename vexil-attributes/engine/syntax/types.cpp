@@ -5,12 +5,26 @@
 #include "syntax/expressions.h"
 #include "syntax/generics.h"
 #include "syntax/paths.h"
+#include "tokens/edition.h"
 
 namespace vexil {
 
 namespace {
 
 Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus);
+
+// `dyn` before a trait object's bounds: always from 2018; in 2015 and where the
+// edition is unknown only before what can start a bound and does not go on with a
+// path (`dyn Trait`, `dyn 'a + T`, `dyn ?Sized`, `dyn for<'a> Fn(&'a u8)`,
+// `dyn (Trait)`), since there `dyn`, `dyn::m::T` and `dyn<T>` name a type `dyn`.
+bool peek_dyn_keyword(const ParseStream& input) {
+    if (reserves_2018_keywords(current_edition())) return true;
+    if (input.peek_punct("::", 1) || input.peek_punct("<", 1)) return false;
+    const TokenEntry* next = input.peek_entry(1);
+    if (!next) return false;
+    return next->kind == TokenKind::Ident || input.peek_lifetime(1) || input.peek_punct("?", 1) ||
+           input.peek_group(Delimiter::Parenthesis, 1) || input.peek_group(Delimiter::None, 1);
+}
 
 bool peek_fn_ptr_front(const ParseStream& input) {
     return input.peek_keyword("fn") || input.peek_keyword("unsafe") || input.peek_keyword("extern");
@@ -322,7 +336,7 @@ Result<NodeBox> parse_type_impl(ParseStream& input, bool allow_plus) {
                 NodeBox infer = input.bump_into_new(NodeKind::InferType);
                 return infer;
             }
-            if (text == "impl" || text == "dyn") {
+            if (text == "impl" || (text == "dyn" && peek_dyn_keyword(input))) {
                 NodeBox ty = input.bump_into_new(text == "impl" ? NodeKind::ImplTraitType : NodeKind::DynTraitType);
                 VX_CHECK(add(*ty, parse_bounds(input, allow_plus)));
                 return ty;

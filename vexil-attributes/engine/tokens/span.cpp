@@ -15,8 +15,9 @@ Span SpanTable::add(const SourceLocation& location) {
 }
 
 const SourceLocation* SpanTable::location(Span span) const {
-    if (span.id == 0 || span.id >= locations_.size()) return nullptr;
-    return &locations_[span.id];
+    uint32_t id = span.location_span().id;
+    if (id == 0 || id >= locations_.size()) return nullptr;
+    return &locations_[id];
 }
 
 Span SpanTable::join(Span first, Span last) {

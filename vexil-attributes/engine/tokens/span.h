@@ -17,8 +17,18 @@ namespace vexil {
 struct Span {
     uint32_t id = 0;
 
+    // An id with this bit is the span at the location of the id without it that
+    // resolves names as the call site does. The compiler resolves a path by its
+    // span's edition: `::core` at a user's token names a module of a 2015 crate's root,
+    // at this span the crate `core`, while the compiler still reports at the token.
+    static constexpr uint32_t call_site_resolution = 0x8000'0000u;
+
     static constexpr Span call_site() { return Span{}; }
     constexpr bool is_call_site() const { return id == 0; }
+    // This location, resolved as the call site (the call site itself stays as it is).
+    constexpr Span resolved_at_call_site() const { return Span{id == 0 ? 0 : id | call_site_resolution}; }
+    // The span whose location this one has: itself unless resolved at the call site.
+    constexpr Span location_span() const { return Span{id & ~call_site_resolution}; }
     friend constexpr bool operator==(Span, Span) = default;
 };
 
@@ -41,7 +51,8 @@ public:
     const String& file_name(uint32_t file) const { return files_[file]; }
 
     Span add(const SourceLocation& location);
-    // Location of a span, or nullptr for the call site and foreign spans.
+    // Location of a span (of its location span), or nullptr for the call site and
+    // foreign spans.
     const SourceLocation* location(Span span) const;
     Span join(Span first, Span last);
 

@@ -136,6 +136,7 @@ StringView edition_text(Edition edition) {
         case Edition::E2018: return "2018";
         case Edition::E2021: return "2021";
         case Edition::E2024: return "2024";
+        case Edition::Unknown: return "unknown";
     }
     return "2021";
 }
