@@ -328,7 +328,7 @@ TEST(InstrumentArgs, LongSkipListsKeepEveryName) {
     EXPECT_FALSE(args->skips.contains("p"));
 
     std::string repeated = "skip(" + list + ", p1234)";
-    EXPECT_EQ(outcome(repeated), err("tried to skip the same field twice", "p1234@" + std::to_string(repeated.size() - 7)));
+    EXPECT_EQ(outcome(repeated), err("tried to skip the same field twice", "p1234@" + std::to_string(repeated.size() - 5)));
 }
 
 TEST(InstrumentArgs, EndOfInputInsideAGroupPointsAtItsClosingDelimiter) {
