@@ -314,6 +314,23 @@ TEST(InstrumentArgs, SkipsKeepTheOrderWritten) {
     EXPECT_FALSE(args->skips.contains("r#self"));
 }
 
+// A long list: every name found, none invented, and a repeat found past many
+// growths of the set's table.
+TEST(InstrumentArgs, LongSkipListsKeepEveryName) {
+    std::string list;
+    for (int i = 0; i < 3000; ++i) list += (i ? ", p" : "p") + std::to_string(i);
+    Lexed lexed("skip(" + list + ")");
+    Result<InstrumentArgs> args = parse_instrument_args(lexed.tokens);
+    ASSERT_TRUE(args.ok()) << args.error().first_text();
+    EXPECT_EQ(args->skips.size(), 3000u);
+    for (int i = 0; i < 3000; i += 7) EXPECT_TRUE(args->skips.contains("p" + std::to_string(i))) << i;
+    EXPECT_FALSE(args->skips.contains("p3000"));
+    EXPECT_FALSE(args->skips.contains("p"));
+
+    std::string repeated = "skip(" + list + ", p1234)";
+    EXPECT_EQ(outcome(repeated), err("tried to skip the same field twice", "p1234@" + std::to_string(repeated.size() - 5)));
+}
+
 TEST(InstrumentArgs, EndOfInputInsideAGroupPointsAtItsClosingDelimiter) {
     run_cases({
         {"fields(a.)", err("unexpected end of input, expected identifier", ")@10")},

@@ -2,16 +2,41 @@
 
 namespace vexil::attr {
 
+namespace {
+
+uint64_t text_hash(StringView text) noexcept {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (size_t i = 0; i < text.size(); ++i) h = (h ^ uint8_t(text[i])) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+// The slot holding `text`, or the free slot where it would go.
+size_t IdentSet::slot_of(StringView text) const noexcept {
+    size_t mask = slots_.size() - 1;
+    for (size_t at = size_t(text_hash(text)) & mask;; at = (at + 1) & mask)
+        if (slots_[at] == 0 || idents_[slots_[at] - 1].text() == text) return at;
+}
+
+void IdentSet::rehash() {
+    size_t capacity = slots_.empty() ? 8 : 2 * slots_.size();
+    slots_.clear();
+    slots_.resize(capacity, 0);
+    for (size_t i = 0; i < idents_.size(); ++i) slots_[slot_of(idents_[i].text())] = uint32_t(i + 1);
+}
+
 bool IdentSet::insert(TokenTree ident) {
-    if (contains(ident.text())) return false;
+    if (2 * (idents_.size() + 1) > slots_.size()) rehash();
+    size_t at = slot_of(ident.text());
+    if (slots_[at] != 0) return false;
     idents_.push_back(std::move(ident));
+    slots_[at] = uint32_t(idents_.size());
     return true;
 }
 
 bool IdentSet::contains(StringView text) const noexcept {
-    for (const TokenTree& ident : idents_)
-        if (ident.text() == text) return true;
-    return false;
+    return !slots_.empty() && slots_[slot_of(text)] != 0;
 }
 
 Result<Skips> Skips::parse(ParseStream& input) {

@@ -13,6 +13,7 @@
 #include "syntax/parse.h"
 #include "tokens/error.h"
 #include "tokens/object_vector.h"
+#include "tokens/pod_vector.h"
 #include "tokens/text.h"
 #include "tokens/token.h"
 
@@ -32,8 +33,14 @@ public:
     const TokenTree* end() const { return idents_.end(); }
 
 private:
-    // Searched from the start: a `skip` list names a few parameters.
-    ObjectVector<TokenTree> idents_;
+    size_t slot_of(StringView text) const noexcept;
+    void rehash();
+
+    ObjectVector<TokenTree> idents_;  // in insertion order
+    // Open addressing over the texts, so that a list of any length costs linear time:
+    // each slot 0 (free) or an index into idents_ plus one; a power of two, at most
+    // half full.
+    PodVector<uint32_t> slots_;
 };
 
 // The identifiers of one `skip(...)` argument.
