@@ -174,6 +174,7 @@ mod tests {
     fn diagnostic(level: &str, message: &str, line: u64, column: u64) -> Diagnostic {
         Diagnostic {
             level: level.into(),
+            code: None,
             message: message.into(),
             primary: vec![at("/x/fail_a.rs", line, column)],
             rendered: message.into(),

@@ -140,6 +140,8 @@ pub struct Position {
 #[derive(Debug, Clone)]
 pub struct Diagnostic {
     pub level: String,
+    /// The lint or error code (`clippy::used_underscore_binding`, `E0425`), when it has one.
+    pub code: Option<String>,
     pub message: String,
     /// Where its primary spans start, in order.
     pub primary: Vec<Position>,
@@ -178,7 +180,8 @@ pub fn diagnostics(stderr: &str) -> Result<Vec<Diagnostic>, String> {
                 column: span["column_start"].as_u64().unwrap_or_default(),
             })
             .collect();
-        found.push(Diagnostic { level: text("level"), message: text("message"), primary, rendered: text("rendered") });
+        let code = json["code"]["code"].as_str().map(str::to_string);
+        found.push(Diagnostic { level: text("level"), code, message: text("message"), primary, rendered: text("rendered") });
     }
     Ok(found)
 }

@@ -10,6 +10,8 @@ use async_trait::async_trait;
 use vexil::{Id, Level, Span};
 use vexil_attributes::instrument;
 
+pub mod names;
+
 /// An error with both formattings.
 #[derive(Debug, Clone, PartialEq, Eq)]
 pub struct Failure(pub u8);

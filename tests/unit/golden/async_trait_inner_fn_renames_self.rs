@@ -5,7 +5,11 @@ fn f(&self) -> F {
     let a = 1;
     async fn run(_self: &Foo) -> u8 {
         {}
-        let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", self = ::vexil::field::debug(&_self), id = _self.id, t = 1 as Foo);
+        let __vexil_attr_span = {
+            #[allow(clippy::used_underscore_binding)]
+            let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", self = ::vexil::field::debug(&_self), id = _self.id, t = 1 as Foo);
+            __vexil_attr_span
+        };
         let __vexil_instrument_future = async move {
             #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
             if false {

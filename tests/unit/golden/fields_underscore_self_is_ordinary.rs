@@ -8,7 +8,11 @@ fn f(_self: &Foo) {
         let __vexil_attr_span;
         let __vexil_attr_guard;
         if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
-            __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", _self = ::vexil::field::debug(&_self), id = _self.id);
+            __vexil_attr_span = {
+                #[allow(clippy::used_underscore_binding)]
+                let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", _self = ::vexil::field::debug(&_self), id = _self.id);
+                __vexil_attr_span
+            };
             __vexil_attr_guard = __vexil_attr_span.enter();
         }
         #[warn(clippy::suspicious_else_formatting)]

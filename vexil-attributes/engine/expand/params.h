@@ -31,10 +31,15 @@ RecordType record_type_from_ty(ast::Type type);
 struct ParamName {
     TokenTree ident;  // the pattern's own identifier token
     RecordType record_type;
+    TokenStream cfg_attrs;  // the `cfg` and `cfg_attr` attributes of the struct pattern fields it is in
 };
 
 // Names bound by a parameter pattern, depth first, left to right. Inside struct,
 // tuple and tuple-struct patterns every name is debug-recorded.
 ObjectVector<ParamName> param_names(ast::Pat pattern, RecordType record_type);
+
+// Appends the `#[cfg(...)]` and `#[cfg_attr(...)]` attributes among `attrs` to `out`, as
+// written: the configuration may remove what they are on.
+void append_cfg_attrs(ast::ViewList<ast::Attr> attrs, TokenStreamBuilder& out);
 
 }  // namespace vexil

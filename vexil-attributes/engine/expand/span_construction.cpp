@@ -21,14 +21,26 @@ struct ParamEntry {
     TokenTree user_name;  // recorded under this name; what `skip` and fields refer to
     TokenTree real_name;  // the binding the generated code reads
     RecordType record_type;
+    TokenStream cfg_attrs;  // its parameter's `cfg` and `cfg_attr` attributes, as written
 };
+
+// The configuration attributes of a parameter; its other attributes (lint levels)
+// change nothing here.
+TokenStream cfg_attrs_of(ast::AstNode param) {
+    TokenStreamBuilder out;
+    if (ast::SelfParam receiver = ast::SelfParam::cast(param))
+        append_cfg_attrs(receiver.attrs(), out);
+    else
+        append_cfg_attrs(ast::Param::cast(param).attrs(), out);
+    return out.finish();
+}
 
 ObjectVector<ParamName> names_of(ast::AstNode param) {
     // A receiver in any form is recorded as `self`, through its debug formatting.
     if (ast::SelfParam receiver = ast::SelfParam::cast(param))
     {
         ObjectVector<ParamName> names;
-        names.push_back(ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug});
+        names.push_back(ParamName{TokenTree::ident("self", receiver.span()), RecordType::Debug, TokenStream()});
         return names;
     }
     ast::Param typed = ast::Param::cast(param);
@@ -42,11 +54,22 @@ ObjectVector<ParamEntry> param_entries(ast::ParamList params, ast::PathType conc
     ObjectVector<ParamEntry> entries;
     for (ast::AstNode param : params.children()) {
         if (!ast::Param::cast(param) && !ast::SelfParam::cast(param)) continue;
-        for (ParamName& n : names_of(param)) {
+        ObjectVector<ParamName> names = names_of(param);
+        if (names.empty()) continue;
+        TokenStream param_cfg = cfg_attrs_of(param);
+        for (ParamName& n : names) {
             TokenTree user = n.ident;
             // In a desugared method the receiver arrives as `_self`; users know it as `self`.
             if (concrete_self_type && n.ident.text() == "_self") user = TokenTree::ident("self", n.ident.span());
-            entries.push_back({std::move(user), std::move(n.ident), n.record_type});
+            // Removed with its parameter, or with a struct pattern field around it.
+            TokenStream cfg_attrs = param_cfg;
+            if (!n.cfg_attrs.empty()) {
+                TokenStreamBuilder both;
+                both.append(param_cfg);
+                both.append(n.cfg_attrs);
+                cfg_attrs = both.finish();
+            }
+            entries.push_back({std::move(user), std::move(n.ident), n.record_type, std::move(cfg_attrs)});
         }
     }
     return entries;
@@ -98,6 +121,61 @@ void print_param_field(const ParamEntry& entry, TokenStreamBuilder& out) {
     (void)t.expand_into(out, Span::call_site(), b);
 }
 
+// clippy's `used_underscore_binding` fires on a read of `_x` (not `__x`) at the user's
+// span. A read at the call-site span would hide it, but does not resolve to a parameter
+// that a `macro_rules!` fragment named; the statement making the read allows it instead.
+bool is_underscore_binding(const TokenTree& name) {
+    StringView text = name.text();
+    return text.starts_with('_') && !text.starts_with("__");
+}
+
+// Whether the span expression reads an underscore binding: as a recorded parameter, or
+// in a custom field value, where the renaming writes the parameter's own token.
+bool reads_underscore_binding(const ObjectVector<ParamEntry>& entries, const InstrumentArgs& args,
+                              const NameSet& claimed) {
+    for (const ParamEntry& e : entries)
+        if (is_underscore_binding(e.real_name) && (args.fields || is_recorded(e, args, claimed))) return true;
+    return false;
+}
+
+const SourceTemplate allow_underscore_template("underscore binding read", "#[allow(clippy::used_underscore_binding)]");
+
+// A parameter that the configuration may remove is read in a statement carrying its
+// attributes, which rustc evaluates there; the statement shadows a default that records
+// nothing. Two statements a parameter, whatever the attributes say.
+const SourceTemplate not_recorded_template("parameter left out by the configuration", R"(
+    let #binding = ::vexil::field::Empty;
+)");
+
+const SourceTemplate value_read_template("plain parameter under configuration", R"(
+    #cfg_attrs #allow let #binding = ::vexil::__private::value(&#real);
+)");
+
+const SourceTemplate debug_read_template("debug parameter under configuration", R"(
+    #cfg_attrs #allow
+    let #binding = ::vexil::__private::DebugParameter::as_debug_parameter(&#real);
+)");
+
+const SourceTemplate configured_field_template("field of a parameter under configuration", "#user = #binding,");
+
+// `binding` is `__vexil_param_N`, N the entry's place in the list: unique even where
+// hygiene lets two parameters share a name.
+void print_configured_param(const ParamEntry& entry, size_t index, const TokenStream& allow,
+                            TokenStreamBuilder& reads, TokenStreamBuilder& fields) {
+    String binding_text("__vexil_param_");
+    binding_text += decimal(index);
+    Value binding = Value::ident(binding_text);
+    Binding d[] = {{"binding", binding}};
+    (void)not_recorded_template.expand_into(reads, Span::call_site(), d);
+    const SourceTemplate& t = entry.record_type == RecordType::Value ? value_read_template : debug_read_template;
+    TokenStream allow_here = is_underscore_binding(entry.real_name) ? allow : TokenStream();
+    Binding b[] = {
+        {"cfg_attrs", entry.cfg_attrs}, {"allow", allow_here}, {"binding", binding}, {"real", entry.real_name}};
+    (void)t.expand_into(reads, Span::call_site(), b);
+    Binding f[] = {{"user", entry.user_name}, {"binding", binding}};
+    (void)configured_field_template.expand_into(fields, Span::call_site(), f);
+}
+
 // Custom field values written with a parameter's user-facing name read its binding;
 // `Self` reads the concrete self type.
 void rename_field_values(attr::Fields& fields, ObjectVector<ParamEntry>& entries, ast::PathType concrete_self_type) {
@@ -113,6 +191,19 @@ const SourceTemplate skip_error_template("skip error",
 
 const SourceTemplate span_template("span expression", R"(
     ::vexil::span!(target: #target, #(parent: #parent,)* #level, #name, #param_fields #custom_fields)
+)");
+
+const SourceTemplate span_after_reads_template("span expression after parameter reads", R"(
+    { #reads #span }
+)");
+
+const SourceTemplate span_with_allow_template("span expression with a lint allowed", R"(
+    {
+        #reads
+        #allow
+        let __vexil_attr_span = #span;
+        __vexil_attr_span
+    }
 )");
 
 // At the identifier, resolved as the call site: the user's own items cannot take the
@@ -134,9 +225,21 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringV
         if (!user_names.contains(s.text())) return skip_error(s);
 
     NameSet claimed = claimed_names(args);
+    TokenStream allow;
+    if (reads_underscore_binding(entries, args, claimed)) allow = allow_underscore_template.expand(Span::call_site());
     TokenStreamBuilder param_fields;
-    for (const ParamEntry& e : entries)
-        if (is_recorded(e, args, claimed)) print_param_field(e, param_fields);
+    TokenStreamBuilder reads;
+    bool any_configured = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ParamEntry& e = entries[i];
+        if (!is_recorded(e, args, claimed)) continue;
+        if (e.cfg_attrs.empty()) {
+            print_param_field(e, param_fields);
+        } else {
+            any_configured = true;
+            print_configured_param(e, i, allow, reads, param_fields);
+        }
+    }
 
     TokenStream custom_fields;
     if (args.fields) {
@@ -149,12 +252,20 @@ TokenStream span_expression(InstrumentArgs& args, ast::ParamList params, StringV
     // Repeated over in the template: a list of zero or one.
     Value parent = args.parent ? Value::list({args.parent->to_tokens()}) : Value::list({});
 
-    return span_template.expand(Span::call_site(), {{"target", target},
-                                                    {"parent", parent},
-                                                    {"level", level},
-                                                    {"name", name},
-                                                    {"param_fields", param_fields.finish()},
-                                                    {"custom_fields", custom_fields}});
+    TokenStream span = span_template.expand(Span::call_site(), {{"target", target},
+                                                                {"parent", parent},
+                                                                {"level", level},
+                                                                {"name", name},
+                                                                {"param_fields", param_fields.finish()},
+                                                                {"custom_fields", custom_fields}});
+    // Functions whose parameters carry no configuration and no underscore name keep the
+    // plain span expression.
+    if (!allow.empty())
+        return span_with_allow_template.expand(Span::call_site(),
+                                               {{"reads", reads.finish()}, {"allow", allow}, {"span", span}});
+    if (any_configured)
+        return span_after_reads_template.expand(Span::call_site(), {{"reads", reads.finish()}, {"span", span}});
+    return span;
 }
 
 const SourceTemplate follows_from_template("follows-from loop", R"(

@@ -51,6 +51,13 @@ const TokenTree* keyword(const Node* node, StringView text) {
 
 const TokenTree* name(const Node* node) { return node ? node->name_token() : nullptr; }
 
+const TokenTree* group_token(const Node* node) {
+    if (!node) return nullptr;
+    for (const Element& e : node->children)
+        if (e.is_token() && e.token().is_group()) return &e.token();
+    return nullptr;
+}
+
 }  // namespace detail
 
 // ---- Hand-written accessors --------------------------------------------------------

@@ -57,17 +57,6 @@ NodeBox make_path_type(const Node& path) {
 
 namespace ast {
 
-namespace detail {
-
-const TokenTree* group_token(const Node* node) {
-    if (!node) return nullptr;
-    for (const Element& e : node->children)
-        if (e.is_token() && e.token().is_group()) return &e.token();
-    return nullptr;
-}
-
-}  // namespace detail
-
 ViewList<Attr> Expr::attrs() const { return ViewList<Attr>(detail::all_of_kind(node_, NodeKind::Attr)); }
 
 Expr Expr::without_attrs() const {

@@ -1,0 +1,35 @@
+// args:
+fn f(#[cfg(unix)] Point { #[cfg(feature = "x")] x, y, .. }: Point) {}
+// expansion:
+fn f(#[cfg(unix)] Point { #[cfg(feature = "x")] x, y, .. }: Point) {
+    {}
+    #[allow(clippy::suspicious_else_formatting)]
+    {
+        let __vexil_attr_span;
+        let __vexil_attr_guard;
+        if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
+            __vexil_attr_span = {
+                let __vexil_param_0 = ::vexil::field::Empty;
+                #[cfg(unix)]
+                #[cfg(feature = "x")]
+                let __vexil_param_0 = ::vexil::__private::DebugParameter::as_debug_parameter(&x);
+                let __vexil_param_1 = ::vexil::field::Empty;
+                #[cfg(unix)]
+                let __vexil_param_1 = ::vexil::__private::DebugParameter::as_debug_parameter(&y);
+                ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", x = __vexil_param_0, y = __vexil_param_1,)
+            };
+            __vexil_attr_guard = __vexil_attr_span.enter();
+        }
+        #[warn(clippy::suspicious_else_formatting)]
+        {
+            #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+            if false {
+                let __vexil_attr_fake_return: () = loop {};
+                return __vexil_attr_fake_return;
+            }
+            {}
+        }
+    }
+}
+// generated tokens at the user's spans:
+// 1:4 `f`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }

@@ -1,0 +1,30 @@
+// args: skip(_hint), fields(h = _hint)
+fn f(_hint: u8, b: u8) {}
+// expansion:
+fn f(_hint: u8, b: u8) {
+    {}
+    #[allow(clippy::suspicious_else_formatting)]
+    {
+        let __vexil_attr_span;
+        let __vexil_attr_guard;
+        if ::vexil::level_enabled!(::vexil::Level::INFO) || ::vexil::if_log_enabled!(::vexil::Level::INFO, { true } else { false }) {
+            __vexil_attr_span = {
+                #[allow(clippy::used_underscore_binding)]
+                let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", b = b, h = _hint);
+                __vexil_attr_span
+            };
+            __vexil_attr_guard = __vexil_attr_span.enter();
+        }
+        #[warn(clippy::suspicious_else_formatting)]
+        {
+            #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
+            if false {
+                let __vexil_attr_fake_return: () = loop {};
+                return __vexil_attr_fake_return;
+            }
+            {}
+        }
+    }
+}
+// generated tokens at the user's spans:
+// 1:4 `f`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }
