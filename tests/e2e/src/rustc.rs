@@ -35,9 +35,14 @@ impl Toolchain {
     /// A compiler command with the plug-in and the framework available under their
     /// crate names, diagnostics as JSON, output into `out_dir`.
     pub fn rustc(&self, source: &Path, out_dir: &Path) -> Command {
+        self.rustc_in_edition("2021", source, out_dir)
+    }
+
+    /// The same command for a source file of another edition.
+    pub fn rustc_in_edition(&self, edition: &str, source: &Path, out_dir: &Path) -> Command {
         let mut command = Command::new(RUSTC);
         command
-            .arg("--edition=2021")
+            .arg(format!("--edition={edition}"))
             .arg("--error-format=json")
             .arg("-L")
             .arg(format!("dependency={}", self.deps_dir.display()))
