@@ -30,28 +30,39 @@ use vexil_e2e::rustc::{diagnostics, run_with_timeout, Diagnostic, Toolchain};
 const MARKER: &str = "#[instrument]";
 
 /// Which result events the marked functions' signatures allow (for a function that
-/// only builds a future, those of the future's output).
-#[derive(Clone, Copy, PartialEq, PartialOrd)]
-enum Returns {
-    /// A return type without `Debug` (`impl Iterator`): neither `ret` nor `err`.
-    NoRet,
-    /// A `Debug` return type that is not a `Result`: `ret`.
-    Ret,
-    /// `Result<T, E>` with `T: Debug` and `E: Display`: `ret` and `err`.
-    RetErr,
+/// only builds a future, those of the future's output): `ret` where the value is
+/// `Debug`, `err` where it is a `Result` whose error is `Display`.
+#[derive(Clone, Copy, PartialEq)]
+struct Returns {
+    ret: bool,
+    err: bool,
 }
 
-/// The argument sets every entry is compiled with, each with the least its
-/// signatures must allow.
+/// A return type without `Debug` (`impl Iterator`).
+const NO_RET: Returns = Returns { ret: false, err: false };
+/// A `Debug` type that is not a `Result`.
+const RET: Returns = Returns { ret: true, err: false };
+/// `Result<T, E>` with `T: Debug` and `E: Display`.
+const RET_ERR: Returns = Returns { ret: true, err: true };
+/// `Result<T, E>` with `E: Display` but `T` without `Debug`.
+const ERR: Returns = Returns { ret: false, err: true };
+
+/// The argument sets every entry is compiled with, each with what it needs.
 const ARG_SETS: [(&str, Returns); 7] = [
-    ("", Returns::NoRet),
-    ("skip_all", Returns::NoRet),
-    ("ret", Returns::Ret),
-    ("err", Returns::RetErr),
-    ("ret, err", Returns::RetErr),
-    ("level = \"debug\"", Returns::NoRet),
-    ("fields(extra = 1)", Returns::NoRet),
+    ("", NO_RET),
+    ("skip_all", NO_RET),
+    ("ret", RET),
+    ("err", ERR),
+    ("ret, err", RET_ERR),
+    ("level = \"debug\"", NO_RET),
+    ("fields(extra = 1)", NO_RET),
 ];
+
+impl Returns {
+    fn allows(self, needs: Returns) -> bool {
+        (self.ret || !needs.ret) && (self.err || !needs.err)
+    }
+}
 
 #[derive(Clone, Copy, PartialEq, Eq, PartialOrd, Ord, Debug)]
 enum Edition {
@@ -96,7 +107,6 @@ fn nested(open: &str, inner: &str, close: &str, depth: usize) -> String {
     format!("{}{inner}{}", open.repeat(depth), close.repeat(depth))
 }
 
-use Returns::{NoRet, Ret, RetErr};
 
 fn catalogue() -> Vec<Entry> {
     let deep_parens = nested("(", "x + 1", ")", 130);
@@ -104,7 +114,7 @@ fn catalogue() -> Vec<Entry> {
     let deep_nots = nested("!", "(x > 1)", "", 130);
     vec![
         // --- the shapes the project already instruments ---
-        entry("sync_values", Ret, r#"
+        entry("sync_values", RET, r#"
 #[instrument]
 fn add(a: u8, b: u8) -> u8 { a + b }
 #[instrument]
@@ -115,7 +125,7 @@ pub fn check() {
     println!("{:?}", v);
 }
 "#),
-        entry("sync_result_early_exits", RetErr, r#"
+        entry("sync_result_early_exits", RET_ERR, r#"
 #[instrument]
 fn parse(s: &str) -> Result<u8, std::num::ParseIntError> {
     let n: u8 = s.trim().parse()?;
@@ -128,7 +138,7 @@ pub fn check() {
     println!("{:?} {:?} {:?}", parse(" 7"), parse("200"), parse("x").is_err());
 }
 "#),
-        entry("async_fn", Ret, r#"
+        entry("async_fn", RET, r#"
 #[instrument]
 async fn twice(x: u32) -> u32 { yield_once().await; x * 2 }
 #[instrument]
@@ -138,7 +148,7 @@ pub fn check() {
     println!("{} {:?}", block_on(twice(21)), block_on(borrowing(&v, 1)));
 }
 "#),
-        entry("async_result", RetErr, r#"
+        entry("async_result", RET_ERR, r#"
 #[instrument]
 async fn half(x: u32) -> Result<u32, String> {
     if x % 2 == 1 {
@@ -152,7 +162,7 @@ pub fn check() {
     println!("{:?} {:?}", block_on(half(8)), block_on(half(3)));
 }
 "#),
-        entry("methods", Ret, r#"
+        entry("methods", RET, r#"
 #[derive(Debug, Default)]
 pub struct Counter { n: u32 }
 impl Counter {
@@ -170,7 +180,7 @@ pub fn check() {
     println!("{} {} {}", c.bump(2), c.get(), c.into_inner());
 }
 "#),
-        entry("generics", Ret, r#"
+        entry("generics", RET, r#"
 use std::fmt::Display;
 #[instrument]
 fn largest<T: PartialOrd + Copy + std::fmt::Debug>(items: &[T]) -> T {
@@ -186,7 +196,7 @@ pub fn check() {
     println!("{} {} {}", largest(&[3, 9, 2]), shown('z'), sum_const([1, 2, 3]));
 }
 "#),
-        entry("patterns", Ret, r#"
+        entry("patterns", RET, r#"
 #[derive(Debug)]
 pub struct Point { x: i32, y: i32 }
 #[derive(Debug)]
@@ -200,7 +210,7 @@ pub fn check() {
     println!("{}", combine((1, 2), Point { x: 3, y: 4 }, Wrapper(5), 6, 7));
 }
 "#),
-        entry("impl_trait_opaque_return", NoRet, r#"
+        entry("impl_trait_opaque_return", NO_RET, r#"
 #[instrument]
 fn evens(n: u8) -> impl Iterator<Item = u8> { (0..n).filter(|x| x % 2 == 0) }
 #[instrument]
@@ -209,7 +219,23 @@ pub fn check() {
     println!("{:?} {}", evens(7).collect::<Vec<_>>(), adder(2)(3));
 }
 "#),
-        entry("impl_trait_debug", Ret, r#"
+        entry("impl_fn_with_inferred_parameter", NO_RET, r#"
+#[instrument]
+fn inc() -> impl Fn(u8) -> u8 { |x| x.wrapping_add(1) }
+pub fn check() {
+    println!("{}", inc()(255));
+}
+"#),
+        entry("result_of_impl_fn", ERR, r#"
+#[instrument]
+fn made(ok: bool) -> Result<impl Fn(u8) -> u8, String> {
+    if ok { Ok(|x: u8| x.wrapping_add(1)) } else { Err("refused".into()) }
+}
+pub fn check() {
+    println!("{:?} {:?}", made(true).map(|f| f(1)), made(false).map(|f| f(1)));
+}
+"#),
+        entry("impl_trait_debug", RET, r#"
 #[instrument]
 fn shown(n: u8) -> impl std::fmt::Debug { vec![n; 2] }
 #[instrument]
@@ -218,7 +244,7 @@ pub fn check() {
     println!("{:?} {}", shown(3), total(vec![1, 2, 3]));
 }
 "#),
-        entry("desugared_async_method", Ret, r#"
+        entry("desugared_async_method", RET, r#"
 use std::future::Future;
 use std::pin::Pin;
 #[derive(Debug)]
@@ -239,7 +265,7 @@ pub fn check() {
     println!("{} {}", block_on(s.fetch(2)), block_on(s.fetch_inner(3)));
 }
 "#),
-        entry("desugared_async_result", RetErr, r#"
+        entry("desugared_async_result", RET_ERR, r#"
 use std::future::Future;
 use std::pin::Pin;
 #[instrument]
@@ -255,7 +281,7 @@ pub fn check() {
     println!("{:?} {:?}", block_on(load(1)), block_on(load(0)));
 }
 "#),
-        entry("macro_written", Ret, r#"
+        entry("macro_written", RET, r#"
 macro_rules! adder {
     ($name:ident, $t:ty) => {
         #[instrument]
@@ -269,7 +295,7 @@ pub fn check() {
 }
 "#),
         // --- a value returned borrowed from a parameter ---
-        entry("returns_borrow_of_self", Ret, r#"
+        entry("returns_borrow_of_self", RET, r#"
 #[derive(Debug)]
 pub struct S { x: u8, v: u8 }
 impl S {
@@ -293,7 +319,7 @@ pub fn check() {
     println!("{} {:?}", peeked, s);
 }
 "#),
-        entry("returns_borrow_in_result", RetErr, r#"
+        entry("returns_borrow_in_result", RET_ERR, r#"
 #[instrument]
 fn first(v: &mut Vec<u8>) -> Result<&mut u8, String> {
     if v.len() > 3 {
@@ -309,7 +335,7 @@ pub fn check() {
 }
 "#),
         // --- `#[track_caller]` ---
-        entry("track_caller", Ret, r#"
+        entry("track_caller", RET, r#"
 use std::panic::Location;
 #[track_caller]
 #[instrument]
@@ -322,7 +348,7 @@ pub fn check() {
     println!("{}", here_after());
 }
 "#),
-        entry("track_caller_result", RetErr, r#"
+        entry("track_caller_result", RET_ERR, r#"
 use std::panic::Location;
 #[track_caller]
 #[instrument]
@@ -336,7 +362,7 @@ pub fn check() {
 }
 "#),
         // --- parameters under `cfg` ---
-        entry("cfg_parameters", Ret, r#"
+        entry("cfg_parameters", RET, r#"
 #[instrument]
 fn f(#[cfg(any())] x: u8, y: u8) -> u8 { y }
 #[instrument]
@@ -346,7 +372,7 @@ pub fn check() {
 }
 "#),
         // --- a future built and dropped as a statement ---
-        entry("future_statements", Ret, r#"
+        entry("future_statements", RET, r#"
 #[instrument]
 fn a() -> u8 { async { 1 }; let z = 2; z }
 #[instrument]
@@ -359,7 +385,7 @@ pub fn check() {
 }
 "#),
         // --- a `pin` of the user's own ---
-        entry("own_pin", Ret, r#"
+        entry("own_pin", RET, r#"
 use std::future::Future;
 pub struct MyBox;
 impl MyBox {
@@ -372,7 +398,7 @@ pub fn check() {
 }
 "#),
         // --- names in scope at the function ---
-        entry("variants_named_ok_err", RetErr, r#"
+        entry("variants_named_ok_err", RET_ERR, r#"
 #[derive(Debug)]
 pub enum Outcome { Ok(u8), Err(u8) }
 use Outcome::*;
@@ -385,7 +411,7 @@ pub fn check() {
     println!("{:?} {:?} {:?}", f(1), f(0), mine);
 }
 "#),
-        entry("no_implicit_prelude", RetErr, r#"
+        entry("no_implicit_prelude", RET_ERR, r#"
 #[no_implicit_prelude]
 mod inner {
     #[instrument]
@@ -404,7 +430,7 @@ pub fn check() {
     println!("{:?} {:?} {:?}", inner::f(1), inner::f(0), block_on(inner::g(2)));
 }
 "#),
-        entry("const_named_x", RetErr, r#"
+        entry("const_named_x", RET_ERR, r#"
 #[allow(non_upper_case_globals)]
 const x: u8 = 7;
 #[instrument]
@@ -413,7 +439,7 @@ pub fn check() {
     println!("{:?} {:?}", f(1), f(9));
 }
 "#),
-        entry("const_named_e", RetErr, r#"
+        entry("const_named_e", RET_ERR, r#"
 #[allow(non_upper_case_globals)]
 const e: u8 = 7;
 #[instrument]
@@ -424,7 +450,7 @@ pub fn check() {
 "#),
         Entry {
             extra_args: &["follows_from = ::std::vec::Vec::<::vexil::Id>::new()"],
-            ..entry("const_named_cause", RetErr, r#"
+            ..entry("const_named_cause", RET_ERR, r#"
 #[allow(non_upper_case_globals)]
 const cause: u8 = 7;
 #[instrument]
@@ -434,7 +460,7 @@ pub fn check() {
 }
 "#)
         },
-        entry("unit_struct_named_x", RetErr, r#"
+        entry("unit_struct_named_x", RET_ERR, r#"
 #[allow(non_camel_case_types)]
 #[derive(Debug)]
 pub struct x;
@@ -444,7 +470,7 @@ pub fn check() {
     println!("{:?} {:?} {:?}", f(1), f(0), x);
 }
 "#),
-        entry("static_named_x", RetErr, r#"
+        entry("static_named_x", RET_ERR, r#"
 #[allow(non_upper_case_globals)]
 static x: u8 = 3;
 #[instrument]
@@ -453,7 +479,7 @@ pub fn check() {
     println!("{:?} {:?}", f(1), f(0));
 }
 "#),
-        entry("own_module_path_macro", Ret, r#"
+        entry("own_module_path_macro", RET, r#"
 macro_rules! module_path { () => { 42 } }
 #[instrument]
 fn f(n: u32) -> u32 { n + module_path!() }
@@ -463,7 +489,7 @@ pub fn check() {
 "#),
         Entry {
             place: Place::Root,
-            ..entry("root_function_named_ok", RetErr, r#"
+            ..entry("root_function_named_ok", RET_ERR, r#"
 #[allow(non_snake_case)]
 pub fn Ok() -> &'static str { "mine" }
 #[instrument]
@@ -477,7 +503,7 @@ pub fn check() {
 "#)
         },
         // --- deep bodies ---
-        entry("deep_body", Ret, &format!(r#"
+        entry("deep_body", RET, &format!(r#"
 #[instrument]
 #[allow(unused_parens, unused_braces)]
 fn parens(x: u32) -> u32 {{ {deep_parens} }}
@@ -499,7 +525,7 @@ pub fn check() {{
         // --- edition 2015 ---
         Entry {
             edition: Edition::E2015,
-            ..entry("edition_2015_keywords_as_names", Ret, r#"
+            ..entry("edition_2015_keywords_as_names", RET, r#"
 #[instrument]
 fn f(async: u8, dyn: u8, try: u8) -> u8 { async + dyn + try }
 pub fn check() {
@@ -508,7 +534,7 @@ pub fn check() {
 "#)
         },
         // --- run-time behaviour ---
-        entry("drop_order_of_parameters", Ret, r#"
+        entry("drop_order_of_parameters", RET, r#"
 #[derive(Debug)]
 pub struct D(&'static str);
 impl Drop for D {
@@ -524,7 +550,7 @@ pub fn check() {
     println!("{}", g(D("a"), D("b"), D("c")));
 }
 "#),
-        entry("drop_order_with_result", RetErr, r#"
+        entry("drop_order_with_result", RET_ERR, r#"
 #[derive(Debug)]
 pub struct D(&'static str);
 impl Drop for D {
@@ -541,7 +567,7 @@ pub fn check() {
     println!("{:?}", f(D("a"), D("b"), true));
 }
 "#),
-        entry("recursion_stack_use", RetErr, r#"
+        entry("recursion_stack_use", RET_ERR, r#"
 /// A parameter of some size, as recursive parsers and visitors pass.
 #[derive(Debug, Clone, Copy)]
 pub struct State([u64; 16]);
@@ -592,7 +618,8 @@ const REFUSALS: &[Refusal] = &[
     Refusal {
         name: "ret_of_unrecordable_closure",
         args: &["ret", "ret(level = \"debug\")"],
-        source: "#[instrument]\npub fn adder(n: u8) -> impl Fn(u8) -> u8 { move |x| x + n }\n",
+        source: "#[instrument]\npub fn adder(n: u8) -> impl Fn(u8) -> u8 { move |x| x + n }\n\
+                 #[instrument]\npub fn inc() -> impl Fn(u8) -> u8 { |x| x.wrapping_add(1) }\n",
         reason: "Debug",
         not: &["type annotations needed"],
         alone: false,
@@ -912,7 +939,7 @@ fn close_measures(plain: &str, instrumented: &str) -> bool {
 
 /// The argument sets `entry` is compiled with.
 fn arg_sets_of(entry: &Entry) -> Vec<String> {
-    let common = ARG_SETS.iter().filter(|(_, needs)| entry.returns >= *needs).map(|(args, _)| args.to_string());
+    let common = ARG_SETS.iter().filter(|(_, needs)| entry.returns.allows(*needs)).map(|(args, _)| args.to_string());
     common.chain(entry.extra_args.iter().map(|a| a.to_string())).collect()
 }
 
@@ -1040,7 +1067,7 @@ fn refused_functions_fail_for_the_documented_reason() {
         let Some(args) = args else {
             return (!compiled).then(|| format!("{}: the plain function does not compile:\n{}", refusal.name, rendered()));
         };
-        let what = format!("{} with #[instrument({args})]", refusal.name);
+        let what = format!("{} with {}", refusal.name, attribute_line(Some(args)));
         if compiled {
             Some(format!("{what}: compiles"))
         } else if !errors.iter().any(|e| e.message.contains(refusal.reason)) {
