@@ -11,8 +11,8 @@
 //!
 //! To keep the compiles few, the entries of one edition go into one program per
 //! argument set, each in its own module; a compile error is charged to the entry whose
-//! lines it points at, and the program is built again without it. Entries that must
-//! sit at the crate root get a program of their own.
+//! lines it points at, and the program is built again with that entry's lines left
+//! blank. Entries that must sit at the crate root get a program of their own.
 //!
 //! The refusals at the end are functions that compile plain and must fail with the
 //! attribute for the documented reason, and only that one.
