@@ -54,6 +54,12 @@ def tokens(src):
 
 
 def insertion_points(src):
+    return [offset for offset, _, _ in functions(src)]
+
+
+def functions(src):
+    """(offset where the attribute goes, the tokens, index of the `fn` token) for
+    every function that gets the attribute."""
     toks = list(tokens(src))
     points = []
     macro_depth = 0  # open groups that belong to macro definitions or calls
@@ -88,7 +94,7 @@ def insertion_points(src):
                     break
             if is_const or not has_body(toks, k):
                 continue
-            points.append(toks[start][2])
+            points.append((toks[start][2], toks, k))
     return points
 
 
