@@ -90,8 +90,8 @@ impl Input {
     /// item whose other records start at `start`: it reads a body only to refuse a
     /// `const fn`, to instrument a function strictly when the body holds `async` or
     /// starts with an attribute (inner ones, doc comments included, stay the
-    /// function's), and to route a `return` or `?` to the result events. The text is
-    /// the compiler's, made in one call; a false alarm (`async` in a literal) only
+    /// function's), to route a `return` or `?` to the result events and to refuse `ret`
+    /// for a closure returned as `impl Trait`. The text is the compiler's, made in one call; a false alarm (`async` in a literal) only
     /// costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
         if body.delimiter() != Delimiter::Brace {
@@ -110,7 +110,7 @@ impl Input {
         }
         let text = body.stream().to_string();
         let bytes = text.as_bytes();
-        !contains_async(bytes) && !starts_with_attribute(bytes) && !(self.asks_for_events(start) && may_exit_early(bytes))
+        !contains_async(bytes) && !starts_with_attribute(bytes) && !(self.asks_for_events(start) && (may_exit_early(bytes) || bytes.contains(&b'|')))
     }
 
     /// Whether the argument records, those before `end`, name `ret` or `err`: then a

@@ -44,6 +44,34 @@ bool routes_early_exits(ast::Signature signature, const attr::InstrumentArgs& ar
     return !signature.async_token() && (args.ret_args || args.err_args);
 }
 
+// `ret` on a function that returns a closure written as its body's tail, as an
+// `impl Trait`: no closure can be recorded, and in the shape with events the closure
+// would not get the parameter types the signature gives it, so that the compiler would
+// report those ("type annotations needed") in place of the reason. Gives the refusal,
+// at the closure; the function is instrumented without the return event.
+ObjectOptional<SyntaxError> unrecordable_return(ast::Fn fn, const attr::InstrumentArgs& args) {
+    if (!args.ret_args || fn.signature().async_token()) return {};
+    ast::Type ret = fn.signature().ret().ty();
+    if (!ret || ast::see_through(ret).kind() != NodeKind::ImplTraitType) return {};
+    ast::Expr tail = ast::see_through(fn.body().tail_expr());
+    if (!tail || tail.kind() != NodeKind::ClosureExpr) return {};
+    bool display = args.ret_args->mode == attr::FormatMode::Display;
+    return SyntaxError(tail.syntax().first_span().resolved_at_call_site(),
+                       display ? "the return value cannot be recorded: a closure does not implement `Display`"
+                               : "the return value cannot be recorded: a closure does not implement `Debug`");
+}
+
+// Whether `unrecordable_return` may refuse the function: it returns an `impl Trait`
+// and its body has a `|`.
+bool may_return_closure(ast::Signature signature, const TokenStream& body) noexcept {
+    ast::Type ret = signature.ret().ty();
+    if (!ret || ast::see_through(ret).kind() != NodeKind::ImplTraitType || body.empty()) return false;
+    const TokenBuffer& buffer = *body.buffer().get();
+    for (uint32_t i = body.begin_index(); i < body.end_index(); ++i)
+        if (buffer.entries[i].kind == TokenKind::Punct && buffer.entries[i].ch == '|') return true;
+    return false;
+}
+
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
 // failure leaves them to the lenient path.
 Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
@@ -53,10 +81,17 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     StringView function_name = name_of(signature);
     if (signature.const_token()) return const_fn_refusal();
     if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
+    ObjectOptional<SyntaxError> refusal = unrecordable_return(fn_view, args);
+    if (refusal) args.ret_args.reset();
     if (routes_early_exits(signature, args))
         if (Node* body = fn_item->child(NodeKind::Block)) route_early_exits(*body);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
-    return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+    TokenStream out = gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
+    if (!refusal) return out;
+    TokenStreamBuilder with_refusal;
+    with_refusal.append(out);
+    append_compile_error(with_refusal, *refusal);
+    return with_refusal.finish();
 }
 
 // The lenient path on a read head: the body stays as raw tokens.
@@ -83,7 +118,8 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // Whether reading `fn` strictly could give another expansion than its lenient read:
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it,
 // instruments an asynchronous-trait desugaring through its future, an `async` block,
-// and routes a `return` or `?` to the result events. Without any of those both read
+// routes a `return` or `?` to the result events, and refuses `ret` for a closure
+// returned as `impl Trait`. Without any of those both read
 // the same head and body.
 bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args) noexcept {
     ast::Signature signature = ast::Signature::cast(fn.signature.get());
@@ -91,6 +127,7 @@ bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args
     const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;
     if (routes_early_exits(signature, args) && may_exit_early(body)) return true;
+    if (args.ret_args && may_return_closure(signature, body)) return true;
     const TokenBuffer& buffer = *body.buffer().get();
     for (uint32_t i = body.begin_index(); i < body.end_index(); ++i) {
         const TokenEntry& e = buffer.entries[i];

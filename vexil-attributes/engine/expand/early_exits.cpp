@@ -47,13 +47,16 @@ Span own_token_span(const Node& node, Is is) {
     return Span::call_site();
 }
 
-// `return v` becomes `break '__vexil_body v`, at the span of `return`. Gives the
+// `return v` becomes `break '__vexil_body v`, at the place of `return`. The label
+// resolves where it is defined, at the call site: a `return` written by a declarative
+// macro has that macro's hygiene, under which the label would not be found. Gives the
 // element of the value, to be walked next, or null.
 Element* route_return(Element& e) {
     Node& ret = e.node();
     NodeBox brk = make_node(NodeKind::BreakExpr);
     move_exit_attrs(ret, *brk);
-    append_trees_to(*brk, break_template.expand(own_token_span(ret, [](const TokenTree& t) { return t.is_ident("return"); })));
+    Span at = own_token_span(ret, [](const TokenTree& t) { return t.is_ident("return"); });
+    append_trees_to(*brk, break_template.expand(at.resolved_at_call_site()));
     if (Element* value = exit_expr_child(ret)) brk->add(std::move(value->node_box()));
     e.set_node(std::move(brk));
     return exit_expr_child(e.node());
@@ -61,13 +64,14 @@ Element* route_return(Element& e) {
 
 // `e?` becomes the match above, in parentheses so that it reads as one operand
 // wherever `e?` stood (`x?.len()` at the start of a statement), every generated token
-// at the span of `?`, where the compiler reports a failed conversion. Gives the
+// at the place of `?`, where the compiler reports a failed conversion, resolved at the
+// call site as the label is. Gives the
 // operand's element, to be walked next.
 Element* route_try(Element& e) {
     Node& tried = e.node();
     Element* operand = exit_expr_child(tried);
     if (!operand) return nullptr;
-    Span at = own_token_span(tried, [](const TokenTree& t) { return t.is_punct('?'); });
+    Span at = own_token_span(tried, [](const TokenTree& t) { return t.is_punct('?'); }).resolved_at_call_site();
     TokenTree parens = *parens_template.expand(at).begin();
 
     NodeBox call_args = make_group_node(NodeKind::ParenExpr, parens);

@@ -48,7 +48,9 @@ const SourceTemplate fake_break_template("fake-break shim", R"(
 // keeps inferring its return type as it did before it was wrapped. Every generated
 // token takes `shim_span`; the type keeps its own spans.
 TokenStream fake_return_shim(const TokenStream& type, Span shim_span, bool in_labelled_block) {
-    return (in_labelled_block ? fake_break_template : fake_return_template).expand(shim_span, {{"ty", type}});
+    // The label resolves at the call site, where the block that carries it is.
+    if (in_labelled_block) return fake_break_template.expand(shim_span.resolved_at_call_site(), {{"ty", type}});
+    return fake_return_template.expand(shim_span, {{"ty", type}});
 }
 
 bool mentions_impl(const TokenStream& tokens) noexcept {
