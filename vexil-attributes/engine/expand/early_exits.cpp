@@ -43,7 +43,7 @@ Element* exit_expr_child(Node& node) {
 template <class Is>
 Span own_token_span(const Node& node, Is is) {
     for (const Element& e : node.children)
-        if (e.is_token() && is(e.token())) return e.token().span();
+        if (e.is_token() && e.token().valid() && is(e.token())) return e.token().span();
     return Span::call_site();
 }
 
@@ -53,9 +53,9 @@ Span own_token_span(const Node& node, Is is) {
 // element of the value, to be walked next, or null.
 Element* route_return(Element& e) {
     Node& ret = e.node();
+    Span at = own_token_span(ret, [](const TokenTree& t) { return t.is_ident("return"); });
     NodeBox brk = make_node(NodeKind::BreakExpr);
     move_exit_attrs(ret, *brk);
-    Span at = own_token_span(ret, [](const TokenTree& t) { return t.is_ident("return"); });
     append_trees_to(*brk, break_template.expand(at.resolved_at_call_site()));
     if (Element* value = exit_expr_child(ret)) brk->add(std::move(value->node_box()));
     e.set_node(std::move(brk));
@@ -100,7 +100,7 @@ bool has_own_exits(const Node& node) {
     if (k == NodeKind::BlockExpr) {
         auto async_or_const = [](const TokenTree& t) { return t.is_ident("async") || t.is_ident("const"); };
         for (const Element& e : node.children)
-            if (e.is_token() && async_or_const(e.token())) return true;
+            if (e.is_token() && e.token().valid() && async_or_const(e.token())) return true;
     }
     return false;
 }
@@ -124,7 +124,7 @@ Element* in_place_arguments(Node& call) {
     const Node* path = nullptr;
     for (Element& e : call.children) {
         if (e.is_node() && e.node().kind == NodeKind::Path) path = &e.node();
-        if (e.is_token() && e.token().is_group()) args = &e;
+        if (e.is_token() && e.token().valid() && e.token().is_group()) args = &e;
     }
     if (!path || !args) return nullptr;
     // A path of one segment holding one name: `println`, not `std::println`, a path
