@@ -58,6 +58,56 @@ TEST(ExpandSpans, ShimTakesTheReturnTypeOrTheName) {
     EXPECT_EQ(shim_if_span("fn f() -> Vec<u8> {}"), "1:11");
 }
 
+// Code nested twice as deep as rustc's own parser takes reads strictly, whatever
+// nests: a `const fn` is refused (not rebuilt through its raw body), and an
+// asynchronous-trait body is still found inside `Box::pin`. The caller's stack holds a
+// few hundred levels; the entry reads deeper input on a stack of its own.
+TEST(Expand, DeepCodeReadsStrictly) {
+    struct Form {
+        const char* name;
+        const char *before, *open, *core, *close, *after;
+    };
+    const Form forms[] = {
+        {"parentheses", "", "(", "1", ")", ""},
+        {"blocks", "", "{ ", "1", " }", ""},
+        {"closures", "", "|a| ", "1", "", ""},
+        {"unary operators", "", "!-*&", "x", "", ""},
+        {"assignments", "", "x = ", "1", "", ""},
+        {"binary operators", "", "1 + (", "1", ")", ""},
+        {"method arguments", "", "x.f(", "1", ")", ""},
+        {"arrays", "", "[", "1", "]", ""},
+        {"generics", "let _: ", "Box<", "u8", ">", " = x;"},
+        {"reference types", "let _: ", "&", "u8", "", " = x;"},
+        {"tuple types", "let _: ", "(", "u8", ",)", " = x;"},
+        {"turbofish", "f::<", "Box<", "u8", ">", ">()"},
+        {"patterns", "let ", "(&", "x", ",)", " = y;"},
+        {"if chains", "", "if a { 1 } else ", "{ 1 }", "", ""},
+        {"ifs in ifs", "", "if a { ", "1", " } else { 0 }", ""},
+        {"matches", "", "match x { _ => ", "1", " }", ""},
+        {"let blocks", "", "{ let x = ", "1", "; x }", ""},
+    };
+    auto repeat = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        std::string body = f.before + repeat(f.open, 2000) + f.core + repeat(f.close, 2000) + f.after;
+        Expansion refused("", "const fn f() -> u8 { " + body + " }");
+        EXPECT_EQ(refused.text(), canonical("compile_error!(\"the `#[instrument]` attribute may not be used with `const fn`s\")"));
+    }
+    std::string deep_async = "fn f(&self) -> Pin<Box<dyn Future<Output = u8>>> { Box::pin(async move { " +
+                             repeat("(", 2000) + "1" + repeat(")", 2000) + " }) }";
+    Expansion desugared("ret", deep_async);
+    std::string text = desugared.text();
+    // The future, not the outer function, is instrumented.
+    EXPECT_EQ(text.rfind("fn f ( & self ) -> Pin < Box < dyn Future < Output = u8 >>> { :: std :: boxed :: Box :: pin "
+                         "( async move { let __vexil_attr_span", 0), 0u)
+        << text.substr(0, 300);
+    EXPECT_NE(text.find("let __vexil_instrument_future = async move"), std::string::npos) << text.substr(0, 300);
+}
+
 // One nesting limit wherever the nesting is, within a few levels of what the item
 // itself takes. A head nested too deeply keeps the function, unchanged, with the error
 // at a deep token of the nest; a body nested too deeply stays raw tokens, instrumented.

@@ -292,15 +292,18 @@ TEST(InvisibleGroups, DeepFragmentsFailCleanlyEverywhere) {
         ASSERT_TRUE(outer.ok && inner.ok) << c.outer;
         for (int depth : {2, 100000}) {
             TokenStream tokens = deeply_nested(outer.tokens, inner.tokens, depth);
-            Result<NodeBox> file = parse_file(tokens);
-            if (depth == 2 || c.deep == Parses) {
-                EXPECT_TRUE(file.ok()) << c.outer << ": " << file.error().first_text();
-            } else {
-                ASSERT_FALSE(file.ok()) << c.outer;
-                if (c.deep == TooDeep) {
-                    EXPECT_EQ(file.error().first_text(), "this code is nested too deeply to be parsed") << c.outer;
+            test::on_deep_stack([&] {
+                Result<NodeBox> file = parse_file(tokens);
+                if (depth == 2 || c.deep == Parses) {
+                    EXPECT_TRUE(file.ok()) << c.outer << ": " << file.error().first_text();
+                } else {
+                    ASSERT_FALSE(file.ok()) << c.outer;
+                    if (c.deep == TooDeep) {
+                        EXPECT_EQ(file.error().first_text(), "this code is nested too deeply to be parsed")
+                            << c.outer;
+                    }
                 }
-            }
+            });
             EXPECT_FALSE(to_string(instrument(TokenStream(), tokens)).empty()) << c.outer;
         }
     }

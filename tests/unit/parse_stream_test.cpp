@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "syntax/expressions.h"
 #include "syntax/parse.h"
 #include "syntax_test_util.h"
 
@@ -497,6 +498,27 @@ TEST(ParseStream, NestingIsBoundedAndSharedWithNestedStreams) {
     // Guards give their level back: one more is allowed again.
     NestingGuard last(input);
     EXPECT_FALSE(last.exceeded());
+}
+
+// A parse under a stack budget stops where the budget ends, with the nesting limit's
+// error, and says so; the same input parses without the budget, and a budget that
+// nothing reached says it was not used up.
+TEST(ParseStream, StackBudgetStopsDeepParsesCleanly) {
+    Source deep(std::string(500, '(') + "x" + std::string(500, ')'));
+    Source shallow("((x))");
+    {
+        StackBudget budget(16 * 1024);
+        Result<NodeBox> r = parse_all(deep, parse_expr);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+        EXPECT_TRUE(budget.exhausted());
+    }
+    {
+        StackBudget budget(16 * 1024);
+        EXPECT_TRUE(parse_all(shallow, parse_expr).ok());
+        EXPECT_FALSE(budget.exhausted());
+    }
+    EXPECT_TRUE(parse_all(deep, parse_expr).ok());
 }
 
 // ---- Syntax errors ----------------------------------------------------------------

@@ -443,8 +443,8 @@ TEST(SyntaxExpressions, FlatChains) {
     }
 }
 
-// Nesting past the bound fails with the bound's message, whatever nests; nesting well
-// within it parses.
+// Nesting past the bound fails with the bound's message, whatever nests; nesting twice
+// as deep as rustc's own parser takes parses.
 TEST(SyntaxExpressions, NestingBound) {
     const std::string message = "this code is nested too deeply to be parsed";
     struct Nest {
@@ -455,16 +455,18 @@ TEST(SyntaxExpressions, NestingBound) {
         {"|a| ", "x", ""}, {"f(", "x", ")"}, {"if a { ", "x", " }"}, {"S { a: ", "x", " }"},
         {"a = ", "x", ""}, {"match a { _ => ", "x", " }"}, {"unsafe { ", "x", " }"},
     };
+    const int too_deep = ParseStream::max_nesting + 1;
     for (const Nest& nest : nests) {
-        Source deep(repeat(nest.open, 1000) + nest.core + repeat(nest.close, 1000));
+        Source deep(repeat(nest.open, too_deep) + nest.core + repeat(nest.close, too_deep));
         ASSERT_TRUE(deep.ok) << nest.open;
-        Result<NodeBox> r = parse_expression(deep);
-        ASSERT_FALSE(r.ok()) << nest.open;
-        EXPECT_EQ(r.error().first_text(), message) << nest.open;
-
-        Source shallow(repeat(nest.open, 30) + nest.core + repeat(nest.close, 30));
-        Result<NodeBox> ok = parse_expression(shallow);
-        EXPECT_TRUE(ok.ok()) << nest.open << ": " << failure(shallow, ok);
+        Source within(repeat(nest.open, 2000) + nest.core + repeat(nest.close, 2000));
+        test::on_deep_stack([&] {
+            Result<NodeBox> r = parse_expression(deep);
+            ASSERT_FALSE(r.ok()) << nest.open;
+            EXPECT_EQ(r.error().first_text(), message) << nest.open;
+            Result<NodeBox> ok = parse_expression(within);
+            EXPECT_TRUE(ok.ok()) << nest.open << ": " << failure(within, ok);
+        });
     }
 }
 

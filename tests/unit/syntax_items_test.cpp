@@ -442,25 +442,29 @@ TEST(ItemStart, SeesItemsAndLeavesExpressions) {
 
 TEST(SourceFile, DeepModulesFailCleanly) {
     std::string source;
-    for (int i = 0; i < 5000; ++i) source += "mod m {";
-    for (int i = 0; i < 5000; ++i) source += "}";
+    for (int i = 0; i < 10000; ++i) source += "mod m {";
+    for (int i = 0; i < 10000; ++i) source += "}";
     Lexed lexed(source);
     ASSERT_TRUE(lexed.lex_error.empty()) << lexed.lex_error;
-    Result<NodeBox> r = parse_file(lexed.tokens);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+    test::on_deep_stack([&] {
+        Result<NodeBox> r = parse_file(lexed.tokens);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+    });
 }
 
 TEST(SourceFile, DeepUseTreesFailCleanly) {
     std::string source = "use ";
-    for (int i = 0; i < 5000; ++i) source += "a::{";
-    for (int i = 0; i < 5000; ++i) source += "}";
+    for (int i = 0; i < 10000; ++i) source += "a::{";
+    for (int i = 0; i < 10000; ++i) source += "}";
     source += ";";
     Lexed lexed(source);
     ASSERT_TRUE(lexed.lex_error.empty()) << lexed.lex_error;
-    Result<NodeBox> r = parse_file(lexed.tokens);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+    test::on_deep_stack([&] {
+        Result<NodeBox> r = parse_file(lexed.tokens);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+    });
 }
 
 TEST(SourceFile, ManyItemsInOneFile) {

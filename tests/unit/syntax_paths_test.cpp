@@ -245,22 +245,24 @@ TEST(SyntaxPaths, MacroTokensAsSegments) {
 }
 
 TEST(SyntaxPaths, DeeplyNestedInvisibleGroupsFailCleanly) {
-    for (int depth : {3, 100000}) {
+    for (int depth : {3, 2000, 100000}) {
         TokenStreamBuilder b;
         for (int i = 0; i < depth; ++i) b.open_group(Delimiter::None, Span::call_site());
         b.ident("a", Span::call_site());
         for (int i = 0; i < depth; ++i) b.close_group();
         TokenStream tokens = b.finish();
-        Result<NodeBox> r = parse_whole<NodeBox>(tokens, Span::call_site(),
-                                                 [](ParseStream& s) { return parse_path(s, PathStyle::Type); });
-        if (depth == 3) {
-            ASSERT_TRUE(r.ok()) << r.error().first_text();
-            EXPECT_EQ(ast::Path::cast(r->get()).text(), "a");
-            EXPECT_TRUE(same_tokens(to_tokens(**r), tokens));
-        } else {
-            ASSERT_FALSE(r.ok());
-            EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
-        }
+        test::on_deep_stack([&] {
+            Result<NodeBox> r = parse_whole<NodeBox>(tokens, Span::call_site(),
+                                                     [](ParseStream& s) { return parse_path(s, PathStyle::Type); });
+            if (depth <= 2000) {
+                ASSERT_TRUE(r.ok()) << r.error().first_text();
+                EXPECT_EQ(ast::Path::cast(r->get()).text(), "a");
+                EXPECT_TRUE(same_tokens(to_tokens(**r), tokens));
+            } else {
+                ASSERT_FALSE(r.ok());
+                EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+            }
+        });
     }
 }
 

@@ -151,16 +151,23 @@ TEST(SyntaxPatterns, Failures) {
 
 TEST(SyntaxPatterns, NestingBound) {
     for (const char* open : {"(", "[", "&", "S(", "x @ "}) {
-        std::string source;
         std::string close = open[0] == '(' || open[0] == 'S' ? ")" : open[0] == '[' ? "]" : "";
-        for (int i = 0; i < 1000; ++i) source += open;
-        source += "x";
-        for (int i = 0; i < 1000; ++i) source += close;
-        Source src(source);
-        ASSERT_TRUE(src.ok) << open;
-        Result<NodeBox> r = parse_pat(src);
-        ASSERT_FALSE(r.ok()) << open;
-        EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed") << open;
+        auto nest = [&](int depth) {
+            std::string source;
+            for (int i = 0; i < depth; ++i) source += open;
+            source += "x";
+            for (int i = 0; i < depth; ++i) source += close;
+            return source;
+        };
+        Source deep(nest(ParseStream::max_nesting + 1)), within(nest(2000));
+        ASSERT_TRUE(deep.ok && within.ok) << open;
+        test::on_deep_stack([&] {
+            Result<NodeBox> r = parse_pat(deep);
+            ASSERT_FALSE(r.ok()) << open;
+            EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed") << open;
+            Result<NodeBox> ok = parse_pat(within);
+            EXPECT_TRUE(ok.ok()) << open << ": " << failure(within, ok);
+        });
     }
 }
 

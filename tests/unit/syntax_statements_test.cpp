@@ -164,13 +164,20 @@ TEST(SyntaxStatements, Failures) {
 }
 
 TEST(SyntaxStatements, BlocksNestTooDeeply) {
-    std::string source;
-    for (int i = 0; i < 1000; ++i) source += "{ ";
-    for (int i = 0; i < 1000; ++i) source += "} ";
-    Source src(source);
-    Result<NodeBox> r = parse_contents(src);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+    auto nest = [](int depth) {
+        std::string source;
+        for (int i = 0; i < depth; ++i) source += "{ ";
+        for (int i = 0; i < depth; ++i) source += "} ";
+        return source;
+    };
+    Source deep(nest(ParseStream::max_nesting + 1)), within(nest(2000));
+    test::on_deep_stack([&] {
+        Result<NodeBox> r = parse_contents(deep);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+        Result<NodeBox> ok = parse_contents(within);
+        EXPECT_TRUE(ok.ok()) << failure(within, ok);
+    });
 }
 
 // Deciding what a statement is looks past its attributes and along a macro's path;

@@ -246,9 +246,13 @@ TEST(SyntaxTypes, NestingPastTheBoundFailsCleanly) {
         std::string source;
         bool ok;
     } cases[] = {
-        {nested(50, "&", ""), true},
-        {nested(50, "Vec<", ">"), true},
-        {nested(50, "(", ",)"), true},
+        {nested(2000, "&", ""), true},
+        {nested(2000, "Vec<", ">"), true},
+        {nested(2000, "(", ",)"), true},
+        {nested(2000, "[", "]"), true},
+        {nested(2000, "*const ", ""), true},
+        {nested(2000, "fn() -> ", ""), true},
+        {nested(2000, "Box<dyn Fn(", ") -> u8>"), true},
         {nested(100000, "&", ""), false},
         {nested(100000, "Vec<", ">"), false},
         {nested(100000, "[", "]"), false},
@@ -259,11 +263,13 @@ TEST(SyntaxTypes, NestingPastTheBoundFailsCleanly) {
         SCOPED_TRACE(c.source.substr(0, 20));
         Source src(c.source);
         ASSERT_TRUE(src.ok);
-        Result<NodeBox> r = whole_type(src);
-        EXPECT_EQ(r.ok(), c.ok);
-        if (!r.ok()) {
-            EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
-        }
+        test::on_deep_stack([&] {
+            Result<NodeBox> r = whole_type(src);
+            EXPECT_EQ(r.ok(), c.ok);
+            if (!r.ok()) {
+                EXPECT_EQ(r.error().first_text(), "this code is nested too deeply to be parsed");
+            }
+        });
     }
 }
 

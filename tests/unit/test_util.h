@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "syntax/parse.h"
+#include "tokens/edition.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 
@@ -112,6 +115,32 @@ inline std::string canonical(std::string_view rust) {
     Result<TokenStream> t = lex(rust, "expected.rs", spans);
     EXPECT_TRUE(t.ok()) << rust;
     return t.ok() ? std::string(to_string(t.value())) : std::string();
+}
+
+// Runs `work` on a thread with a stack for the deepest input the nesting limit admits,
+// as the entry does for deep input, with this thread's span table and edition: the
+// tests that call the grammar directly on such input need it (a test thread's stack
+// holds a few thousand levels, fewer under the sanitizers).
+inline void on_deep_stack(const std::function<void()>& work) {
+    struct Job {
+        const std::function<void()>* work;
+        SpanTable* spans;
+        Edition edition;
+    } job{&work, SpanTableScope::current(), current_edition()};
+    auto run = [](void* p) -> void* {
+        auto& j = *static_cast<Job*>(p);
+        SpanTableScope spans(j.spans);
+        EditionScope edition(j.edition);
+        (*j.work)();
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 20), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
 }  // namespace vexil::test

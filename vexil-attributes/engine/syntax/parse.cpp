@@ -127,7 +127,9 @@ ParseStream::ParseStream(const TokenStream& tokens, Span scope)
       pos_(tokens.begin_index()),
       end_(tokens.end_index()),
       scope_(scope),
-      shared_(new Shared()) {}
+      shared_(new Shared()) {
+    shared_->stack_floor = StackBudget::floor();
+}
 
 ParseStream::ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                          Shared* shared, bool records_leftovers)
@@ -176,18 +178,34 @@ uint32_t ParseStream::tree_end(uint32_t i) const noexcept {
     return i + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
 }
 
-// Groups nested past the nesting bound hold no terminal: a peek stays within the
-// bound's cost however deep the input is.
+// Groups nested past the nesting bound hold no terminal. The scan is kept, so that the
+// peeks of a parse that descends the chain level by level read each group once.
+uint32_t ParseStream::chain_bottom(uint32_t i) const noexcept {
+    const TokenEntry& head = buffer_->entries[i];
+    if (head.kind != TokenKind::Group || head.delimiter != Delimiter::None) return i;
+    uint32_t last = i + 1 + head.extent;
+    Shared::Chain& c = shared_->chain;
+    if (c.buffer != buffer_.get() || c.end != last || i < c.start || i > c.reached)
+        c = Shared::Chain{buffer_.get(), last, i, i, false};
+    while (!c.bottom && c.reached - i <= uint32_t(max_nesting)) {
+        const TokenEntry& e = buffer_->entries[c.reached];
+        uint32_t first = c.reached + 1;
+        if (e.kind != TokenKind::Group || e.delimiter != Delimiter::None || first == last ||
+            tree_end(first) != last) {
+            c.bottom = true;
+            break;
+        }
+        c.reached = first;
+    }
+    return c.bottom && c.reached - i <= uint32_t(max_nesting) ? c.reached : end_;
+}
+
 uint32_t ParseStream::terminal_at(uint32_t i) const noexcept {
     if (i >= end_) return end_;
-    for (int depth = 0; depth <= max_nesting; ++depth) {
-        const TokenEntry& e = buffer_->entries[i];
-        if (e.kind != TokenKind::Group || e.delimiter != Delimiter::None) return i;
-        uint32_t first = i + 1, last = i + 1 + e.extent;
-        if (first == last || tree_end(first) != last) return end_;  // empty, or several trees
-        i = first;
-    }
-    return end_;
+    uint32_t bottom = chain_bottom(i);
+    if (bottom >= end_) return end_;
+    const TokenEntry& e = buffer_->entries[bottom];
+    return e.kind == TokenKind::Group && e.delimiter == Delimiter::None ? end_ : bottom;  // empty, or several trees
 }
 
 TokenTree ParseStream::peek_tree(size_t n) const noexcept {
@@ -283,22 +301,18 @@ size_t ParseStream::lifetime_width(size_t n) const noexcept {
         return next && next->kind == TokenKind::Ident ? 2 : 0;
     }
     // An invisible group (a `$l:lifetime` fragment, maybe nested) holding `'` and an
-    // identifier and nothing else.
-    for (int depth = 0; depth <= max_nesting && e->kind == TokenKind::Group && e->delimiter == Delimiter::None;
-         ++depth) {
-        uint32_t first = i + 1, last = i + 1 + e->extent;
-        if (first == last) return 0;
-        const TokenEntry& quote = buffer_->entries[first];
-        if (quote.kind == TokenKind::Punct) {
-            bool lifetime = quote.ch == '\'' && quote.spacing == Spacing::Joint && first + 2 == last &&
-                            buffer_->entries[first + 1].kind == TokenKind::Ident;
-            return lifetime ? 1 : 0;
-        }
-        if (tree_end(first) != last) return 0;
-        i = first;
-        e = &buffer_->entries[i];
-    }
-    return 0;
+    // identifier and nothing else: the group where the chain stops holds them.
+    if (e->kind != TokenKind::Group || e->delimiter != Delimiter::None) return 0;
+    uint32_t bottom = chain_bottom(i);
+    if (bottom >= end_) return 0;
+    const TokenEntry& group = buffer_->entries[bottom];
+    if (group.kind != TokenKind::Group || group.delimiter != Delimiter::None) return 0;
+    uint32_t first = bottom + 1, last = bottom + 1 + group.extent;
+    if (first + 2 != last) return 0;
+    const TokenEntry& quote = buffer_->entries[first];
+    bool lifetime = quote.kind == TokenKind::Punct && quote.ch == '\'' && quote.spacing == Spacing::Joint &&
+                    buffer_->entries[first + 1].kind == TokenKind::Ident;
+    return lifetime ? 1 : 0;
 }
 
 bool ParseStream::peek_lifetime(size_t n) const noexcept { return lifetime_width(n) != 0; }
@@ -386,7 +400,9 @@ SyntaxError ParseStream::error(StringView message) const {
 
 Status ParseStream::enter_nesting() {
     ++shared_->work;
-    if (shared_->depth >= max_nesting) {
+    bool out_of_stack = uintptr_t(__builtin_frame_address(0)) < shared_->stack_floor;
+    if (shared_->depth >= max_nesting || out_of_stack) {
+        if (out_of_stack) StackBudget::note_exhausted();
         ++shared_->limit_hits;
         return error(nesting_message);
     }
@@ -440,6 +456,32 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }
+
+namespace {
+struct StackState {
+    uintptr_t floor = 0;
+    bool exhausted = false;
+};
+thread_local StackState stack_state;
+}  // namespace
+
+StackBudget::StackBudget(size_t bytes) noexcept
+    : outer_floor_(stack_state.floor), outer_exhausted_(stack_state.exhausted) {
+    // The stack grows down; a budget within an outer one never reaches below it.
+    uintptr_t here = uintptr_t(__builtin_frame_address(0));
+    uintptr_t floor = here > bytes ? here - bytes : 1;
+    stack_state.floor = floor > outer_floor_ ? floor : outer_floor_;
+    stack_state.exhausted = false;
+}
+
+StackBudget::~StackBudget() {
+    stack_state.floor = outer_floor_;
+    stack_state.exhausted = outer_exhausted_ || stack_state.exhausted;
+}
+
+bool StackBudget::exhausted() const noexcept { return stack_state.exhausted; }
+uintptr_t StackBudget::floor() noexcept { return stack_state.floor; }
+void StackBudget::note_exhausted() noexcept { stack_state.exhausted = true; }
 
 PodOptional<ParseStream::Unexpected> ParseStream::take_unexpected() const { return shared_->unexpected; }
 

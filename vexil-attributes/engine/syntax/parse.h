@@ -13,7 +13,7 @@
 // record of tokens a nested parse left unread (reported by the whole-stream parse as
 // "unexpected token, expected `)`" before its own leftover check) and the nesting
 // depth, which is bounded so that deep input fails cleanly instead of exhausting the
-// stack.
+// stack: by a count of levels, and by the stack the thread lets a parse use.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,10 @@ public:
     // The one nesting limit of the grammar, for arguments, signatures and bodies alike:
     // levels of recursion, each begun at a token of its own (a group, an operator, a
     // type or pattern inside another). Rules that pass the same token on to one
-    // another count once.
-    static constexpr int max_nesting = 128;
+    // another count once. Well above what rustc's own parser takes (about 1,000 nested
+    // parentheses); a level costs at most about 2.5 KiB of stack in an unoptimised
+    // build, so the limit needs about 20 MiB, which the entry finds for deep input.
+    static constexpr int max_nesting = 8192;
     static constexpr StringView nesting_message = "this code is nested too deeply to be parsed";
 
     // A top-level stream; errors at its end attach to `scope` (the call site).
@@ -185,6 +187,16 @@ private:
         int peak = 0;             // deepest level entered since the innermost trial began
         uint32_t limit_hits = 0;  // nesting checks failed
         Memo* memo = nullptr;
+        uintptr_t stack_floor = 0;  // the thread's StackBudget when the parse began
+        // The last chain of invisible groups read through: from `start`, groups that
+        // each hold one tree, all ending at `end`, known down to `reached`, which is
+        // where the chain stops when `bottom` is set. A parse descends such a chain one
+        // group at a time, and each level's peeks continue the same scan.
+        struct Chain {
+            const TokenBuffer* buffer = nullptr;
+            uint32_t end = 0, start = 0, reached = 0;
+            bool bottom = false;
+        } chain;
     };
     TrialKey trial_key(Trial trial, bool at_depth) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
@@ -192,6 +204,9 @@ private:
     uint32_t index_ahead(size_t n) const noexcept;  // buffer index of the n-th tree ahead, or end_
     uint32_t tree_end(uint32_t i) const noexcept;   // buffer index after the tree at i
     uint32_t terminal_at(uint32_t i) const noexcept;  // see peek_terminal; end_ when none
+    // Where the chain of invisible groups at i stops (not an invisible group, or one
+    // that holds no tree or several); end_ past `max_nesting` groups.
+    uint32_t chain_bottom(uint32_t i) const noexcept;
 
     BufferRef buffer_;
     uint32_t pos_ = 0, end_ = 0;
@@ -205,6 +220,28 @@ private:
 struct ParsedGroup {
     TokenTree tree;  // the group token (already consumed)
     ParseStream contents;
+};
+
+// The stack that parses on this thread may use, below the frame that sets it, for the
+// scope's lifetime: a nesting check that finds the stack used up fails as the nesting
+// limit does, and records that it did, so that the caller can run the work again where
+// there is more stack. Without a budget only the count of levels bounds a parse.
+class StackBudget {
+public:
+    explicit StackBudget(size_t bytes) noexcept;
+    ~StackBudget();
+    StackBudget(const StackBudget&) = delete;
+    StackBudget& operator=(const StackBudget&) = delete;
+    // Whether a parse under this budget stopped at its end.
+    bool exhausted() const noexcept;
+    // The lowest stack address a parse begun now may reach; 0 without a budget.
+    static uintptr_t floor() noexcept;
+    // Records that a parse stopped at the floor.
+    static void note_exhausted() noexcept;
+
+private:
+    uintptr_t outer_floor_;
+    bool outer_exhausted_;
 };
 
 // Tests alternatives at one position and composes "expected X", "expected X or Y"

@@ -45,6 +45,7 @@ thread_local SpanTable* current_table = nullptr;
 
 SpanTableScope::SpanTableScope(SpanTable* table) : previous_(current_table) { current_table = table; }
 SpanTableScope::~SpanTableScope() { current_table = previous_; }
+SpanTable* SpanTableScope::current() { return current_table; }
 
 Span join_spans(Span first, Span last) {
     if (SpanTable* table = current_table) return table->join(first, last);

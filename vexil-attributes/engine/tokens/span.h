@@ -67,6 +67,7 @@ private:
 class SpanTableScope {
 public:
     explicit SpanTableScope(SpanTable* table);
+    static SpanTable* current();  // the table installed on this thread
     ~SpanTableScope();
     SpanTableScope(const SpanTableScope&) = delete;
     SpanTableScope& operator=(const SpanTableScope&) = delete;
