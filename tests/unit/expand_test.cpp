@@ -95,14 +95,14 @@ TEST(Expand, DeepCodeReadsStrictly) {
         SCOPED_TRACE(f.name);
         std::string body = f.before + repeat(f.open, 2000) + f.core + repeat(f.close, 2000) + f.after;
         Expansion refused("", "const fn f() -> u8 { " + body + " }");
-        EXPECT_EQ(refused.text(), canonical("compile_error!(\"the `#[instrument]` attribute may not be used with `const fn`s\")"));
+        EXPECT_EQ(refused.text(), canonical("compile_error!(\"the `#[instrument]` attribute may not be used with `const fn`s\");"));
     }
     std::string deep_async = "fn f(&self) -> Pin<Box<dyn Future<Output = u8>>> { Box::pin(async move { " +
                              repeat("(", 2000) + "1" + repeat(")", 2000) + " }) }";
     Expansion desugared("ret", deep_async);
     std::string text = desugared.text();
     // The future, not the outer function, is instrumented.
-    EXPECT_EQ(text.rfind("fn f ( & self ) -> Pin < Box < dyn Future < Output = u8 >>> { :: std :: boxed :: Box :: pin "
+    EXPECT_EQ(text.rfind("fn f ( & self ) -> Pin < Box < dyn Future < Output = u8 >>> { Box :: pin "
                          "( async move { let __vexil_attr_span", 0), 0u)
         << text.substr(0, 300);
     EXPECT_NE(text.find("let __vexil_instrument_future = async move"), std::string::npos) << text.substr(0, 300);
