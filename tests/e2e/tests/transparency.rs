@@ -993,7 +993,6 @@ fn builds(entries: &[Entry]) -> Vec<Build<'_>> {
 }
 
 #[test]
-#[ignore = "fails until the attribute is transparent for every entry of the catalogue"]
 fn instrumented_functions_compile_and_behave_as_plain_ones() {
     let builder = Builder {
         toolchain: Toolchain::locate().unwrap(),
@@ -1044,7 +1043,6 @@ fn instrumented_functions_compile_and_behave_as_plain_ones() {
 }
 
 #[test]
-#[ignore = "fails until a `const fn` gives one error and `ret` names the missing `Debug`"]
 fn refused_functions_fail_for_the_documented_reason() {
     let builder = Builder {
         toolchain: Toolchain::locate().unwrap(),
