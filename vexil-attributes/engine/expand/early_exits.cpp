@@ -9,7 +9,7 @@ namespace vexil {
 
 namespace {
 
-const SourceTemplate break_template("early return", "break '__vexil_body");
+const SourceTemplate leave_body_template("leaving the body", "break '__vexil_body");
 
 const SourceTemplate parens_template("parentheses", "()");
 
@@ -47,16 +47,14 @@ Span own_token_span(const Node& node, Is is) {
     return Span::call_site();
 }
 
-// `return v` becomes `break '__vexil_body v`, at the place of `return`. The label
-// resolves where it is defined, at the call site: a `return` written by a declarative
-// macro has that macro's hygiene, under which the label would not be found. Gives the
+// `return v` becomes `break '__vexil_body v`, at the place of `return`. Gives the
 // element of the value, to be walked next, or null.
 Element* route_return(Element& e) {
     Node& ret = e.node();
     Span at = own_token_span(ret, [](const TokenTree& t) { return t.is_ident("return"); });
     NodeBox brk = make_node(NodeKind::BreakExpr);
     move_exit_attrs(ret, *brk);
-    append_trees_to(*brk, break_template.expand(at.resolved_at_call_site()));
+    append_trees_to(*brk, leave_body(at));
     if (Element* value = exit_expr_child(ret)) brk->add(std::move(value->node_box()));
     e.set_node(std::move(brk));
     return exit_expr_child(e.node());
@@ -182,6 +180,8 @@ void route_in(PodVector<Element*>& pending) {
 }
 
 }  // namespace
+
+TokenStream leave_body(Span span) { return leave_body_template.expand(span.resolved_at_call_site()); }
 
 void route_early_exits(Node& body) {
     PodVector<Element*> pending;

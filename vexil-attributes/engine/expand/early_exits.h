@@ -22,6 +22,11 @@ namespace vexil {
 // The label the rewritten exits leave; the block that carries it is the caller's.
 inline constexpr StringView kBodyLabel = "__vexil_body";
 
+// `break '__vexil_body` at `span`, resolved at the call site, where the block that
+// carries the label is: a `return` written by a declarative macro has that macro's
+// hygiene, under which the label would not be found.
+TokenStream leave_body(Span span);
+
 // Rewrites the early exits of a function body (a Block node), in place.
 void route_early_exits(Node& body);
 

@@ -1,5 +1,6 @@
 // Re-emission of the annotated function around its instrumented body.
 #include "expand/gen.h"
+#include "expand/early_exits.h"
 #include "expand/impl_trait.h"
 #include "quote/quote.h"
 
@@ -20,37 +21,23 @@ const SourceTemplate fake_return_template("fake-return shim", R"(
     )]
     if false {
         let __vexil_attr_fake_return: #ty = loop {};
-        return __vexil_attr_fake_return;
+        #leave __vexil_attr_fake_return;
     }
 )");
 
-// The same for a body that runs in the block labelled `'__vexil_body`, whose value is
-// the function's (see body.cpp): the fake value leaves that block, which so always
-// has a use of its label.
-const SourceTemplate fake_break_template("fake-break shim", R"(
-    #[allow(
-        unknown_lints,
-        unreachable_code,
-        clippy::diverging_sub_expression,
-        clippy::empty_loop,
-        clippy::let_unit_value,
-        clippy::let_with_type_underscore,
-        clippy::needless_return,
-        clippy::unreachable
-    )]
-    if false {
-        let __vexil_attr_fake_return: #ty = loop {};
-        break '__vexil_body __vexil_attr_fake_return;
-    }
-)");
+const SourceTemplate shim_return_template("the shim's return", "return");
 
 // A statement that never runs and returns a value of the declared type, so the body
 // keeps inferring its return type as it did before it was wrapped. Every generated
 // token takes `shim_span`; the type keeps its own spans.
 TokenStream fake_return_shim(const TokenStream& type, Span shim_span, bool in_labelled_block) {
-    // The label resolves at the call site, where the block that carries it is.
-    if (in_labelled_block) return fake_break_template.expand(shim_span.resolved_at_call_site(), {{"ty", type}});
-    return fake_return_template.expand(shim_span, {{"ty", type}});
+    // A body that runs in the block labelled `'__vexil_body`, whose value is the
+    // function's (see body.cpp), is left by `break`, so that the label always has a use.
+    if (in_labelled_block) {
+        Span span = shim_span.resolved_at_call_site();
+        return fake_return_template.expand(span, {{"ty", type}, {"leave", leave_body(span)}});
+    }
+    return fake_return_template.expand(shim_span, {{"ty", type}, {"leave", shim_return_template.expand(shim_span)}});
 }
 
 bool mentions_impl(const TokenStream& tokens) noexcept {
