@@ -96,6 +96,19 @@ pub fn sync_unit_ok(n: u8) -> Result<(), Failure> {
     check(n).map(drop)
 }
 
+#[instrument(ret, err)]
+pub fn sync_never_returns(n: u8) -> ! {
+    panic!("{n}")
+}
+
+#[instrument(ret, err)]
+pub fn sync_every_exit(n: u8, names: &[&str]) -> Result<usize, Failure> {
+    let Some(first) = names.first() else { return Err(Failure(0)) };
+    let doubled = usize::from(check(n)?) * 2;
+    println!("{}", check(n)?);
+    Ok(first.len().max(usize::from(check(n)?)) + doubled)
+}
+
 // --- asynchronous: no event, return event, error event, both ---
 
 #[instrument]

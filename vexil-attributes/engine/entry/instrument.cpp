@@ -51,7 +51,7 @@ StringView name_of(ast::Signature signature) {
 // Whether the body runs in the labelled block of the synchronous shapes with events,
 // which its early exits must leave instead of the function.
 bool routes_early_exits(ast::Signature signature, const attr::InstrumentArgs& args) {
-    return !signature.async_token() && (args.ret_args || args.err_args);
+    return runs_in_labelled_block(signature, args);
 }
 
 // `ret` on a function that returns a closure written as its body's tail, as an

@@ -181,6 +181,15 @@ void route_in(PodVector<Element*>& pending) {
 
 }  // namespace
 
+bool never_returns(ast::Signature signature) {
+    ast::Type ret = ast::see_through(signature.ret().ty());
+    return ret && ret.kind() == NodeKind::NeverType;
+}
+
+bool runs_in_labelled_block(ast::Signature signature, const attr::InstrumentArgs& args) {
+    return !signature.async_token() && (args.ret_args || args.err_args) && !never_returns(signature);
+}
+
 TokenStream leave_body(Span span) { return leave_body_template.expand(span.resolved_at_call_site()); }
 
 void route_early_exits(Node& body) {

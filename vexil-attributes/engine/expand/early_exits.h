@@ -15,12 +15,22 @@
 // `format!`, `write!`, `vec!` and the like), read as expressions when they parse so.
 #pragma once
 
+#include "attr/instrument_args.h"
+#include "syntax/ast.h"
 #include "syntax/tree.h"
 
 namespace vexil {
 
 // The label the rewritten exits leave; the block that carries it is the caller's.
 inline constexpr StringView kBodyLabel = "__vexil_body";
+
+// Whether the function is declared to return `!`: it never returns, so `ret` and
+// `err` have nothing to record and it takes the shape without events.
+bool never_returns(ast::Signature signature);
+
+// Whether the body runs in the labelled block: a synchronous function with `ret` or
+// `err` that can return.
+bool runs_in_labelled_block(ast::Signature signature, const attr::InstrumentArgs& args);
 
 // `break '__vexil_body` at `span`, resolved at the call site, where the block that
 // carries the label is: a `return` written by a declarative macro has that macro's

@@ -81,7 +81,11 @@ TokenStream gen_function(const MaybeItemFnView& fn, attr::InstrumentArgs&& args,
     TokenStream warnings = args.warnings();
 
     bool is_async = fn.signature.async_token() != nullptr;
-    bool in_labelled_block = !is_async && (args.ret_args || args.err_args);
+    if (never_returns(fn.signature)) {
+        args.ret_args.reset();
+        args.err_args.reset();
+    }
+    bool in_labelled_block = runs_in_labelled_block(fn.signature, args);
     TokenStream shim = shim_for(fn.signature, in_labelled_block);
     TokenStream block = shim_and_body.expand(Span::call_site(), {{"shim", shim}, {"body", fn.body_tokens}});
 
