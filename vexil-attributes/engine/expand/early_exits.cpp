@@ -63,8 +63,7 @@ Element* route_return(Element& e) {
 // `e?` becomes the match above, in parentheses so that it reads as one operand
 // wherever `e?` stood (`x?.len()` at the start of a statement), every generated token
 // at the place of `?`, where the compiler reports a failed conversion, resolved at the
-// call site as the label is. Gives the
-// operand's element, to be walked next.
+// call site as the label is. Gives the operand's element, to be walked next.
 Element* route_try(Element& e) {
     Node& tried = e.node();
     Element* operand = exit_expr_child(tried);
@@ -104,13 +103,13 @@ bool has_own_exits(const Node& node) {
 }
 
 // The standard macros that evaluate their arguments in place, as expressions, so that
-// an exit in them leaves the function. `assert!` and `debug_assert!` are not among
-// them: their message quotes the condition as written.
+// an exit in them leaves the function. `assert!`, `debug_assert!` and `dbg!` are not
+// among them: what they print quotes their arguments as written.
 bool evaluates_arguments_in_place(StringView name) {
     static constexpr StringView names[] = {
-        "assert_eq", "assert_ne", "dbg",    "debug_assert_eq", "debug_assert_ne", "eprint", "eprintln",
-        "format",    "format_args", "panic", "print",           "println",         "todo",   "unimplemented",
-        "unreachable", "vec",    "write",  "writeln"};
+        "assert_eq", "assert_ne", "debug_assert_eq", "debug_assert_ne", "eprint", "eprintln", "format",
+        "format_args", "panic", "print", "println", "todo", "unimplemented", "unreachable", "vec", "write",
+        "writeln"};
     for (StringView n : names)
         if (n == name) return true;
     return false;
