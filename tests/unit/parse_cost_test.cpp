@@ -95,5 +95,33 @@ TEST(ParseCost, NestedInputsCostLinearWork) {
     }
 }
 
+// Expression fragments that macros pass on level by level, each inside a const block
+// or a block of the one around it (`Box<{ $e }>`): the group in statement position is
+// tried as an expression, and the operand then reads the same group. Every doubling of
+// the depth must about double the work; reading a group again per enclosing level
+// (quadratic) would quadruple it.
+TEST(ParseCost, StatementGroupsInBlocksCostLinearWork) {
+    const Case cases[] = {
+        {"const block in turbofish", parse_expr, "f::<Box<{ «", "0", "» }>>()", 0, true},
+        {"const block in a path's generics", parse_expr, "Box::<{ «", "0", "» }>::new()", 0, true},
+        {"block in a group in a const block", parse_expr, "f::<{ «{ ", "0", " }» }>()", 0, true},
+        {"binary operand in a const block", parse_expr, "f::<{ «1 + ", "0", "» }>()", 0, true},
+        {"blocks of groups", parse_expr, "{ «", "0", "» }", 0, true},
+        {"const block in a type", parse_type, "Box<{ «f::<", "u8", ">()» }>", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t previous = 0;
+        for (int depth : {25, 50, 100, 200}) {
+            Outcome o = parse_counting(c.parse, nest(c.open, c.core, c.close, depth));
+            EXPECT_EQ(o.ok, c.ok) << depth;
+            if (previous) {
+                EXPECT_LE(o.work, previous * 5 / 2) << "depth " << depth << ": " << previous << " -> " << o.work;
+            }
+            previous = o.work;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexil

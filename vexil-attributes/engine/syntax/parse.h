@@ -143,6 +143,7 @@ public:
     struct TrialStart {
         int peak = 0;
         uint32_t limit_hits = 0;
+        uint32_t trial_leftovers = 0;
     };
     TrialStart begin_trial() const;
     void remember(Trial trial, TrialStart start, bool ok) const;
@@ -155,6 +156,20 @@ public:
         remember(which, start, ok);
         return ok;
     }
+
+    // A fork for a trial whose node may be kept: streams nested in it count the tokens
+    // they leave unread, which the read that takes the node would have recorded.
+    ParseStream trial_fork() const;
+    // The expression read of the invisible group next (a GroupExpr node), made by the
+    // trial `trial` that has just held on a trial fork, kept for the read that follows
+    // at the same group: without it, a trial and the read after it would read every
+    // group twice, and groups nested in one another once per enclosing level. Kept only
+    // when the trial met no nesting check and left no tokens unread in a group; one
+    // node is kept at a time.
+    void keep_group_expr(Trial trial, NodeBox node) const;
+    // The kept node when it was made at the next tree and the levels it used are still
+    // free; null otherwise. The caller consumes the group.
+    NodeBox take_group_expr() const;
 
     // The tokens not yet consumed, as a stream.
     TokenStream remaining() const;
@@ -171,6 +186,7 @@ private:
     struct Kept {
         bool ok = false;
         bool met_limit = false;  // the trial failed a nesting check: it holds at its depth only
+        bool left_tokens = false;  // a group nested in the trial fork was left unread
         int reach = 0;           // levels it entered beyond its start
         int depth = 0;
     };
@@ -186,6 +202,13 @@ private:
         uint64_t work = 0;
         int peak = 0;             // deepest level entered since the innermost trial began
         uint32_t limit_hits = 0;  // nesting checks failed
+        uint32_t trial_leftovers = 0;  // streams nested in trial forks left unread
+        struct KeptExpr {
+            const TokenBuffer* buffer = nullptr;
+            uint32_t position = 0;
+            int reach = 0;
+            NodeBox node;
+        } kept_expr;
         Memo* memo = nullptr;
         uintptr_t stack_floor = 0;  // the thread's StackBudget when the parse began
         // The last chain of invisible groups read through: from `start`, groups that
@@ -215,6 +238,8 @@ private:
     Shared* shared_;  // counted by `streams`
     bool records_leftovers_ = false;  // nested, not inside a fork
     bool speculative_ = false;        // a fork, or nested in one
+    bool trial_root_ = false;         // made by trial_fork
+    bool in_trial_ = false;           // nested in a trial fork (not through another fork)
 };
 
 struct ParsedGroup {
