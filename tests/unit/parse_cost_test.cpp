@@ -95,11 +95,11 @@ TEST(ParseCost, NestedInputsCostLinearWork) {
     }
 }
 
-// Expression fragments that macros pass on level by level, each inside a const block
-// or a block of the one around it (`Box<{ $e }>`): the group in statement position is
-// tried as an expression, and the operand then reads the same group. Every doubling of
-// the depth must about double the work; reading a group again per enclosing level
-// (quadratic) would quadruple it.
+// Fragments that macros pass on level by level, each inside a const block or a block
+// of the one around it (`Box<{ $e }>`): the group in statement position is tried as an
+// expression; the operand then reads the same group, or the statement read does when
+// the trial failed. Every doubling of the depth must about double the work; reading a
+// group again per enclosing level (quadratic) would quadruple it.
 TEST(ParseCost, StatementGroupsInBlocksCostLinearWork) {
     const Case cases[] = {
         {"const block in turbofish", parse_expr, "f::<Box<{ «", "0", "» }>>()", 0, true},
@@ -108,6 +108,11 @@ TEST(ParseCost, StatementGroupsInBlocksCostLinearWork) {
         {"binary operand in a const block", parse_expr, "f::<{ «1 + ", "0", "» }>()", 0, true},
         {"blocks of groups", parse_expr, "{ «", "0", "» }", 0, true},
         {"const block in a type", parse_type, "Box<{ «f::<", "u8", ">()» }>", 0, true},
+        // Groups that are no expression: read as statements, which fail or hold.
+        {"every level fails", parse_expr, "f::<Box<{ «f::<Box<{ «", "0 +", "» }>>()» }>>()", 0, false},
+        {"comparisons chained in a type", parse_type, "Box<{ «", "0", "» }>", 0, false},
+        {"statement fragments", parse_expr, "{ «let _ = { ", "0", " };» 1 }", 0, true},
+        {"statement fragments, the innermost fails", parse_expr, "{ «let _ = { ", "let", " };» 1 }", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,6 +87,7 @@ struct ParseStream::Memo {
     };
     PodVector<Slot> slots;
     size_t used = 0;
+    ObjectVector<SyntaxError> errors;  // of the kept reads that failed
 
     static size_t hash(const TrialKey& k) {
         uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.buffer)) * 0x9E3779B97F4A7C15ull;
@@ -424,8 +425,16 @@ Status ParseStream::enter_nesting() {
 // at this token (the first guard of the trial then adds no level) and, for a trial that
 // met the nesting limit, the depth.
 ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
-    bool mark_here = shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
-    return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
+    return trial_key_at(trial, at_depth, pos_, mark_here_is_nesting_mark());
+}
+
+ParseStream::TrialKey ParseStream::trial_key_at(Trial trial, bool at_depth, uint32_t position,
+                                                bool mark_here) const {
+    return {buffer_.get(), position, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
+}
+
+bool ParseStream::mark_here_is_nesting_mark() const {
+    return shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
 }
 
 PodOptional<bool> ParseStream::recall(Trial trial) const {
@@ -464,6 +473,30 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     if (pos_ >= end_) return;
     if (!shared_->memo) shared_->memo = new Memo();
     shared_->memo->put(trial_key(trial, k.met_limit), k);
+}
+
+const SyntaxError* ParseStream::recall_failure(Trial trial) const {
+    if (pos_ >= end_ || !shared_->memo) return nullptr;
+    Shared& s = *shared_;
+    const Kept* k = s.memo->find(trial_key(trial, false));
+    if (!k || k->ok || k->met_limit || s.depth + k->reach > max_nesting) return nullptr;
+    if (s.depth + k->reach > s.peak) s.peak = s.depth + k->reach;
+    return &s.memo->errors[k->error];
+}
+
+void ParseStream::remember_read(Trial trial, TrialStart start, uint32_t position, bool mark_here,
+                                const SyntaxError* error) const {
+    Shared& s = *shared_;
+    Kept k;
+    k.met_limit = s.limit_hits != start.limit_hits;
+    k.reach = s.peak - s.depth;
+    k.depth = s.depth;
+    if (start.peak > s.peak) s.peak = start.peak;
+    if (!error || k.met_limit) return;
+    if (!s.memo) s.memo = new Memo();
+    k.error = uint32_t(s.memo->errors.size());
+    s.memo->errors.push_back(*error);
+    s.memo->put(trial_key_at(trial, /*at_depth=*/false, position, mark_here), k);
 }
 
 void ParseStream::keep_group_expr(Trial trial, NodeBox node) const {

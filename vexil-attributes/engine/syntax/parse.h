@@ -136,7 +136,7 @@ public:
     // outcome of that trial is kept for the group, with the nesting levels it used, so a
     // later attempt that reaches the same group does not read it again: without this,
     // groups nested in one another would be read twice per level.
-    enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath };
+    enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath, StmtGroupRead };
     // The kept outcome of `trial` at the next tree, when it holds at the current depth.
     PodOptional<bool> recall(Trial trial) const;
     // Brackets one trial at the current position: `begin_trial` before it, `remember` after.
@@ -171,6 +171,21 @@ public:
     // free; null otherwise. The caller consumes the group.
     NodeBox take_group_expr() const;
 
+    // A read of the group next that is made once per parse when it fails: its error is
+    // kept like a trial's outcome, so that a read reached again, because an enclosing
+    // reading failed and another is tried, fails the same way without reading. A read
+    // that failed a nesting check is not kept.
+    template <class Read>
+    Result<NodeBox> read_once(Trial which, Read&& read) {
+        if (const SyntaxError* failed = recall_failure(which)) return SyntaxError(*failed);
+        uint32_t at = pos_;
+        bool mark_here = mark_here_is_nesting_mark();
+        TrialStart start = begin_trial();
+        Result<NodeBox> result = read();
+        remember_read(which, start, at, mark_here, result.ok() ? nullptr : &result.error());
+        return result;
+    }
+
     // The tokens not yet consumed, as a stream.
     TokenStream remaining() const;
     uint32_t position() const { return pos_; }
@@ -189,6 +204,7 @@ private:
         bool left_tokens = false;  // a group nested in the trial fork was left unread
         int reach = 0;           // levels it entered beyond its start
         int depth = 0;
+        uint32_t error = 0;  // of a kept read that failed: its index among the memo's errors
     };
     struct TrialKey;
     struct Memo;  // the kept trials, made by the first one
@@ -222,6 +238,11 @@ private:
         } chain;
     };
     TrialKey trial_key(Trial trial, bool at_depth) const;
+    TrialKey trial_key_at(Trial trial, bool at_depth, uint32_t position, bool mark_here) const;
+    bool mark_here_is_nesting_mark() const;
+    const SyntaxError* recall_failure(Trial trial) const;
+    void remember_read(Trial trial, TrialStart start, uint32_t position, bool mark_here,
+                       const SyntaxError* error) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 Shared* shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const noexcept;  // buffer index of the n-th tree ahead, or end_

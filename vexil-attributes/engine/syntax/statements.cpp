@@ -177,7 +177,9 @@ Result<NodeBox> parse_stmt(ParseStream& input) {
     if (input.peek_group(Delimiter::None) && !peek_stmt_group_expr(input)) {
         NestingGuard guard(input);
         if (guard.exceeded()) return guard.error();
-        return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
+        return input.read_once(ParseStream::Trial::StmtGroupRead, [&] {
+            return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
+        });
     }
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
     ParseStream after = skip_outer_attrs(input);
