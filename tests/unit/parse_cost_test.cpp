@@ -95,5 +95,38 @@ TEST(ParseCost, NestedInputsCostLinearWork) {
     }
 }
 
+// Fragments that macros pass on level by level, each inside a const block or a block
+// of the one around it (`Box<{ $e }>`): the group in statement position is tried as an
+// expression; the operand then reads the same group, or the statement read does when
+// the trial failed. Every doubling of the depth must about double the work; reading a
+// group again per enclosing level (quadratic) would quadruple it.
+TEST(ParseCost, StatementGroupsInBlocksCostLinearWork) {
+    const Case cases[] = {
+        {"const block in turbofish", parse_expr, "f::<Box<{ «", "0", "» }>>()", 0, true},
+        {"const block in a path's generics", parse_expr, "Box::<{ «", "0", "» }>::new()", 0, true},
+        {"block in a group in a const block", parse_expr, "f::<{ «{ ", "0", " }» }>()", 0, true},
+        {"binary operand in a const block", parse_expr, "f::<{ «1 + ", "0", "» }>()", 0, true},
+        {"blocks of groups", parse_expr, "{ «", "0", "» }", 0, true},
+        {"const block in a type", parse_type, "Box<{ «f::<", "u8", ">()» }>", 0, true},
+        // Groups that are no expression: read as statements, which fail or hold.
+        {"every level fails", parse_expr, "f::<Box<{ «f::<Box<{ «", "0 +", "» }>>()» }>>()", 0, false},
+        {"comparisons chained in a type", parse_type, "Box<{ «", "0", "» }>", 0, false},
+        {"statement fragments", parse_expr, "{ «let _ = { ", "0", " };» 1 }", 0, true},
+        {"statement fragments, the innermost fails", parse_expr, "{ «let _ = { ", "let", " };» 1 }", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t previous = 0;
+        for (int depth : {25, 50, 100, 200}) {
+            Outcome o = parse_counting(c.parse, nest(c.open, c.core, c.close, depth));
+            EXPECT_EQ(o.ok, c.ok) << depth;
+            if (previous) {
+                EXPECT_LE(o.work, previous * 5 / 2) << "depth " << depth << ": " << previous << " -> " << o.work;
+            }
+            previous = o.work;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vexil

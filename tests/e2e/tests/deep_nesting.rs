@@ -40,3 +40,71 @@ fn deeply_nested_body_compiles_and_runs() {
     assert!(ran.status.success(), "{}", ran.stderr);
     assert_eq!(ran.stdout.trim(), (DEPTH + 1).to_string());
 }
+
+/// A crate that raises `recursion_limit` has rustc accept a parameter type 1,000
+/// generics deep; bodies 2,000 levels deep in the forms rustc's parser reads by default
+/// (prefix operators, operator and method chains). Each instrumented function returns
+/// what the same function without the attribute returns.
+#[test]
+fn deep_signature_and_bodies_under_a_raised_recursion_limit() {
+    const TYPE_DEPTH: usize = 1000;
+    const BODY_DEPTH: usize = 2000;
+    let toolchain = Toolchain::locate().unwrap();
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR")).join("deep_recursion_limit");
+    std::fs::create_dir_all(&dir).unwrap();
+    let source = dir.join("deep_limit.rs");
+    let ty = format!("{}u8{}", "Option<".repeat(TYPE_DEPTH), ">".repeat(TYPE_DEPTH));
+    let bodies = [
+        ("nots", format!("{}x", "!".repeat(BODY_DEPTH))),
+        ("derefs", format!("{}{}x", "*".repeat(BODY_DEPTH), "&".repeat(BODY_DEPTH))),
+        ("negations", format!("{}(x as i64)", "-".repeat(BODY_DEPTH))),
+        ("sums", format!("x{}", " + 1".repeat(BODY_DEPTH))),
+        ("methods", format!("x{}", ".clone()".repeat(BODY_DEPTH))),
+    ];
+    let mut program = String::from("#![recursion_limit = \"4096\"]\n");
+    let mut calls = String::new();
+    for (prefix, attr) in [("plain", ""), ("traced", "#[vexil_attributes::instrument]\n")] {
+        program += &format!("{attr}fn {prefix}_deep_type(x: {ty}) -> bool {{ x.is_none() }}\n");
+        for (name, body) in &bodies {
+            program += &format!("{attr}fn {prefix}_{name}(x: u64) -> String {{ format!(\"{{:?}}\", {body}) }}\n");
+        }
+    }
+    calls += "    println!(\"{} {}\", plain_deep_type(None), traced_deep_type(None));\n";
+    for (name, _) in &bodies {
+        calls += &format!("    println!(\"{{}} {{}}\", plain_{name}(7), traced_{name}(7));\n");
+    }
+    program += &format!(
+        "fn main() {{\n\
+         let recorder = vexil::recording::Recorder::new();\n\
+         vexil::collector::with_default(recorder.clone(), || {{\n{calls}}});\n\
+         for line in recorder.recording().lines() {{ if line.starts_with(\"new \") {{ println!(\"{{line}}\"); }} }}\n\
+         }}\n"
+    );
+    std::fs::write(&source, program).unwrap();
+
+    let mut command = toolchain.rustc(&source, &dir);
+    command.args(["--crate-type=bin", "--crate-name=deep_limit"]);
+    let compiled = run_with_timeout(command, Duration::from_secs(180)).unwrap();
+    if !compiled.status.success() {
+        let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
+            Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
+            Err(_) => vec![compiled.stderr.clone()],
+        };
+        panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
+    }
+
+    let binary = dir.join(format!("deep_limit{}", std::env::consts::EXE_SUFFIX));
+    let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
+    assert!(ran.status.success(), "{}", ran.stderr);
+    // Each pair is the plain function's result and the instrumented one's, then the
+    // spans that the instrumented calls opened, with their parameter.
+    let mut expected = vec!["true true".to_string()];
+    for value in [7, 7, 7, 7 + BODY_DEPTH, 7] {
+        expected.push(format!("{value} {value}"));
+    }
+    expected.push("new traced_deep_type{x=None}".to_string());
+    for (name, _) in &bodies {
+        expected.push(format!("new traced_{name}{{x=7}}"));
+    }
+    assert_eq!(ran.stdout.lines().collect::<Vec<_>>(), expected);
+}

@@ -275,6 +275,10 @@ Result<NodeBox> parse_group_operand(ParseStream& input, Restrictions r) {
         });
         if (path) return parse_path_start(input, r);
     }
+    if (NodeBox kept = input.take_group_expr()) {
+        input.bump();
+        return kept;
+    }
     return parse_invisible_group(input, NodeKind::GroupExpr, parse_expr);
 }
 

@@ -87,6 +87,7 @@ struct ParseStream::Memo {
     };
     PodVector<Slot> slots;
     size_t used = 0;
+    ObjectVector<SyntaxError> errors;  // of the kept reads that failed
 
     static size_t hash(const TrialKey& k) {
         uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.buffer)) * 0x9E3779B97F4A7C15ull;
@@ -151,12 +152,15 @@ ParseStream::ParseStream(ParseStream&& o) noexcept
       delimiter_(o.delimiter_),
       shared_(std::exchange(o.shared_, nullptr)),
       records_leftovers_(std::exchange(o.records_leftovers_, false)),
-      speculative_(o.speculative_) {}
+      speculative_(o.speculative_),
+      trial_root_(o.trial_root_),
+      in_trial_(std::exchange(o.in_trial_, false)) {}
 
 ParseStream::~ParseStream() {
     if (!shared_) return;
     if (records_leftovers_ && pos_ != end_ && !shared_->unexpected)
         shared_->unexpected = Unexpected{current_span(), delimiter_};
+    if (in_trial_ && pos_ != end_) ++shared_->trial_leftovers;
     if (--shared_->streams == 0) {
         delete shared_->memo;
         delete shared_;
@@ -369,6 +373,12 @@ ParseStream ParseStream::fork() const {
     return f;
 }
 
+ParseStream ParseStream::trial_fork() const {
+    ParseStream f = fork();
+    f.trial_root_ = true;
+    return f;
+}
+
 void ParseStream::advance_to(const ParseStream& fork) { pos_ = fork.pos_; }
 
 Result<ParsedGroup> ParseStream::parse_group(Delimiter delimiter) {
@@ -384,6 +394,7 @@ ParseStream ParseStream::nested(const TokenTree& group) const {
     ParseStream s(inner.buffer(), inner.begin_index(), inner.end_index(), group.span_close(), group.delimiter(),
                   shared_, /*records_leftovers=*/!speculative_);
     s.speculative_ = speculative_;
+    s.in_trial_ = in_trial_ || trial_root_;
     return s;
 }
 
@@ -414,8 +425,16 @@ Status ParseStream::enter_nesting() {
 // at this token (the first guard of the trial then adds no level) and, for a trial that
 // met the nesting limit, the depth.
 ParseStream::TrialKey ParseStream::trial_key(Trial trial, bool at_depth) const {
-    bool mark_here = shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
-    return {buffer_.get(), pos_, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
+    return trial_key_at(trial, at_depth, pos_, mark_here_is_nesting_mark());
+}
+
+ParseStream::TrialKey ParseStream::trial_key_at(Trial trial, bool at_depth, uint32_t position,
+                                                bool mark_here) const {
+    return {buffer_.get(), position, int(trial) * 2 + (mark_here ? 1 : 0), at_depth ? shared_->depth : -1};
+}
+
+bool ParseStream::mark_here_is_nesting_mark() const {
+    return shared_->mark.buffer == buffer_.get() && shared_->mark.position == pos_;
 }
 
 PodOptional<bool> ParseStream::recall(Trial trial) const {
@@ -438,7 +457,7 @@ PodOptional<bool> ParseStream::recall(Trial trial) const {
 }
 
 ParseStream::TrialStart ParseStream::begin_trial() const {
-    TrialStart start{shared_->peak, shared_->limit_hits};
+    TrialStart start{shared_->peak, shared_->limit_hits, shared_->trial_leftovers};
     shared_->peak = shared_->depth;
     return start;
 }
@@ -447,12 +466,54 @@ void ParseStream::remember(Trial trial, TrialStart start, bool ok) const {
     Kept k;
     k.ok = ok;
     k.met_limit = shared_->limit_hits != start.limit_hits;
+    k.left_tokens = shared_->trial_leftovers != start.trial_leftovers;
     k.reach = shared_->peak - shared_->depth;
     k.depth = shared_->depth;
     if (start.peak > shared_->peak) shared_->peak = start.peak;
     if (pos_ >= end_) return;
     if (!shared_->memo) shared_->memo = new Memo();
     shared_->memo->put(trial_key(trial, k.met_limit), k);
+}
+
+const SyntaxError* ParseStream::recall_failure(Trial trial) const {
+    if (pos_ >= end_ || !shared_->memo) return nullptr;
+    Shared& s = *shared_;
+    const Kept* k = s.memo->find(trial_key(trial, false));
+    if (!k || k->ok || k->met_limit || s.depth + k->reach > max_nesting) return nullptr;
+    if (s.depth + k->reach > s.peak) s.peak = s.depth + k->reach;
+    return &s.memo->errors[k->error];
+}
+
+void ParseStream::remember_read(Trial trial, TrialStart start, uint32_t position, bool mark_here,
+                                const SyntaxError* error) const {
+    Shared& s = *shared_;
+    Kept k;
+    k.met_limit = s.limit_hits != start.limit_hits;
+    k.reach = s.peak - s.depth;
+    k.depth = s.depth;
+    if (start.peak > s.peak) s.peak = start.peak;
+    if (!error || k.met_limit) return;
+    if (!s.memo) s.memo = new Memo();
+    k.error = uint32_t(s.memo->errors.size());
+    s.memo->errors.push_back(*error);
+    s.memo->put(trial_key_at(trial, /*at_depth=*/false, position, mark_here), k);
+}
+
+void ParseStream::keep_group_expr(Trial trial, NodeBox node) const {
+    if (pos_ >= end_ || !shared_->memo) return;
+    const Kept* k = shared_->memo->find(trial_key(trial, false));
+    if (!k || !k->ok || k->met_limit || k->left_tokens) return;
+    shared_->kept_expr = Shared::KeptExpr{buffer_.get(), pos_, k->reach, std::move(node)};
+}
+
+NodeBox ParseStream::take_group_expr() const {
+    Shared::KeptExpr& kept = shared_->kept_expr;
+    if (!kept.node || kept.buffer != buffer_.get() || kept.position != pos_) return NodeBox();
+    Shared& s = *shared_;
+    // The same levels as the read it stands for; an enclosing trial counts them.
+    if (s.depth + kept.reach > max_nesting) return NodeBox();
+    if (s.depth + kept.reach > s.peak) s.peak = s.depth + kept.reach;
+    return std::move(kept.node);
 }
 
 void ParseStream::leave_nesting() { --shared_->depth; }

@@ -136,13 +136,14 @@ public:
     // outcome of that trial is kept for the group, with the nesting levels it used, so a
     // later attempt that reaches the same group does not read it again: without this,
     // groups nested in one another would be read twice per level.
-    enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath };
+    enum class Trial : uint8_t { GenericArgType, StmtGroupExpr, OperandGroupPath, StmtGroupRead };
     // The kept outcome of `trial` at the next tree, when it holds at the current depth.
     PodOptional<bool> recall(Trial trial) const;
     // Brackets one trial at the current position: `begin_trial` before it, `remember` after.
     struct TrialStart {
         int peak = 0;
         uint32_t limit_hits = 0;
+        uint32_t trial_leftovers = 0;
     };
     TrialStart begin_trial() const;
     void remember(Trial trial, TrialStart start, bool ok) const;
@@ -154,6 +155,35 @@ public:
         bool ok = attempt();
         remember(which, start, ok);
         return ok;
+    }
+
+    // A fork for a trial whose node may be kept: streams nested in it count the tokens
+    // they leave unread, which the read that takes the node would have recorded.
+    ParseStream trial_fork() const;
+    // The expression read of the invisible group next (a GroupExpr node), made by the
+    // trial `trial` that has just held on a trial fork, kept for the read that follows
+    // at the same group: without it, a trial and the read after it would read every
+    // group twice, and groups nested in one another once per enclosing level. Kept only
+    // when the trial met no nesting check and left no tokens unread in a group; one
+    // node is kept at a time.
+    void keep_group_expr(Trial trial, NodeBox node) const;
+    // The kept node when it was made at the next tree and the levels it used are still
+    // free; null otherwise. The caller consumes the group.
+    NodeBox take_group_expr() const;
+
+    // A read of the group next that is made once per parse when it fails: its error is
+    // kept like a trial's outcome, so that a read reached again, because an enclosing
+    // reading failed and another is tried, fails the same way without reading. A read
+    // that failed a nesting check is not kept.
+    template <class Read>
+    Result<NodeBox> read_once(Trial which, Read&& read) {
+        if (const SyntaxError* failed = recall_failure(which)) return SyntaxError(*failed);
+        uint32_t at = pos_;
+        bool mark_here = mark_here_is_nesting_mark();
+        TrialStart start = begin_trial();
+        Result<NodeBox> result = read();
+        remember_read(which, start, at, mark_here, result.ok() ? nullptr : &result.error());
+        return result;
     }
 
     // The tokens not yet consumed, as a stream.
@@ -171,8 +201,10 @@ private:
     struct Kept {
         bool ok = false;
         bool met_limit = false;  // the trial failed a nesting check: it holds at its depth only
+        bool left_tokens = false;  // a group nested in the trial fork was left unread
         int reach = 0;           // levels it entered beyond its start
         int depth = 0;
+        uint32_t error = 0;  // of a kept read that failed: its index among the memo's errors
     };
     struct TrialKey;
     struct Memo;  // the kept trials, made by the first one
@@ -186,6 +218,13 @@ private:
         uint64_t work = 0;
         int peak = 0;             // deepest level entered since the innermost trial began
         uint32_t limit_hits = 0;  // nesting checks failed
+        uint32_t trial_leftovers = 0;  // streams nested in trial forks left unread
+        struct KeptExpr {
+            const TokenBuffer* buffer = nullptr;
+            uint32_t position = 0;
+            int reach = 0;
+            NodeBox node;
+        } kept_expr;
         Memo* memo = nullptr;
         uintptr_t stack_floor = 0;  // the thread's StackBudget when the parse began
         // The last chain of invisible groups read through: from `start`, groups that
@@ -199,6 +238,11 @@ private:
         } chain;
     };
     TrialKey trial_key(Trial trial, bool at_depth) const;
+    TrialKey trial_key_at(Trial trial, bool at_depth, uint32_t position, bool mark_here) const;
+    bool mark_here_is_nesting_mark() const;
+    const SyntaxError* recall_failure(Trial trial) const;
+    void remember_read(Trial trial, TrialStart start, uint32_t position, bool mark_here,
+                       const SyntaxError* error) const;
     ParseStream(BufferRef buffer, uint32_t pos, uint32_t end, Span scope, Delimiter delimiter,
                 Shared* shared, bool records_leftovers);
     uint32_t index_ahead(size_t n) const noexcept;  // buffer index of the n-th tree ahead, or end_
@@ -215,6 +259,8 @@ private:
     Shared* shared_;  // counted by `streams`
     bool records_leftovers_ = false;  // nested, not inside a fork
     bool speculative_ = false;        // a fork, or nested in one
+    bool trial_root_ = false;         // made by trial_fork
+    bool in_trial_ = false;           // nested in a trial fork (not through another fork)
 };
 
 struct ParsedGroup {

@@ -153,17 +153,33 @@ Result<NodeBox> parse_fragment_stmt(ParseStream& input) {
     return parse_stmt(input);
 }
 
+// Whether the invisible group next holds one whole expression.
+bool peek_stmt_group_expr(const ParseStream& input) {
+    NodeBox read;
+    bool holds = input.trial(ParseStream::Trial::StmtGroupExpr, [&] {
+        ParseStream fork = input.trial_fork();
+        Result<NodeBox> group = parse_invisible_group(fork, NodeKind::GroupExpr, parse_expr);
+        if (!group.ok()) return false;
+        read = std::move(group).value();
+        return true;
+    });
+    if (read) input.keep_group_expr(ParseStream::Trial::StmtGroupExpr, std::move(read));
+    return holds;
+}
+
 }  // namespace
 
 // stmt := `;` | let | macro-stmt | item | expr `;`? | invisible-group(stmt)
 Result<NodeBox> parse_stmt(ParseStream& input) {
     // A `$s:stmt` or `$i:item` fragment. An expression fragment is an operand instead,
     // which operators and a `;` may follow.
-    if (input.peek_group(Delimiter::None) &&
-        !input.trial(ParseStream::Trial::StmtGroupExpr, [&] { return peek_invisible_group_holding(input, parse_expr); })) {
+    // The expression read is kept for the operand that then reads the group.
+    if (input.peek_group(Delimiter::None) && !peek_stmt_group_expr(input)) {
         NestingGuard guard(input);
         if (guard.exceeded()) return guard.error();
-        return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
+        return input.read_once(ParseStream::Trial::StmtGroupRead, [&] {
+            return parse_invisible_group(input, NodeKind::GroupStmt, parse_fragment_stmt);
+        });
     }
     if (peek_inner_attr(input)) return input.error("an inner attribute is not permitted in this context");
     ParseStream after = skip_outer_attrs(input);
