@@ -99,7 +99,8 @@ void BM_ExpansionPeakBytesPerToken(benchmark::State& state) {
                            {request.records.data() + request.arg_records, item_records},
                            reinterpret_cast<const uint8_t*>(request.text.data()),
                            request.text.size(),
-                           request.span_count};
+                           request.span_count,
+                           0};
     size_t peak = 0;
     for (auto _ : state) {
         VexilExpandOutput out{};

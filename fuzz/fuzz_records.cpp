@@ -168,9 +168,21 @@ const char* malformed_output(const VexilExpandOutput& out, uint32_t span_count) 
     return nullptr;
 }
 
-Outcome expand(const VexilExpandInput& input) {
+// As the plug-in calls the engine, without its deep thread: input too deep for the
+// default budget is asked again with that budget named, which reads it as far as it can.
+Outcome expand(const VexilExpandInput& request) {
+    VexilExpandInput input = request;
     VexilExpandOutput out{};
     int32_t status = vexil_expand(&input, &out);
+    if (status == VEXIL_STATUS_NEEDS_DEEP_STACK) {
+        if (out.record_count != 0) {
+            std::fprintf(stderr, "fuzz_records: output beside a request for a deep stack\n");
+            std::abort();
+        }
+        vexil_expand_output_free(&out);
+        input.stack_budget = VEXIL_CALLER_STACK_BUDGET;
+        status = vexil_expand(&input, &out);
+    }
     Outcome o{status, {}};
     auto* records = reinterpret_cast<const unsigned char*>(out.records);
     o.bytes.assign(records, records + out.record_count * sizeof(VexilTokenRecord));
@@ -201,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            {b.records.data() + b.arg_records, b.records.size() - b.arg_records},
                            reinterpret_cast<const uint8_t*>(b.text.data()),
                            b.text.size(),
-                           Builder::span_count};
+                           Builder::span_count,
+                           0};
     Outcome first = expand(input);
     if (first.status == VEXIL_STATUS_INTERNAL_ERROR) {
         std::fprintf(stderr, "fuzz_records: internal error\n");

@@ -113,7 +113,8 @@ struct Input {
                 {records.data() + arg_records, records.size() - arg_records},
                 reinterpret_cast<const uint8_t*>(text.data()),
                 text.size(),
-                span_count};
+                span_count,
+                0};
     }
 };
 

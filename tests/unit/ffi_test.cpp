@@ -8,6 +8,7 @@
 #include "ffi/bridge_abi.h"
 #include "ffi/compact_output.h"
 #include "entry/instrument.h"
+#include "test_util.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -419,34 +420,45 @@ TEST(FfiCompact, DeepGeneratedNestingIsWrittenAsRecords) {
     EXPECT_EQ(out.records.back().kind, VEXIL_TOKEN_SOURCE);
 }
 
-// The engine as a whole, on an item and on arguments nested 100,000 deep: it answers,
-// and the statements of the item's body, passed through unchanged, come back as the
-// contents of the compiler's own body group.
-TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
+// vexil_expand on `input` with its stack budget set to `budget`, called on a thread
+// with a stack for that budget where `deep_stack` says so, as the plug-in does.
+int32_t expand_within(VexilExpandInput input, size_t budget, bool deep_stack, VexilExpandOutput* out) {
+    input.stack_budget = budget;
+    int32_t status = -1;
+    if (deep_stack)
+        test::on_deep_stack([&] { status = vexil_expand(&input, out); });
+    else
+        status = vexil_expand(&input, out);
+    return status;
+}
+
+// `fn deep() { ... }` (with `const` when `is_const`) around `x` in `depth` parentheses.
+RecordWriter deep_body(size_t depth, bool is_const) {
     RecordWriter item;
+    if (is_const) item.ident("const");
     item.ident("fn");
     item.ident("deep");
     item.open(VEXIL_DELIMITER_PARENTHESIS);
     item.close();
     item.open(VEXIL_DELIMITER_BRACE);
-    uint32_t body = item.records.back().span;
-    for (size_t i = 0; i < kDeep; ++i) item.open(VEXIL_DELIMITER_PARENTHESIS);
+    for (size_t i = 0; i < depth; ++i) item.open(VEXIL_DELIMITER_PARENTHESIS);
     item.ident("x");
-    for (size_t i = 0; i < kDeep; ++i) item.close();
+    for (size_t i = 0; i < depth; ++i) item.close();
     item.close();
+    return item;
+}
+
+// The engine as a whole on deep input, called as the plug-in calls it: with the
+// default budget, then, when that asks for it, on a deep stack with the deep budget,
+// or with the caller's budget named (what the plug-in falls back to without a thread).
+// A body that is not read, and arguments that fail before their nest, are no reason
+// for a deep stack; a `const fn`'s body is read, and only the deep stack reads it whole
+// and refuses the function. Where the body is kept, its statements, passed through
+// unchanged, come back as the contents of the compiler's own body group.
+TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     RecordWriter no_args;
-
-    VexilExpandInput input{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
-                           item.text.size(), item.span_count};
-    VexilExpandOutput out{};
-    ASSERT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
-    bool found_statements = false;
-    for (size_t i = 0; i < out.record_count; ++i)
-        found_statements = found_statements ||
-                           (out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == body);
-    EXPECT_TRUE(found_statements);
-    vexil_expand_output_free(&out);
-
+    RecordWriter plain = deep_body(kDeep, /*is_const=*/false);
+    RecordWriter refused = deep_body(2000, /*is_const=*/true);
     // The same depth in the arguments, with a plain item.
     RecordWriter both = nested(kDeep);
     size_t arg_records = both.records.size();
@@ -458,10 +470,52 @@ TEST(FfiExpand, SurvivesHundredThousandNestedGroups) {
     both.close();
     VexilTokens args{both.records.data(), arg_records};
     VexilTokens plain_item{both.records.data() + arg_records, both.records.size() - arg_records};
-    VexilExpandInput deep_args{args, plain_item, reinterpret_cast<const uint8_t*>(both.text.data()), both.text.size(),
-                               both.span_count};
-    EXPECT_EQ(vexil_expand(&deep_args, &out), VEXIL_STATUS_OK) << message_of(out);
-    vexil_expand_output_free(&out);
+
+    auto request = [&](const RecordWriter& item) {
+        return VexilExpandInput{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
+                                item.text.size(), item.span_count, 0};
+    };
+    enum Answer { Deeper, Contents, NoContents };
+    struct Case {
+        const char* name;
+        VexilExpandInput input;
+        uint32_t body;  // span id of the item's body group
+        Answer by_default, on_deep_stack, within_caller_budget;
+    };
+    const Case cases[] = {
+        {"deep body", request(plain), plain.records[3].span, Contents, Contents, Contents},
+        {"deep const fn body", request(refused), refused.records[4].span, Deeper, NoContents, Contents},
+        {"deep arguments",
+         {args, plain_item, reinterpret_cast<const uint8_t*>(both.text.data()), both.text.size(), both.span_count, 0},
+         UINT32_MAX, NoContents, NoContents, NoContents},
+    };
+    for (const Case& c : cases) {
+        struct Run {
+            const char* name;
+            size_t budget;
+            bool deep_stack;
+            Answer expected;
+        };
+        const Run runs[] = {
+            {"default budget", 0, false, c.by_default},
+            {"deep stack", VEXIL_DEEP_STACK_BUDGET, true, c.on_deep_stack},
+            {"caller's budget named", VEXIL_CALLER_STACK_BUDGET, false, c.within_caller_budget},
+        };
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::string(c.name) + ", " + run.name);
+            VexilExpandOutput out{};
+            int32_t status = expand_within(c.input, run.budget, run.deep_stack, &out);
+            ASSERT_EQ(status, run.expected == Deeper ? VEXIL_STATUS_NEEDS_DEEP_STACK : VEXIL_STATUS_OK)
+                << message_of(out);
+            bool found_statements = false;
+            for (size_t i = 0; i < out.record_count; ++i)
+                found_statements = found_statements ||
+                                   (out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == c.body);
+            EXPECT_EQ(found_statements, run.expected == Contents);
+            EXPECT_EQ(out.record_count == 0, run.expected == Deeper);
+            vexil_expand_output_free(&out);
+        }
+    }
 }
 
 // A two-record stream, `( x )`, to break one field at a time.
@@ -542,7 +596,7 @@ TEST(FfiExpand, RejectsMalformedRecords) {
             RecordWriter empty;
             VexilTokens damaged = w.tokens(), none = empty.tokens();
             VexilExpandInput input{in_item ? none : damaged, in_item ? damaged : none,
-                                   reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(), w.span_count};
+                                   reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(), w.span_count, 0};
             VexilExpandOutput out{};
             EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT) << c.name;
             EXPECT_NE(message_of(out).find(c.message), std::string_view::npos) << c.name << ": " << message_of(out);
@@ -584,7 +638,7 @@ TEST(FfiExpand, WithheldBodyComesBackAsItsContentsOrIsAskedFor) {
         uint32_t body = item.records.back().span;
         RecordWriter no_args;
         VexilExpandInput input{no_args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
-                               item.text.size(), item.span_count};
+                               item.text.size(), item.span_count, 0};
         VexilExpandOutput out{};
         ASSERT_EQ(vexil_expand(&input, &out), c.status) << c.name << ": " << message_of(out);
         size_t contents = 0;
@@ -613,7 +667,7 @@ TEST(FfiExpand, SparseSpanIdsUnderAHugeCountCostWhatTheTokensCost) {
 
     auto expand = [&](const RecordWriter& item) {
         VexilExpandInput input{args.tokens(), item.tokens(), reinterpret_cast<const uint8_t*>(item.text.data()),
-                               item.text.size(), item.span_count};
+                               item.text.size(), item.span_count, 0};
         VexilExpandOutput out{};
         EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
         std::vector<std::string> lines = describe_all(out.records, out.record_count, text_of(out));
@@ -624,7 +678,7 @@ TEST(FfiExpand, SparseSpanIdsUnderAHugeCountCostWhatTheTokensCost) {
     {
         // The dense expansion with its ids widened.
         VexilExpandInput input{args.tokens(), dense.tokens(), reinterpret_cast<const uint8_t*>(dense.text.data()),
-                               dense.text.size(), dense.span_count};
+                               dense.text.size(), dense.span_count, 0};
         VexilExpandOutput out{};
         ASSERT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_OK) << message_of(out);
         for (size_t i = 0; i < out.record_count; ++i) {
@@ -663,12 +717,12 @@ TEST(FfiExpand, RejectsMissingPointers) {
     vexil_expand_output_free(&out);
 
     VexilExpandInput input{{nullptr, 1}, w.tokens(), reinterpret_cast<const uint8_t*>(w.text.data()), w.text.size(),
-                           w.span_count};
+                           w.span_count, 0};
     EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT);
     EXPECT_EQ(message_of(out), "attribute arguments: records missing");
     vexil_expand_output_free(&out);
 
-    input = {{}, w.tokens(), nullptr, w.text.size(), w.span_count};
+    input = {{}, w.tokens(), nullptr, w.text.size(), w.span_count, 0};
     EXPECT_EQ(vexil_expand(&input, &out), VEXIL_STATUS_MALFORMED_INPUT);
     EXPECT_EQ(message_of(out), "token text missing");
     vexil_expand_output_free(&out);

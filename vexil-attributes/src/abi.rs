@@ -32,6 +32,15 @@ pub const STATUS_MALFORMED_INPUT: i32 = 1;
 pub const STATUS_OUT_OF_MEMORY: i32 = 2;
 pub const STATUS_INTERNAL_ERROR: i32 = 3;
 pub const STATUS_NEEDS_CONTENTS: i32 = 4;
+/// The request's budget was the default and the input is nested deeper than it reads:
+/// ask again on a thread with `DEEP_STACK_SIZE` of stack and `DEEP_STACK_BUDGET`.
+pub const STATUS_NEEDS_DEEP_STACK: i32 = 5;
+
+/// `ExpandInput::stack_budget`: what 0 stands for, and the deep thread's stack with the
+/// budget that leaves a margin on it for the calls around the engine's.
+pub const CALLER_STACK_BUDGET: usize = 256 * 1024;
+pub const DEEP_STACK_SIZE: usize = 64 * 1024 * 1024;
+pub const DEEP_STACK_BUDGET: usize = DEEP_STACK_SIZE - 1024 * 1024;
 
 /// One token, or the head of a group followed by `count` records of its contents.
 /// No derived traits outside tests: each derive costs every build of the crate.
@@ -95,7 +104,16 @@ pub struct ExpandInput {
     pub text: *const u8,
     pub text_len: usize,
     pub span_count: u32,
+    /// Bytes of the calling thread's stack the engine may use; 0 for the default, which
+    /// may answer `STATUS_NEEDS_DEEP_STACK`.
+    pub stack_budget: usize,
 }
+
+// The engine asserts the same.
+const _: () = assert!(
+    std::mem::offset_of!(ExpandInput, stack_budget) == 7 * std::mem::size_of::<usize>()
+        && std::mem::size_of::<ExpandInput>() == 8 * std::mem::size_of::<usize>()
+);
 
 #[repr(C)]
 pub struct ExpandOutput {
@@ -135,6 +153,33 @@ impl Expansion {
         Expansion { status, output }
     }
 
+    /// Runs the engine on `input` again, for input nested deeper than the default budget
+    /// reads, from a thread of its own with a deep stack while this one waits. When no
+    /// such thread can be started, or it fails, runs it here once more with the default
+    /// budget named, which reports what that budget cannot read as nested too deeply.
+    pub fn run_deep(input: &mut ExpandInput) -> Expansion {
+        Expansion::run_on_stack(input, DEEP_STACK_SIZE)
+    }
+
+    fn run_on_stack(input: &mut ExpandInput, stack_size: usize) -> Expansion {
+        input.stack_budget = DEEP_STACK_BUDGET;
+        let request = DeepRequest(input);
+        let answer = std::thread::scope(|scope| {
+            let thread = std::thread::Builder::new().stack_size(stack_size).spawn_scoped(scope, move || request.run());
+            match thread {
+                Ok(thread) => thread.join().ok(),
+                Err(_) => None,
+            }
+        });
+        match answer {
+            Some(DeepAnswer(expansion)) => expansion,
+            None => {
+                input.stack_budget = CALLER_STACK_BUDGET;
+                Expansion::run(input)
+            }
+        }
+    }
+
     pub fn status(&self) -> i32 {
         self.status
     }
@@ -165,6 +210,30 @@ impl Drop for Expansion {
     }
 }
 
+/// A request handed to the deep thread. Its pointers are only read, by the engine, and
+/// point at records and text that the calling thread owns and leaves untouched while it
+/// waits for the scoped thread, which ends before the borrow does. They are plain
+/// memory: no compiler value (`proc_macro` works only on the thread the compiler called)
+/// crosses.
+struct DeepRequest<'a>(&'a ExpandInput);
+
+// SAFETY: see above; the engine keeps no state between calls but the thread's own.
+unsafe impl Send for DeepRequest<'_> {}
+
+impl DeepRequest<'_> {
+    /// By value, so that the thread's closure takes the whole wrapper, not its field.
+    fn run(self) -> DeepAnswer {
+        DeepAnswer(Expansion::run(self.0))
+    }
+}
+
+/// The deep thread's result: memory the engine allocated, which any thread may read
+/// and release with `vexil_expand_output_free`.
+struct DeepAnswer(Expansion);
+
+// SAFETY: see above; the output's pointers are owned by the `Expansion` alone.
+unsafe impl Send for DeepAnswer {}
+
 /// The slice at `ptr`, empty for a zero length, `None` for a null pointer with a
 /// non-zero length.
 ///
@@ -177,5 +246,74 @@ unsafe fn raw_slice<'a, T>(ptr: *const T, len: usize) -> Option<&'a [T]> {
         None
     } else {
         Some(std::slice::from_raw_parts(ptr, len))
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// `fn f(x: T) {}` as records, `T` a `u8` in `depth` parentheses, with text `fnfxu8`;
+    /// every record has span ids of its own.
+    fn deep_parameter(depth: usize) -> Vec<Record> {
+        let mut records = Vec::new();
+        let mut push = |kind, count: usize, delimiter, text: (u32, u32), ch| {
+            let id = records.len() as u32 * 3 + 1;
+            let (text_offset, text_len) = text;
+            let (span_open, span_close) = if kind == TOKEN_GROUP { (id + 1, id + 2) } else { (0, 0) };
+            let count = count as u32;
+            records.push(Record { span: id, span_open, span_close, text_offset, text_len, count, kind, delimiter, spacing: 0, ch });
+        };
+        push(TOKEN_IDENT, 0, 0, (0, 2), 0);
+        push(TOKEN_IDENT, 0, 0, (2, 1), 0);
+        push(TOKEN_GROUP, depth + 3, DELIMITER_PARENTHESIS, (0, 0), 0);
+        push(TOKEN_IDENT, 0, 0, (3, 1), 0);
+        push(TOKEN_PUNCT, 0, 0, (0, 0), b':');
+        for level in 0..depth {
+            push(TOKEN_GROUP, depth - level, DELIMITER_PARENTHESIS, (0, 0), 0);
+        }
+        push(TOKEN_IDENT, 0, 0, (4, 2), 0);
+        push(TOKEN_GROUP, 0, DELIMITER_BRACE, (0, 0), 0);
+        records
+    }
+
+    fn request(records: &[Record]) -> ExpandInput {
+        let text = b"fnfxu8";
+        ExpandInput {
+            args: Tokens { records: records.as_ptr(), record_count: 0 },
+            item: Tokens { records: records.as_ptr(), record_count: records.len() },
+            text: text.as_ptr(),
+            text_len: text.len(),
+            span_count: records.len() as u32 * 3 + 1,
+            stack_budget: 0,
+        }
+    }
+
+    fn output_text(expansion: &Expansion) -> String {
+        assert_eq!(expansion.status(), STATUS_OK, "{}", expansion.message());
+        String::from_utf8_lossy(expansion.text().unwrap()).into_owned()
+    }
+
+    /// A head nested deeper than the caller's budget reads is asked for again on a deep
+    /// stack, where it reads as any head does; where no thread can be had, the final run
+    /// on the caller's stack keeps the function with the nesting error.
+    #[test]
+    fn deep_input_reads_on_a_deep_stack() {
+        const TOO_DEEP: &str = "nested too deeply";
+        let shallow = deep_parameter(20);
+        let input = request(&shallow);
+        assert!(!output_text(&Expansion::run(&input)).contains(TOO_DEEP));
+
+        let deep = deep_parameter(1500);
+        let mut input = request(&deep);
+        assert_eq!(Expansion::run(&input).status(), STATUS_NEEDS_DEEP_STACK);
+        let text = output_text(&Expansion::run_deep(&mut input));
+        assert!(!text.contains(TOO_DEEP) && text.contains("__vexil_attr_span"), "{text}");
+
+        // More stack than there is address space: the thread cannot be started.
+        input.stack_budget = 0;
+        let text = output_text(&Expansion::run_on_stack(&mut input, 1 << (usize::BITS - 1)));
+        assert!(text.contains(TOO_DEEP), "{text}");
+        assert_eq!(input.stack_budget, CALLER_STACK_BUDGET);
     }
 }

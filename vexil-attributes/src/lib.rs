@@ -143,15 +143,19 @@ fn expand_once(args: &TokenStream, item: &TokenStream, withhold: bool) -> Result
     let args_count = input.records.len();
     input.add_item(item.clone(), withhold)?;
     let records = input.records.as_ptr();
-    let request = ExpandInput {
+    let mut request = ExpandInput {
         args: Tokens { records, record_count: args_count },
         // The item's records follow the arguments'.
         item: Tokens { records: records.wrapping_add(args_count), record_count: input.records.len() - args_count },
         text: input.text.as_ptr(),
         text_len: input.text.len(),
         span_count: input.span_count()?,
+        stack_budget: 0,
     };
-    let expansion = Expansion::run(&request);
+    let mut expansion = Expansion::run(&request);
+    if expansion.status() == abi::STATUS_NEEDS_DEEP_STACK {
+        expansion = Expansion::run_deep(&mut request);
+    }
     if expansion.status() == abi::STATUS_NEEDS_CONTENTS && withhold {
         return Ok(None);
     }

@@ -6,13 +6,7 @@
 // comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
-#include <exception>
 #include <utility>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <pthread.h>
-#define VEXIL_DEEP_STACK_THREAD 1
-#endif
 
 #include "expand/async.h"
 #include "expand/early_exits.h"
@@ -23,7 +17,6 @@
 #include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
-#include "tokens/edition.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -160,18 +153,6 @@ TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
     return out.finish();
 }
 
-// The stack an expansion uses on the thread that calls it: the compiler's (8 MiB for
-// rustc's main thread, 2 MiB at least for a thread that Rust spawns, such as those of
-// rust-analyzer's proc-macro server) holds it with room to spare, and it takes every
-// function but those nested a few hundred levels deep (a level costs 0.3 to 1.7 KiB
-// optimised, up to 2.5 KiB unoptimised).
-constexpr size_t caller_stack_budget = 256 * 1024;
-// The stack of the thread that deeper input runs on: the nesting limit's worth of the
-// costliest levels, twice over, and a margin for what runs below the deepest parse.
-// Reserved address space; only what the input uses is ever touched.
-constexpr size_t deep_stack_size = 64 * 1024 * 1024;
-constexpr size_t deep_stack_margin = 1024 * 1024;
-
 SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
@@ -189,49 +170,6 @@ SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item
     return instrument_lenient_slotted(*lenient, std::move(arguments));
 }
 
-#ifdef VEXIL_DEEP_STACK_THREAD
-// One expansion on a thread of its own with a large stack. The work is on the engine's
-// own values, which the calling thread hands over while it waits: the thread takes its
-// span table and edition, and its own tree arena, since no tree outlives the call.
-struct DeepExpansion {
-    const TokenStream* args;
-    const TokenStream* item;
-    SpanTable* spans;
-    Edition edition;
-    SlottedExpansion result;
-    std::exception_ptr failure;
-
-    static void* run(void* self) noexcept {
-        auto& job = *static_cast<DeepExpansion*>(self);
-        try {
-            SpanTableScope spans(job.spans);
-            EditionScope edition(job.edition);
-            TreeArenaScope trees;
-            StackBudget budget(deep_stack_size - deep_stack_margin);
-            job.result = expand_slotted(*job.args, *job.item);
-        } catch (...) {
-            job.failure = std::current_exception();
-        }
-        return nullptr;
-    }
-};
-
-// The expansion on a deep stack into `out`; false when no such thread can be made.
-bool expand_on_deep_stack(const TokenStream& args, const TokenStream& item, SlottedExpansion& out) {
-    DeepExpansion job{&args, &item, SpanTableScope::current(), current_edition(), {}, {}};
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
-                   pthread_create(&thread, &attributes, &DeepExpansion::run, &job) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started || pthread_join(thread, nullptr) != 0) return false;
-    if (job.failure) std::rethrow_exception(job.failure);
-    out = std::move(job.result);
-    return true;
-}
-#endif
-
 }  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
@@ -245,22 +183,11 @@ TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream&
     return instrument_lenient(*fn, std::move(args));
 }
 
-// Deep input that the caller's stack cannot take runs again on a stack of its own:
-// rustc accepts code nested about 1,000 levels deep, which must read as it does.
-SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& item) {
-    SlottedExpansion shallow;
-    {
-        StackBudget budget(caller_stack_budget);
-        shallow = expand_slotted(args, item);
-        if (!budget.exhausted()) return shallow;
-    }
-#ifdef VEXIL_DEEP_STACK_THREAD
-    SlottedExpansion deep;
-    if (expand_on_deep_stack(args, item, deep)) return deep;
-#endif
-    // Without a thread the caller's stack decides: what it could not read fails as
-    // input nested too deeply does.
-    return shallow;
+BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget) {
+    StackBudget budget(stack_budget);
+    BudgetedExpansion out{expand_slotted(args, item), false};
+    out.out_of_stack = budget.exhausted();
+    return out;
 }
 
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents) {

@@ -1,6 +1,7 @@
 // The attribute's expansion: argument tokens and item tokens in, the replacement out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "attr/instrument_args.h"
@@ -21,6 +22,33 @@ struct SlottedExpansion {
     TokenStream stream;
     TokenTree body;
 };
+
+// The stack an expansion may use. On the thread that calls the plug-in, the
+// compiler's (8 MiB for rustc's main thread, 2 MiB at least for a thread that Rust
+// spawns, such as those of rust-analyzer's proc-macro server), it takes at most
+// `caller_stack_budget`, which holds every function but those nested a few hundred
+// levels deep (a level costs 0.3 to 1.7 KiB optimised, up to 2.5 KiB unoptimised).
+// Deeper input runs again on a thread with a stack of `deep_stack_size`: the nesting
+// limit's worth of the costliest levels, twice over. Its budget leaves a margin for
+// what runs below the deepest parse and above the expansion. Reserved address space;
+// only what the input uses is ever touched.
+inline constexpr size_t caller_stack_budget = 256 * 1024;
+inline constexpr size_t deep_stack_size = 64 * 1024 * 1024;
+inline constexpr size_t deep_stack_budget = deep_stack_size - 1024 * 1024;
+
+// The expansion, reading with at most `stack_budget` bytes of this thread's stack
+// below the call. `out_of_stack` says that some read stopped at the budget's end and
+// failed as input nested too deeply does: the same input may expand otherwise with
+// more stack.
+struct BudgetedExpansion {
+    SlottedExpansion expansion;
+    bool out_of_stack = false;
+};
+BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget);
+
+// For the tool and the tests (tool_sources.txt): the expansion under the caller's
+// budget and, when that runs out, again on a thread of its own with the deep stack.
+// Without such a thread the caller's budget decides.
 SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& item);
 
 // A body slot: an empty invisible group whose span id no token has.

@@ -192,6 +192,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
     if (input->text == nullptr && input->text_len > 0)
         return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "token text missing");
     static_assert(Span::call_site_resolution == VEXIL_SPAN_AT_CALL_SITE);
+    static_assert(caller_stack_budget == VEXIL_CALLER_STACK_BUDGET && deep_stack_size == VEXIL_DEEP_STACK_SIZE &&
+                  deep_stack_budget == VEXIL_DEEP_STACK_BUDGET);
     if (input->span_count > VEXIL_SPAN_AT_CALL_SITE)
         return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, "too many span ids");
     try {
@@ -209,7 +211,10 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         if (!args.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, args.error().first_text());
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
-        SlottedExpansion result = instrument_slotted(args.value(), item.value());
+        size_t budget = input->stack_budget != 0 ? input->stack_budget : caller_stack_budget;
+        BudgetedExpansion expansion = instrument_within(args.value(), item.value(), budget);
+        if (expansion.out_of_stack && input->stack_budget == 0) return VEXIL_STATUS_NEEDS_DEEP_STACK;
+        SlottedExpansion& result = expansion.expansion;
         ffi::InputIndex index;
         index.add(args.value());
         index.add(item.value());

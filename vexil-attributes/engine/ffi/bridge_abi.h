@@ -71,14 +71,26 @@ enum {
     VEXIL_GROUP_WITHHELD = 1
 };
 
-/* Results of vexil_expand */
+/* Results of vexil_expand. NEEDS_DEEP_STACK: the request left the stack budget to
+ * the engine (`stack_budget` 0) and the input is nested deeper than that budget
+ * reads; the plug-in asks again from a thread with a stack of VEXIL_DEEP_STACK_SIZE
+ * and `stack_budget` VEXIL_DEEP_STACK_BUDGET. A request that names its budget never
+ * gets it: what that budget cannot read fails as input nested too deeply does. */
 enum {
     VEXIL_STATUS_OK = 0,
     VEXIL_STATUS_MALFORMED_INPUT = 1,
     VEXIL_STATUS_OUT_OF_MEMORY = 2,
     VEXIL_STATUS_INTERNAL_ERROR = 3,
-    VEXIL_STATUS_NEEDS_CONTENTS = 4
+    VEXIL_STATUS_NEEDS_CONTENTS = 4,
+    VEXIL_STATUS_NEEDS_DEEP_STACK = 5
 };
+
+/* VexilExpandInput.stack_budget, in bytes: the default that a request of 0 stands
+ * for, what the compiler's own thread holds with room to spare; and the deep thread's
+ * stack with the budget that leaves a margin on it for the calls around the engine's. */
+#define VEXIL_CALLER_STACK_BUDGET ((size_t)256 * 1024)
+#define VEXIL_DEEP_STACK_SIZE ((size_t)64 * 1024 * 1024)
+#define VEXIL_DEEP_STACK_BUDGET (VEXIL_DEEP_STACK_SIZE - (size_t)1024 * 1024)
 
 /* One token, or the head of a group. Fields that do not apply to a kind are 0. */
 typedef struct VexilTokenRecord {
@@ -122,7 +134,19 @@ typedef struct VexilExpandInput {
     const uint8_t* text;
     size_t text_len;
     uint32_t span_count; /* every span id is below this, itself at most VEXIL_SPAN_AT_CALL_SITE */
+    /* Bytes of the calling thread's stack, below the call, that the engine may use;
+     * 0: VEXIL_CALLER_STACK_BUDGET, and VEXIL_STATUS_NEEDS_DEEP_STACK for input that
+     * it cannot read. The caller vouches for a budget it names: its thread must have
+     * that much stack left. */
+    size_t stack_budget;
 } VexilExpandInput;
+
+#ifdef __cplusplus
+/* The Rust side asserts the same: last, so that a request written without it asks
+ * for the default; after span_count's padding, 7 words in, on every target. */
+static_assert(offsetof(VexilExpandInput, stack_budget) == 7 * sizeof(size_t), "offset of stack_budget");
+static_assert(sizeof(VexilExpandInput) == 8 * sizeof(size_t), "request size");
+#endif
 
 /* The result, allocated by the engine and released with vexil_expand_output_free.
  * On success `records`/`text` hold the output stream (texts are ranges of `text`;
