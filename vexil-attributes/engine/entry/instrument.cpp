@@ -41,10 +41,20 @@ StringView name_of(ast::Signature signature) {
     return name ? see_through(*name).text() : StringView();
 }
 
-// Whether the body runs in the labelled block of the synchronous shapes with events,
-// which its early exits must leave instead of the function.
-bool routes_early_exits(ast::Signature signature, const attr::InstrumentArgs& args) {
-    return runs_in_labelled_block(signature, args);
+// Whether the function returns an `impl Trait`, written so or through a fragment.
+bool returns_impl_trait(ast::Signature signature) {
+    ast::Type ret = signature.ret().ty();
+    return ret && ast::see_through(ret).kind() == NodeKind::ImplTraitType;
+}
+
+// Whether a token of `tokens` (at any depth) is the one `is` picks.
+template <class Is>
+bool any_token(const TokenStream& tokens, Is is) noexcept {
+    if (tokens.empty()) return false;
+    const TokenBuffer& buffer = *tokens.buffer().get();
+    for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i)
+        if (is(buffer, buffer.entries[i])) return true;
+    return false;
 }
 
 // `ret` on a function that returns a closure written as its body's tail, as an
@@ -53,9 +63,7 @@ bool routes_early_exits(ast::Signature signature, const attr::InstrumentArgs& ar
 // report those ("type annotations needed") in place of the reason. Gives the refusal,
 // at the closure; the function is instrumented without the return event.
 ObjectOptional<SyntaxError> unrecordable_return(ast::Fn fn, const attr::InstrumentArgs& args) {
-    if (!args.ret_args || fn.signature().async_token()) return {};
-    ast::Type ret = fn.signature().ret().ty();
-    if (!ret || ast::see_through(ret).kind() != NodeKind::ImplTraitType) return {};
+    if (!args.ret_args || fn.signature().async_token() || !returns_impl_trait(fn.signature())) return {};
     ast::Expr tail = ast::see_through(fn.body().tail_expr());
     if (!tail || tail.kind() != NodeKind::ClosureExpr) return {};
     bool display = args.ret_args->mode == attr::FormatMode::Display;
@@ -67,12 +75,8 @@ ObjectOptional<SyntaxError> unrecordable_return(ast::Fn fn, const attr::Instrume
 // Whether `unrecordable_return` may refuse the function: it returns an `impl Trait`
 // and its body has a `|`.
 bool may_return_closure(ast::Signature signature, const TokenStream& body) noexcept {
-    ast::Type ret = signature.ret().ty();
-    if (!ret || ast::see_through(ret).kind() != NodeKind::ImplTraitType || body.empty()) return false;
-    const TokenBuffer& buffer = *body.buffer().get();
-    for (uint32_t i = body.begin_index(); i < body.end_index(); ++i)
-        if (buffer.entries[i].kind == TokenKind::Punct && buffer.entries[i].ch == '|') return true;
-    return false;
+    return returns_impl_trait(signature) &&
+           any_token(body, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
 }
 
 // The strict path on a parsed item. Takes `args` only when it succeeds, so that a
@@ -86,7 +90,7 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     if (AsyncInfo info = AsyncInfo::from_fn(fn_view)) return gen_async(info, std::move(args), function_name);
     ObjectOptional<SyntaxError> refusal = unrecordable_return(fn_view, args);
     if (refusal) args.ret_args.reset();
-    if (routes_early_exits(signature, args))
+    if (runs_in_labelled_block(signature, args))
         if (Node* body = fn_item->child(NodeKind::Block)) route_early_exits(*body);
     MaybeItemFn fn = MaybeItemFn::from(std::move(fn_item));
     TokenStream out = gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
@@ -122,20 +126,18 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // the strict read refuses a `const fn`, moves the body's inner attributes out of it,
 // instruments an asynchronous-trait desugaring through its future, an `async` block,
 // routes a `return` or `?` to the result events, and refuses `ret` for a closure
-// returned as `impl Trait`. Without any of those both read
-// the same head and body.
+// returned as `impl Trait`. Without any of those both read the same head and body.
 bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args) noexcept {
     ast::Signature signature = ast::Signature::cast(fn.signature.get());
     if (signature.const_token()) return true;
     const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;
-    if (routes_early_exits(signature, args) && may_exit_early(body)) return true;
+    if (runs_in_labelled_block(signature, args) && may_exit_early(body)) return true;
     if (args.ret_args && may_return_closure(signature, body)) return true;
-    const TokenBuffer& buffer = *body.buffer().get();
-    for (uint32_t i = body.begin_index(); i < body.end_index(); ++i) {
-        const TokenEntry& e = buffer.entries[i];
-        if (e.kind == TokenKind::Ident && buffer.text_of(e) == "async") return true;
-    }
+    auto is_async = [](const TokenBuffer& buffer, const TokenEntry& e) {
+        return e.kind == TokenKind::Ident && buffer.text_of(e) == "async";
+    };
+    if (any_token(body, is_async)) return true;
     TokenStream::iterator first = body.begin();
     if (!(*first).is_punct('#')) return false;
     ++first;
