@@ -192,46 +192,44 @@ impl<T: fmt::Display> fmt::Debug for DisplayValue<T> {
     }
 }
 
-/// A value recorded through a borrowed `Debug` formatting; what `?value` and the parameters of
-/// `#[instrument]` hand to the collector.
-#[doc(hidden)]
-#[derive(Clone, Copy)]
-pub struct DebugText<'a>(pub &'a dyn fmt::Debug);
-
-/// A value recorded through a borrowed `Display` formatting; what `%value` hands over.
-#[doc(hidden)]
-#[derive(Clone, Copy)]
-pub struct DisplayText<'a>(pub &'a dyn fmt::Display);
-
-impl Value for DebugText<'_> {
-    fn field_value(&self) -> Option<FieldValue> {
-        Some(FieldValue::Debug(format!("{:?}", self.0)))
-    }
-}
-
-impl Value for DisplayText<'_> {
-    fn field_value(&self) -> Option<FieldValue> {
-        Some(FieldValue::Display(self.0.to_string()))
-    }
-}
-
 // One trait per way a value is recorded through its formatting, each with the message for
-// that mistake: the macros ask for these, so that a missing `Debug` or `Display` is one error
-// in the user's terms instead of two about the framework's helpers.
+// that mistake. The macros coerce a reference to the value into the trait's object, so
+// that a missing `Debug` or `Display` is one error in the user's terms instead of two
+// about the framework's helpers, and no helper is instantiated per recorded type.
 macro_rules! formatted_as {
-    ($(#[$attr:meta])* $name:ident: $format:ident, $method:ident, $text:ident) => {
+    ($(#[$attr:meta])* $name:ident: $format:ident, $method:ident, $text:ident, $variant:ident) => {
         $(#[$attr])*
         #[doc(hidden)]
-        pub trait $name {
+        pub trait $name: fmt::$format {
             /// The value, to be formatted when recorded.
-            fn $method(&self) -> $text<'_>;
-        }
-
-        impl<T: fmt::$format> $name for T {
-            fn $method(&self) -> $text<'_> {
+            fn $method(&self) -> $text<'_>
+            where
+                Self: Sized,
+            {
                 $text(self)
             }
         }
+
+        impl<T: fmt::$format + ?Sized> $name for T {}
+
+        #[doc(hidden)]
+        #[derive(Clone, Copy)]
+        pub struct $text<'a>(pub &'a dyn $name);
+
+        impl Value for $text<'_> {
+            fn field_value(&self) -> Option<FieldValue> {
+                Some(FieldValue::$variant(formatted!($format, self.0)))
+            }
+        }
+    };
+}
+
+macro_rules! formatted {
+    (Debug, $value:expr) => {
+        format!("{:?}", $value)
+    };
+    (Display, $value:expr) => {
+        $value.to_string()
     };
 }
 
@@ -241,7 +239,7 @@ formatted_as! {
         label = "a parameter of type `{Self}` is recorded with `Debug`",
         note = "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `{Self}`"
     )]
-    DebugParameter: Debug, as_debug_parameter, DebugText
+    DebugParameter: Debug, as_debug_parameter, ParameterText, Debug
 }
 
 formatted_as! {
@@ -250,7 +248,7 @@ formatted_as! {
         label = "`?` records the value with `Debug`",
         note = "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `{Self}`"
     )]
-    DebugField: Debug, as_debug_field, DebugText
+    DebugField: Debug, as_debug_field, DebugFieldText, Debug
 }
 
 formatted_as! {
@@ -259,7 +257,7 @@ formatted_as! {
         label = "`%` records the value with `Display`",
         note = "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `{Self}`"
     )]
-    DisplayField: Display, as_display_field, DisplayText
+    DisplayField: Display, as_display_field, DisplayFieldText, Display
 }
 
 formatted_as! {
@@ -268,7 +266,7 @@ formatted_as! {
         label = "`ret` records the return value with `Debug`",
         note = "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `{Self}`"
     )]
-    DebugReturn: Debug, as_debug_return, DebugText
+    DebugReturn: Debug, as_debug_return, DebugReturnText, Debug
 }
 
 formatted_as! {
@@ -277,7 +275,7 @@ formatted_as! {
         label = "`ret(Display)` records the return value with `Display`",
         note = "write `ret` to record it with `Debug`, or implement `Display` for `{Self}`"
     )]
-    DisplayReturn: Display, as_display_return, DisplayText
+    DisplayReturn: Display, as_display_return, DisplayReturnText, Display
 }
 
 formatted_as! {
@@ -286,7 +284,7 @@ formatted_as! {
         label = "`err` records the error with `Display`",
         note = "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `{Self}`"
     )]
-    DisplayError: Display, as_display_error, DisplayText
+    DisplayError: Display, as_display_error, DisplayErrorText, Display
 }
 
 formatted_as! {
@@ -295,7 +293,7 @@ formatted_as! {
         label = "`err(Debug)` records the error with `Debug`",
         note = "write `err` to record it with `Display`, or implement `Debug` for `{Self}`"
     )]
-    DebugError: Debug, as_debug_error, DebugText
+    DebugError: Debug, as_debug_error, DebugErrorText, Debug
 }
 
 /// Declares a field without a value; [`Span::record`](crate::Span::record) can fill it later.

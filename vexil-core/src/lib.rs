@@ -28,8 +28,7 @@ pub use span::{Entered, Id, Span};
 // What the macros expand to; not part of the API.
 #[doc(hidden)]
 pub mod __private {
-    pub use crate::span::{dispatch_for, level_enabled, log_enabled, new_event, Parent};
-    pub use crate::span::{accepts, any_records, finish_span, start_span};
+    pub use crate::span::{level_enabled, log_enabled, new_span, record_event, Parent};
     pub use crate::early_exit::{observe, Branch, FromResidual};
     pub use core::ops::ControlFlow;
 
@@ -44,4 +43,8 @@ pub mod __private {
     }
 
     pub use crate::field::{DebugError, DebugField, DebugParameter, DebugReturn, DisplayError, DisplayField, DisplayReturn};
+    pub use crate::field::{
+        DebugErrorText, DebugFieldText, DebugReturnText, DisplayErrorText, DisplayFieldText, DisplayReturnText,
+        ParameterText,
+    };
 }

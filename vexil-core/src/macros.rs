@@ -1,8 +1,8 @@
 //! The macros that make spans and events and ask about levels.
 //!
-//! Field lists are read by a token muncher (`__vexil_fields!`) whose arms are ordered so that
-//! every sigil form is tried before a bare expression: an `expr` fragment that fails to parse
-//! would end the whole expansion with an error.
+//! Field lists are read by `__vexil_fields!`, whose arms are ordered so that every sigil form
+//! is tried before a bare expression: an `expr` fragment that fails to parse would end the
+//! whole expansion with an error.
 
 /// Makes a [`Span`](crate::Span).
 ///
@@ -44,27 +44,35 @@
 /// ```
 #[macro_export]
 macro_rules! span {
-    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_span!(
-            [$target] [$crate::__private::Parent::explicit($parent)] [$level] [$name] [$($($fields)*)?]
-        )
-    };
-    (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_span!(
-            [$target] [$crate::__private::Parent::Contextual] [$level] [$name] [$($($fields)*)?]
-        )
-    };
+    // The form `#[instrument]` writes comes first. Each arm makes the span itself, without
+    // handing its expressions on to another macro, which would parse them again.
+    (target: $target:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::new_span(
+                $target, __vexil_level, $crate::__private::Parent::Contextual, $name,
+                &$crate::__vexil_fields!($($($fields)*)?),
+            )
+        } else {
+            $crate::Span::none()
+        }
+    }};
+    (target: $target:expr, parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::new_span(
+                $target, __vexil_level, $crate::__private::Parent::explicit($parent), $name,
+                &$crate::__vexil_fields!($($($fields)*)?),
+            )
+        } else {
+            $crate::Span::none()
+        }
+    }};
     (parent: $parent:expr, $level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_span!(
-            [::core::module_path!()] [$crate::__private::Parent::explicit($parent)] [$level] [$name]
-            [$($($fields)*)?]
-        )
+        $crate::span!(target: ::core::module_path!(), parent: $parent, $level, $name $(, $($fields)*)?)
     };
     ($level:expr, $name:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_span!(
-            [::core::module_path!()] [$crate::__private::Parent::Contextual] [$level] [$name]
-            [$($($fields)*)?]
-        )
+        $crate::span!(target: ::core::module_path!(), $level, $name $(, $($fields)*)?)
     };
     ($($other:tt)*) => {
         ::core::compile_error!(
@@ -92,24 +100,29 @@ macro_rules! span {
 /// ```
 #[macro_export]
 macro_rules! event {
-    (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_event!(
-            [$target] [$crate::__private::Parent::explicit($parent)] [$level] [$($($fields)*)?]
-        )
-    };
-    (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_event!([$target] [$crate::__private::Parent::Contextual] [$level] [$($($fields)*)?])
-    };
+    (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::Contextual,
+                &$crate::__vexil_fields!($($($fields)*)?),
+            );
+        }
+    }};
+    (target: $target:expr, parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::explicit($parent),
+                &$crate::__vexil_fields!($($($fields)*)?),
+            );
+        }
+    }};
     (parent: $parent:expr, $level:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_event!(
-            [::core::module_path!()] [$crate::__private::Parent::explicit($parent)] [$level]
-            [$($($fields)*)?]
-        )
+        $crate::event!(target: ::core::module_path!(), parent: $parent, $level $(, $($fields)*)?)
     };
     ($level:expr $(, $($fields:tt)*)?) => {
-        $crate::__vexil_event!(
-            [::core::module_path!()] [$crate::__private::Parent::Contextual] [$level] [$($($fields)*)?]
-        )
+        $crate::event!(target: ::core::module_path!(), $level $(, $($fields)*)?)
     };
     ($($other:tt)*) => {
         ::core::compile_error!(
@@ -156,151 +169,111 @@ macro_rules! if_log_enabled {
     };
 }
 
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __vexil_span {
-    ([$target:expr] [$parent:expr] [$level:expr] [$name:expr] [$($fields:tt)*]) => {{
-        let __vexil_level: $crate::Level = $level;
-        // The target and the parent are evaluated once some collector records the level, the
-        // fields once the collector in force takes the span.
-        // Handed to `finish_span` by reference, so that an unoptimised build keeps one
-        // copy of it in the frame of the instrumented function, not two.
-        let mut __vexil_started = if $crate::__private::any_records(__vexil_level) {
-            $crate::__private::start_span($target, __vexil_level, $parent)
-        } else {
-            ::core::option::Option::None
-        };
-        if ::core::option::Option::is_some(&__vexil_started) {
-            $crate::__private::finish_span(
-                &mut __vexil_started,
-                $name,
-                &$crate::__vexil_fields!(@munch [] $($fields)*),
-            )
-        } else {
-            $crate::Span::none()
-        }
-    }};
-}
-
-#[doc(hidden)]
-#[macro_export]
-macro_rules! __vexil_event {
-    ([$target:expr] [$parent:expr] [$level:expr] [$($fields:tt)*]) => {{
-        let __vexil_level: $crate::Level = $level;
-        if let ::core::option::Option::Some(__vexil_dispatch) = $crate::__private::dispatch_for(__vexil_level) {
-            let __vexil_target: &str = $target;
-            if $crate::__private::accepts(&__vexil_dispatch, __vexil_target, __vexil_level) {
-                $crate::__private::new_event(
-                    __vexil_dispatch,
-                    __vexil_target,
-                    __vexil_level,
-                    $parent,
-                    &$crate::__vexil_fields!(@munch [] $($fields)*),
-                );
-            }
-        }
-    }};
-}
-
-// Each arm takes one field off the front and appends `(name, value),` to the accumulator.
+// A field list becomes an array of `(name, &dyn Value)`. Each value is a reference
+// coerced to an object: of `Value` for a plain value, or of a trait whose message, when
+// the type lacks the formatting asked for, names the fix. No helper is instantiated per
+// recorded type.
+//
+// The lists that `#[instrument]` writes for parameters, and lists of `name = value` fields,
+// are read in one expansion by one arm. Any other list is munched: each step takes one field
+// off the front, or the rest at once when it is all `name = value`.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __vexil_fields {
+    () => {
+        []
+    };
+
+    // Parameters, as `#[instrument]` writes them: `a = a` and `v = ::vexil::field::debug(&v)`.
+    ($($name:ident = $($value:ident)? $(:: vexil :: field :: debug (& $debug:ident))?),+ $(,)?) => {
+        [$($crate::__vexil_fields!(@parameter $name = $($value)? $(:: vexil :: field :: debug (& $debug))?)),+]
+    };
+    (@parameter $name:ident = $value:ident) => {
+        (::core::stringify!($name), &$value)
+    };
+    (@parameter $name:ident = :: vexil :: field :: debug (& $debug:ident)) => {
+        (::core::stringify!($name), &$crate::__private::ParameterText(&$debug))
+    };
+
     (@munch [$($out:tt)*]) => {
         [$($out)*]
     };
 
     // What `#[instrument]` writes: a parameter recorded with `Debug`, the return value and the
-    // error; each asks for its formatting through a trait whose message names the fix.
-    (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = :: vexil :: field :: debug ($param:expr) $(, $($tail:tt)*)?) => {
+    // error.
+    (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = :: vexil :: field :: debug (& $param:ident) $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::__private::DebugParameter::as_debug_parameter($param)),
+            &$crate::__private::ParameterText(&$param),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] return = ? $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            "return",
-            $crate::__private::value(&$crate::__private::DebugReturn::as_debug_return(&$value)),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ("return", &$crate::__private::DebugReturnText(&$value)),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] return = % $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            "return",
-            $crate::__private::value(&$crate::__private::DisplayReturn::as_display_return(&$value)),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ("return", &$crate::__private::DisplayReturnText(&$value)),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] error = % $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            "error",
-            $crate::__private::value(&$crate::__private::DisplayError::as_display_error(&$value)),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ("error", &$crate::__private::DisplayErrorText(&$value)),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] error = ? $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            "error",
-            $crate::__private::value(&$crate::__private::DebugError::as_debug_error(&$value)),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ("error", &$crate::__private::DebugErrorText(&$value)),] $($($tail)*)?)
+    };
+
+    // The rest, when every field is `a.b = v`: in one step.
+    (@munch [$($out:tt)*] $($first:ident $(. $rest:ident)* = $value:expr),+ $(,)?) => {
+        [$($out)* $(($crate::__vexil_fields!(@name $first $(. $rest)*), &$value)),+]
     };
 
     // Dotted names: `a.b = %v`, `a.b = ?v`, `a.b = v`.
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$value)),
+            &$crate::__private::DisplayFieldText(&$value),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$value)),
+            &$crate::__private::DebugFieldText(&$value),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$value),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ($crate::__vexil_fields!(@name $first $(. $rest)*), &$value),] $($($tail)*)?)
     };
 
     // Braced names: `{ KEY } = %v`, `{ KEY } = ?v`, `{ KEY } = v`.
     (@munch [$($out:tt)*] { $key:expr } = % $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__private::field_name($key),
-            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$value)),
+            &$crate::__private::DisplayFieldText(&$value),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] { $key:expr } = ? $value:expr $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__private::field_name($key),
-            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$value)),
+            &$crate::__private::DebugFieldText(&$value),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] { $key:expr } = $value:expr $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            $crate::__private::field_name($key),
-            $crate::__private::value(&$value),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ($crate::__private::field_name($key), &$value),] $($($tail)*)?)
     };
 
     // A name alone: `%a.b`, `?a.b`, `a.b`, the value being the place that the name spells.
     (@munch [$($out:tt)*] % $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::__private::DisplayField::as_display_field(&$first $(. $rest)*)),
+            &$crate::__private::DisplayFieldText(&$first $(. $rest)*),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] ? $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$crate::__private::DebugField::as_debug_field(&$first $(. $rest)*)),
+            &$crate::__private::DebugFieldText(&$first $(. $rest)*),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* $(, $($tail:tt)*)?) => {
-        $crate::__vexil_fields!(@munch [$($out)* (
-            $crate::__vexil_fields!(@name $first $(. $rest)*),
-            $crate::__private::value(&$first $(. $rest)*),
-        ),] $($($tail)*)?)
+        $crate::__vexil_fields!(@munch [$($out)* ($crate::__vexil_fields!(@name $first $(. $rest)*), &$first $(. $rest)*),] $($($tail)*)?)
     };
 
     (@munch [$($out:tt)*] $($bad:tt)+) => {
@@ -311,7 +284,15 @@ macro_rules! __vexil_fields {
         ))
     };
 
-    (@name $first:ident $(. $rest:ident)*) => {
-        ::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($rest))*)
+    (@name $name:ident) => {
+        ::core::stringify!($name)
+    };
+    (@name $first:ident $(. $rest:ident)+) => {
+        ::core::concat!(::core::stringify!($first) $(, ".", ::core::stringify!($rest))+)
+    };
+
+    // Any other list.
+    ($($fields:tt)+) => {
+        $crate::__vexil_fields!(@munch [] $($fields)+)
     };
 }

@@ -7,7 +7,6 @@ use std::num::NonZeroU64;
 use crate::collector::{self, Dispatch, EventAttrs, SpanAttrs};
 use crate::entered;
 use crate::field::FieldSet;
-use crate::level::admits;
 use crate::Level;
 
 /// Identifies a span within its collector.
@@ -253,31 +252,6 @@ impl Parent {
 // collectors first, so that a level off everywhere costs one load and a branch, and the
 // collector in force asked only past it.
 
-/// The collector that records `level`, if the one in force does.
-#[doc(hidden)]
-#[inline]
-pub fn dispatch_for(level: Level) -> Option<Dispatch> {
-    if collector::any_records(level) {
-        current_dispatch_for(level)
-    } else {
-        None
-    }
-}
-
-#[inline(never)]
-fn current_dispatch_for(level: Level) -> Option<Dispatch> {
-    collector::with_current(|dispatch| {
-        dispatch.filter(|dispatch| admits(dispatch.collector().max_level(), level)).cloned()
-    })
-}
-
-/// Whether the collector takes spans and events of `target` at `level`; asked once the level
-/// has passed [`dispatch_for`], so that the target is evaluated only then.
-#[doc(hidden)]
-pub fn accepts(dispatch: &Dispatch, target: &str, level: Level) -> bool {
-    dispatch.collector().enabled(target, level)
-}
-
 #[doc(hidden)]
 #[inline]
 pub fn level_enabled(level: Level) -> bool {
@@ -295,55 +269,33 @@ fn current_logs(level: Level) -> bool {
     collector::with_current(|dispatch| dispatch.is_some_and(|dispatch| dispatch.collector().log_enabled(level)))
 }
 
-/// A span that the collector in force takes, ready to be made once its fields are evaluated.
+/// The body of `span!`, once its level is enabled ([`level_enabled`]): the span, if the
+/// collector in force takes spans of `target` at `level`. Out of line, so that the caller's
+/// code is one call.
 #[doc(hidden)]
-pub struct Started<'a> {
-    dispatch: Dispatch,
-    target: &'a str,
-    level: Level,
-    parent: Option<Id>,
-}
-
-/// The first half of `span!`, once some collector records `level` ([`any_records`]): finds
-/// the collector in force, asks it about the level and the target and resolves the parent,
-/// in one look at the thread's state.
-#[doc(hidden)]
-pub fn start_span<'a>(target: &'a str, level: Level, parent: Parent) -> Option<Started<'a>> {
-    if !collector::current_records(level) {
-        return None;
-    }
-    let dispatch = collector::with_current(|dispatch| dispatch.cloned())?;
-    let parent = parent.resolve(&dispatch);
-    // Asked with the thread's state released: the collector's code may use it.
-    if dispatch.collector().enabled(target, level) {
-        Some(Started { dispatch, target, level, parent })
-    } else {
-        None
-    }
-}
-
-/// The second half of `span!`: makes the span with its fields. Inlined: it is one call to
-/// the collector.
-#[doc(hidden)]
-#[inline]
-pub fn finish_span(started: &mut Option<Started<'_>>, name: &str, fields: &FieldSet<'_>) -> Span {
-    let Some(Started { dispatch, target, level, parent }) = started.take() else {
+pub fn new_span(target: &str, level: Level, parent: Parent, name: &str, fields: &FieldSet<'_>) -> Span {
+    let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
         return Span::none();
     };
+    // Asked with the thread's state released: the collector's code may use it.
+    if !dispatch.collector().enabled(target, level) {
+        return Span::none();
+    }
+    let parent = parent.resolve(&dispatch);
     let id = dispatch.collector().new_span(&SpanAttrs { name, target, level, parent, fields });
     Span { inner: Some(Inner { id, dispatch }) }
 }
 
-/// Whether some installed collector may record `level`: one load, inlined.
+/// The body of `event!`, once its level is enabled: records the event, if the collector in
+/// force takes events of `target` at `level`.
 #[doc(hidden)]
-#[inline]
-pub fn any_records(level: Level) -> bool {
-    collector::any_records(level)
+pub fn record_event(target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
+    let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
+        return;
+    };
+    if dispatch.collector().enabled(target, level) {
+        let span = parent.resolve(&dispatch);
+        dispatch.collector().event(&EventAttrs { target, level, span, fields });
+    }
 }
 
-/// Records an event through `dispatch`; the body of `event!`.
-#[doc(hidden)]
-pub fn new_event(dispatch: Dispatch, target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
-    let span = parent.resolve(&dispatch);
-    dispatch.collector().event(&EventAttrs { target, level, span, fields });
-}
