@@ -197,18 +197,10 @@ impl<T: fmt::Display> fmt::Debug for DisplayValue<T> {
 // that a missing `Debug` or `Display` is one error in the user's terms instead of two
 // about the framework's helpers, and no helper is instantiated per recorded type.
 macro_rules! formatted_as {
-    ($(#[$attr:meta])* $name:ident: $format:ident, $method:ident, $text:ident, $variant:ident) => {
+    ($(#[$attr:meta])* $name:ident: $format:ident, $text:ident, $variant:ident) => {
         $(#[$attr])*
         #[doc(hidden)]
-        pub trait $name: fmt::$format {
-            /// The value, to be formatted when recorded.
-            fn $method(&self) -> $text<'_>
-            where
-                Self: Sized,
-            {
-                $text(self)
-            }
-        }
+        pub trait $name: fmt::$format {}
 
         impl<T: fmt::$format + ?Sized> $name for T {}
 
@@ -239,7 +231,7 @@ formatted_as! {
         label = "a parameter of type `{Self}` is recorded with `Debug`",
         note = "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `{Self}`"
     )]
-    DebugParameter: Debug, as_debug_parameter, ParameterText, Debug
+    DebugParameter: Debug, ParameterText, Debug
 }
 
 formatted_as! {
@@ -248,7 +240,7 @@ formatted_as! {
         label = "`?` records the value with `Debug`",
         note = "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `{Self}`"
     )]
-    DebugField: Debug, as_debug_field, DebugFieldText, Debug
+    DebugField: Debug, DebugFieldText, Debug
 }
 
 formatted_as! {
@@ -257,7 +249,7 @@ formatted_as! {
         label = "`%` records the value with `Display`",
         note = "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `{Self}`"
     )]
-    DisplayField: Display, as_display_field, DisplayFieldText, Display
+    DisplayField: Display, DisplayFieldText, Display
 }
 
 formatted_as! {
@@ -266,7 +258,7 @@ formatted_as! {
         label = "`ret` records the return value with `Debug`",
         note = "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `{Self}`"
     )]
-    DebugReturn: Debug, as_debug_return, DebugReturnText, Debug
+    DebugReturn: Debug, DebugReturnText, Debug
 }
 
 formatted_as! {
@@ -275,7 +267,7 @@ formatted_as! {
         label = "`ret(Display)` records the return value with `Display`",
         note = "write `ret` to record it with `Debug`, or implement `Display` for `{Self}`"
     )]
-    DisplayReturn: Display, as_display_return, DisplayReturnText, Display
+    DisplayReturn: Display, DisplayReturnText, Display
 }
 
 formatted_as! {
@@ -284,7 +276,7 @@ formatted_as! {
         label = "`err` records the error with `Display`",
         note = "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `{Self}`"
     )]
-    DisplayError: Display, as_display_error, DisplayErrorText, Display
+    DisplayError: Display, DisplayErrorText, Display
 }
 
 formatted_as! {
@@ -293,7 +285,7 @@ formatted_as! {
         label = "`err(Debug)` records the error with `Debug`",
         note = "write `err` to record it with `Display`, or implement `Debug` for `{Self}`"
     )]
-    DebugError: Debug, as_debug_error, DebugErrorText, Debug
+    DebugError: Debug, DebugErrorText, Debug
 }
 
 /// Declares a field without a value; [`Span::record`](crate::Span::record) can fill it later.

@@ -42,7 +42,6 @@ pub mod __private {
         name
     }
 
-    pub use crate::field::{DebugError, DebugField, DebugParameter, DebugReturn, DisplayError, DisplayField, DisplayReturn};
     pub use crate::field::{
         DebugErrorText, DebugFieldText, DebugReturnText, DisplayErrorText, DisplayFieldText, DisplayReturnText,
         ParameterText,

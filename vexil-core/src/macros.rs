@@ -185,14 +185,16 @@ macro_rules! __vexil_fields {
     };
 
     // Parameters, as `#[instrument]` writes them: `a = a` and `v = ::vexil::field::debug(&v)`.
-    ($($name:ident = $($value:ident)? $(:: vexil :: field :: debug (& $debug:ident))?),+ $(,)?) => {
-        [$($crate::__vexil_fields!(@parameter $name = $($value)? $(:: vexil :: field :: debug (& $debug))?)),+]
+    // The reference to a parameter is the attribute's own `&v`, so that an error about its
+    // type points at the attribute.
+    ($($name:ident = $($value:ident)? $(:: vexil :: field :: debug ($debug:expr))?),+ $(,)?) => {
+        [$($crate::__vexil_fields!(@parameter $name = $($value)? $(:: vexil :: field :: debug ($debug))?)),+]
     };
     (@parameter $name:ident = $value:ident) => {
         (::core::stringify!($name), &$value)
     };
-    (@parameter $name:ident = :: vexil :: field :: debug (& $debug:ident)) => {
-        (::core::stringify!($name), &$crate::__private::ParameterText(&$debug))
+    (@parameter $name:ident = :: vexil :: field :: debug ($debug:expr)) => {
+        (::core::stringify!($name), &$crate::__private::ParameterText($debug))
     };
 
     (@munch [$($out:tt)*]) => {
@@ -201,10 +203,10 @@ macro_rules! __vexil_fields {
 
     // What `#[instrument]` writes: a parameter recorded with `Debug`, the return value and the
     // error.
-    (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = :: vexil :: field :: debug (& $param:ident) $(, $($tail:tt)*)?) => {
+    (@munch [$($out:tt)*] $first:ident $(. $rest:ident)* = :: vexil :: field :: debug ($param:expr) $(, $($tail:tt)*)?) => {
         $crate::__vexil_fields!(@munch [$($out)* (
             $crate::__vexil_fields!(@name $first $(. $rest)*),
-            &$crate::__private::ParameterText(&$param),
+            &$crate::__private::ParameterText($param),
         ),] $($($tail)*)?)
     };
     (@munch [$($out:tt)*] return = ? $value:expr $(, $($tail:tt)*)?) => {

@@ -14,7 +14,7 @@ fn f(#[cfg(feature = "a")] a: u64, #[cfg_attr(test, cfg(unix))] v: Vec < u8 >, #
                 let __vexil_param_0 = ::vexil::__private::value(&a);
                 let __vexil_param_1 = ::vexil::field::Empty;
                 #[cfg_attr(test, cfg(unix))]
-                let __vexil_param_1 = ::vexil::__private::DebugParameter::as_debug_parameter(&v);
+                let __vexil_param_1 = ::vexil::__private::ParameterText(&v);
                 let __vexil_param_2 = ::vexil::field::Empty;
                 #[cfg_attr(test, allow(dead_code))]
                 let __vexil_param_2 = ::vexil::__private::value(&b);

@@ -12,10 +12,10 @@ fn f(#[cfg(unix)] Point { #[cfg(feature = "x")] x, y, .. }: Point) {
                 let __vexil_param_0 = ::vexil::field::Empty;
                 #[cfg(unix)]
                 #[cfg(feature = "x")]
-                let __vexil_param_0 = ::vexil::__private::DebugParameter::as_debug_parameter(&x);
+                let __vexil_param_0 = ::vexil::__private::ParameterText(&x);
                 let __vexil_param_1 = ::vexil::field::Empty;
                 #[cfg(unix)]
-                let __vexil_param_1 = ::vexil::__private::DebugParameter::as_debug_parameter(&y);
+                let __vexil_param_1 = ::vexil::__private::ParameterText(&y);
                 ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", x = __vexil_param_0, y = __vexil_param_1,)
             };
             __vexil_attr_guard = __vexil_attr_span.enter();

@@ -12,7 +12,7 @@ fn f(_hint: u8, __double: u8, _: u8, #[cfg(unix)] _kept: Vec < u8 >) {
                 let __vexil_param_2 = ::vexil::field::Empty;
                 #[cfg(unix)]
                 #[allow(clippy::used_underscore_binding)]
-                let __vexil_param_2 = ::vexil::__private::DebugParameter::as_debug_parameter(&_kept);
+                let __vexil_param_2 = ::vexil::__private::ParameterText(&_kept);
                 #[allow(clippy::used_underscore_binding)]
                 let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", _hint = _hint, __double = __double, _kept = __vexil_param_2,);
                 __vexil_attr_span

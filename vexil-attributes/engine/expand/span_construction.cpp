@@ -153,7 +153,7 @@ const SourceTemplate value_read_template("plain parameter under configuration", 
 
 const SourceTemplate debug_read_template("debug parameter under configuration", R"(
     #cfg_attrs #allow
-    let #binding = ::vexil::__private::DebugParameter::as_debug_parameter(&#real);
+    let #binding = ::vexil::__private::ParameterText(&#real);
 )");
 
 const SourceTemplate configured_field_template("field of a parameter under configuration", "#user = #binding,");
