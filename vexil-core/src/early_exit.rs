@@ -153,7 +153,7 @@ impl<T, E, F: From<E>> FromResidual<Result<Infallible, E>> for Poll<Option<Resul
 /// Shows `value` to `record`, then gives it back. As the function's tail, it passes the
 /// function's return type on to `value`, which infers as it would there (a closure
 /// returned as `impl Fn` gets its parameter types from it).
-#[inline(always)]
+#[inline]
 pub fn observe<T>(value: T, record: impl FnOnce(&T)) -> T {
     record(&value);
     value

@@ -185,8 +185,15 @@ macro_rules! __vexil_fields {
     };
 
     // Parameters, as `#[instrument]` writes them: `a = a` and `v = ::vexil::field::debug(&v)`.
-    // The reference to a parameter is the attribute's own `&v`, so that an error about its
-    // type points at the attribute.
+    // A list of one kind is made in place; a mixed list takes a step per field to tell the
+    // kinds apart. The reference to a debugged parameter is the attribute's own `&v`, so
+    // that an error about its type points at the attribute.
+    ($($name:ident = $value:ident),+ $(,)?) => {
+        [$((::core::stringify!($name), &$value)),+]
+    };
+    ($($name:ident = :: vexil :: field :: debug ($debug:expr)),+ $(,)?) => {
+        [$((::core::stringify!($name), &$crate::__private::ParameterText($debug))),+]
+    };
     ($($name:ident = $($value:ident)? $(:: vexil :: field :: debug ($debug:expr))?),+ $(,)?) => {
         [$($crate::__vexil_fields!(@parameter $name = $($value)? $(:: vexil :: field :: debug ($debug))?)),+]
     };

@@ -271,8 +271,9 @@ fn current_logs(level: Level) -> bool {
 
 /// The body of `span!`, once its level is enabled ([`level_enabled`]): the span, if the
 /// collector in force takes spans of `target` at `level`. Out of line, so that the caller's
-/// code is one call.
+/// code is one call, kept out of the way of the path that records nothing.
 #[doc(hidden)]
+#[cold]
 pub fn new_span(target: &str, level: Level, parent: Parent, name: &str, fields: &FieldSet<'_>) -> Span {
     let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
         return Span::none();
@@ -289,6 +290,7 @@ pub fn new_span(target: &str, level: Level, parent: Parent, name: &str, fields: 
 /// The body of `event!`, once its level is enabled: records the event, if the collector in
 /// force takes events of `target` at `level`.
 #[doc(hidden)]
+#[cold]
 pub fn record_event(target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
     let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
         return;
