@@ -175,8 +175,10 @@ macro_rules! if_log_enabled {
 // recorded type.
 //
 // The lists that `#[instrument]` writes for parameters, and lists of `name = value` fields,
-// are read in one expansion by one arm. Any other list is munched: each step takes one field
-// off the front, or the rest at once when it is all `name = value`.
+// are read by one arm, whatever their length (fields that need a step of their own take it
+// beside the others, not inside them, so no list nears the recursion limit). Any other list
+// is munched: each step takes one field off the front, or the rest at once when it is all
+// `name = value`.
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __vexil_fields {
