@@ -3,7 +3,9 @@
 //!
 //! Each time a span is entered and left on a thread becomes a begin (`"ph":"B"`) and an end
 //! (`"ph":"E"`) event on that thread, with the span's fields as `args`; an event becomes an
-//! instant (`"ph":"i"`) on its thread, its fields as `args`. Times are microseconds since the
+//! instant (`"ph":"i"`) on its thread, its fields as `args`. A value recorded while the span
+//! is entered is written on its end, one recorded after its last end on an instant named
+//! after the span at its close. Times are microseconds since the
 //! timeline was made. Events are written as they happen, through a buffer; the file is
 //! complete once [`Timeline::finish`] has run, which the last handle does when dropped.
 //!
@@ -61,6 +63,10 @@ struct OpenSpan {
     target: String,
     // The fields as the members of a JSON object, without braces.
     args: String,
+    // The members recorded since the span's fields were last written (at a begin, an end,
+    // or at the close): a value recorded while the span is entered goes on its end, one
+    // recorded after its last end on an instant at the close, so that none is lost.
+    unwritten: String,
 }
 
 impl Timeline {
@@ -209,7 +215,8 @@ impl Collector for Timeline {
         let mut state = self.lock();
         let id = Id::nth(state.made);
         state.made += 1;
-        state.spans.insert(id, OpenSpan { name: attrs.name.to_string(), target: attrs.target.to_string(), args });
+        let span = OpenSpan { name: attrs.name.to_string(), target: attrs.target.to_string(), args, unwritten: String::new() };
+        state.spans.insert(id, span);
         id
     }
 
@@ -217,10 +224,8 @@ impl Collector for Timeline {
         let mut more = String::new();
         append_args(&mut more, fields);
         if let Some(span) = self.lock().spans.get_mut(&id) {
-            if !span.args.is_empty() && !more.is_empty() {
-                span.args.push(',');
-            }
-            span.args.push_str(&more);
+            join_members(&mut span.args, &more);
+            join_members(&mut span.unwritten, &more);
         }
     }
 
@@ -236,7 +241,8 @@ impl Collector for Timeline {
 
     fn enter(&self, id: Id) {
         let mut state = self.lock();
-        let Some(span) = state.spans.get(&id) else { return };
+        let Some(span) = state.spans.get_mut(&id) else { return };
+        span.unwritten.clear();
         let name = span.name.clone();
         let members = format!(r#","cat":{},"args":{{{}}}"#, json_string(&span.target), span.args);
         state.write_event(&name, 'B', &members);
@@ -244,13 +250,21 @@ impl Collector for Timeline {
 
     fn exit(&self, id: Id) {
         let mut state = self.lock();
-        let Some(span) = state.spans.get(&id) else { return };
+        let Some(span) = state.spans.get_mut(&id) else { return };
+        let unwritten = std::mem::take(&mut span.unwritten);
         let name = span.name.clone();
-        state.write_event(&name, 'E', "");
+        // Trace viewers add an end's arguments to its slice.
+        let members = if unwritten.is_empty() { String::new() } else { format!(r#","args":{{{unwritten}}}"#) };
+        state.write_event(&name, 'E', &members);
     }
 
     fn close(&self, id: Id) {
-        self.lock().spans.remove(&id);
+        let mut state = self.lock();
+        let Some(span) = state.spans.remove(&id) else { return };
+        if !span.unwritten.is_empty() {
+            let members = format!(r#","s":"t","cat":{},"args":{{{}}}"#, json_string(&span.target), span.unwritten);
+            state.write_event(&span.name, 'i', &members);
+        }
     }
 }
 
@@ -262,6 +276,14 @@ fn event_name(fields: &FieldSet<'_>) -> String {
         Some(other) => other.to_string(),
         None => fields.iter().map(|(name, _)| *name).collect::<Vec<_>>().join(", "),
     }
+}
+
+// Appends the members `more` to the members `out`, with a comma between the two.
+fn join_members(out: &mut String, more: &str) {
+    if !out.is_empty() && !more.is_empty() {
+        out.push(',');
+    }
+    out.push_str(more);
 }
 
 // Appends `"name":value` members for the fields that have a value, comma-separated.

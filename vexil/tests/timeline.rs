@@ -135,3 +135,37 @@ fn the_last_handle_finishes_the_file_and_numbers_stay_exact() {
     let begin = events.iter().find(|e| e["ph"] == "B").expect("a begin");
     assert_eq!(begin["args"], serde_json::json!({"big": "18446744073709551615", "small": 9_007_199_254_740_992_u64, "nan": "NaN"}));
 }
+
+#[test]
+fn every_recorded_value_reaches_the_file_whatever_the_span_state() {
+    let buffer = Buffer::default();
+    let timeline = Timeline::with_writer(buffer.clone());
+    collector::with_default(timeline.clone(), || {
+        let audit = span!(target: "app", Level::INFO, "audit", result = field::Empty, late = field::Empty);
+        {
+            let _entered = audit.enter();
+            audit.record("result", &true);
+        }
+        // Recorded once the span was left for the last time: the span's close carries it.
+        audit.record("late", &9_u8);
+        drop(audit);
+        // Recorded before an entry: that entry's begin carries it, as before.
+        let early = span!(target: "app", Level::INFO, "early", n = field::Empty);
+        early.record("n", &1_u8);
+        early.in_scope(|| {});
+    });
+    timeline.finish().expect("timeline written");
+
+    let events = json(&buffer);
+    let threads = per_thread(&events);
+    assert_eq!(threads[0].1, ["B audit", "E audit", "i audit", "B early", "E early"], "{events:#?}");
+    let find = |phase: &str, name: &str| -> &Json {
+        events.iter().find(|e| e["ph"] == phase && e["name"] == name).unwrap_or_else(|| panic!("{phase} {name}"))
+    };
+    assert_eq!(find("B", "audit")["args"], serde_json::json!({}));
+    assert_eq!(find("E", "audit")["args"], serde_json::json!({"result": true}));
+    assert_eq!(find("i", "audit")["args"], serde_json::json!({"late": 9}));
+    assert_eq!(find("i", "audit")["cat"], "app");
+    assert_eq!(find("B", "early")["args"], serde_json::json!({"n": 1}));
+    assert!(find("E", "early").get("args").is_none(), "nothing new to write at the end");
+}
