@@ -32,10 +32,11 @@ fn run_demo_with(level: Option<&str>, args: &[&str]) -> (String, String) {
     (String::from_utf8(output.stdout).expect("utf-8 output"), stderr)
 }
 
+// The console's tree, on standard error; the demo writes nothing else.
 fn run_demo(level: Option<&str>) -> String {
     let (stdout, stderr) = run_demo_with(level, &[]);
-    assert_eq!(stderr, "", "VEXIL_LEVEL={level:?}");
-    stdout
+    assert_eq!(stdout, "", "VEXIL_LEVEL={level:?}");
+    stderr
 }
 
 const INFO_TREE: &str = "\
@@ -88,7 +89,8 @@ fn a_bad_directive_is_named_once_and_the_others_apply() {
     let (stdout, stderr) = run_demo_with(Some("error,vexil_demo=loud"), &[]);
     assert_eq!(
         stderr,
-        "vexil: VEXIL_LEVEL: ignoring `vexil_demo=loud`: unknown level `loud`, expected one of `trace`, `debug`, `info`, `warn`, `error` or `off`\n"
+        "vexil: VEXIL_LEVEL: ignoring `vexil_demo=loud`: unknown level `loud`, expected one of `trace`, `debug`, `info`, `warn`, `error` or `off`\n\
+         • ERROR vexil_demo: error=invalid digit found in string\n"
     );
-    assert_eq!(stdout, "• ERROR vexil_demo: error=invalid digit found in string\n");
+    assert_eq!(stdout, "");
 }

@@ -34,7 +34,8 @@ pub const LEVEL_VARIABLE: &str = "VEXIL_LEVEL";
 /// The maximum level when none is given.
 pub const DEFAULT_MAX_LEVEL: Level = Level::INFO;
 
-/// Prints spans and events to standard output or to a writer of the program's choice.
+/// Prints spans and events to standard error (as logging does, apart from the program's own
+/// output) or to a writer of the program's choice.
 pub struct Console {
     // The most verbose level of `directives`, read on every check.
     max_level: AtomicU8,
@@ -71,16 +72,16 @@ impl Default for Console {
 }
 
 impl Console {
-    /// Prints to standard output up to [`DEFAULT_MAX_LEVEL`].
+    /// Prints to standard error up to [`DEFAULT_MAX_LEVEL`].
     pub fn new() -> Console {
         Console {
             max_level: AtomicU8::new(max_level_code(Some(DEFAULT_MAX_LEVEL))),
             directives: RwLock::new(Directives::everywhere(Some(DEFAULT_MAX_LEVEL))),
-            state: Mutex::new(State { out: Box::new(io::stdout()), spans: HashMap::new(), made: 0, last: None }),
+            state: Mutex::new(State { out: Box::new(io::stderr()), spans: HashMap::new(), made: 0, last: None }),
         }
     }
 
-    /// Prints to standard output what the directives in `VEXIL_LEVEL` let through (see
+    /// Prints to standard error what the directives in `VEXIL_LEVEL` let through (see
     /// [`Directives`]: `warn`, `app=debug`, `warn,app::db=trace`, levels in any case, `off`
     /// for none), else up to [`DEFAULT_MAX_LEVEL`]. A directive that cannot be read is named
     /// on standard error, one line each, and the others apply.
@@ -110,7 +111,8 @@ impl Console {
         crate::collector::refresh_max_levels();
     }
 
-    /// Prints to `out` instead of standard output.
+    /// Prints to `out` instead of standard error: any writer, such as standard output or a
+    /// file.
     pub fn with_writer(self, out: impl Write + Send + 'static) -> Console {
         self.lock().out = Box::new(out);
         self
