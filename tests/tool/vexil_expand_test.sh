@@ -168,6 +168,20 @@ for command in "" expand parse; do
     "$tool" $command --help >"$scratch/help"; status=$?
     [ $status -eq 0 ] && grep -q '^usage: vexil-expand' "$scratch/help"; check "\`vexil-expand $command --help\`" $?
 done
+out=$("$tool" --version); [ $? -eq 0 ] && [[ $out =~ ^vexil-expand\ [0-9]+\.[0-9]+\.[0-9]+$ ]]; check "--version prints the version" $?
+# At a terminal, no FILE prints the usage and exits with 2 instead of waiting for input.
+if command -v script >/dev/null; then
+    timeout 10 script -qec "$tool" "$scratch/tty" >"$scratch/discarded" 2>&1 </dev/null; status=$?
+    [ $status -eq 2 ] && grep -q 'usage: vexil-expand' "$scratch/tty"; check "no FILE at a terminal prints the usage" $?
+fi
+
+# ---- plain output and a file without the attribute ---------------------------------
+printf 'const X: u8 = 1;\nstatic S: P = P { a: 1 };\nfn a() {}\n#[instrument]\nfn b() {}\n' >"$scratch/items.rs"
+out=$("$tool" --plain "$scratch/items.rs" 2>"$scratch/err")
+[ "$(grep -c '^fn \|^const \|^static ' <<<"$out")" -eq 4 ]; check "--plain starts every item on a line of its own" $?
+printf 'fn a() {} // kept?\nfn b() {}\n' | "$tool" --plain - >"$scratch/out" 2>"$scratch/err"
+grep -q 'printed as its tokens, comments left out' "$scratch/err" && [ "$(grep -c '^fn ' "$scratch/out")" -eq 2 ]
+check "a file without the attribute is printed as its tokens, and the note says so" $?
 
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]

@@ -1,6 +1,7 @@
 // `vexil-expand [OPTIONS] [FILE|-]`: every `#[instrument]` of a source file expanded as
 // rustc would expand it, the file printed back as Rust source (or as a list of tokens
 // and spans), and the errors and warnings of the expansions as `FILE:LINE:COLUMN`.
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,10 +22,15 @@ namespace vexil::tool {
 
 namespace {
 
+#ifndef VEXIL_VERSION
+#define VEXIL_VERSION "0.1.0"  // the version of the crates it ships with
+#endif
+
 constexpr std::string_view help_text = R"(usage: vexil-expand [--fn NAME] [--args 'ARGS'] [--edition E] [--spans] [--plain] [FILE|-]
        vexil-expand COMMAND [ARGS...]
 
-Expands every `#[instrument]` in FILE (standard input when FILE is `-` or missing) as
+Expands every `#[instrument]` in FILE (standard input when FILE is `-`, or missing and
+standard input is not a terminal) as
 rustc would expand it and prints the whole file again with only those items replaced:
 functions in modules, impl and trait blocks and function bodies, at any depth, but not
 inside macro invocations. The attribute is written `#[instrument]`,
@@ -48,7 +54,9 @@ options:
                  delimiter); spans in --args show as `<args>:LINE:COLUMN-...`. The
                  expansion runs as under rustc, which cannot join spans, so these are
                  the spans the compiler sees
-  --plain        print the tokens with plain spacing, without rustfmt
+  --plain        print the tokens with plain spacing, each item on a line, without
+                 rustfmt
+  -V, --version  print the version
   -h, --help     print this help
 
 The source is formatted with `rustfmt --edition E` when rustfmt is on PATH and
@@ -71,6 +79,8 @@ struct Options {
     bool spans = false;
     bool plain = false;
     bool help = false;
+    bool version = false;
+    bool file_given = false;
     std::string file = "-";
 };
 
@@ -109,6 +119,8 @@ std::optional<std::string> parse_options(Arguments arguments, Options& options) 
         std::string problem;
         if (a == "-h" || a == "--help") {
             options.help = true;
+        } else if (a == "-V" || a == "--version") {
+            options.version = true;
         } else if (a == "--spans") {
             options.spans = true;
         } else if (a == "--plain") {
@@ -129,6 +141,7 @@ std::optional<std::string> parse_options(Arguments arguments, Options& options) 
         } else {
             options.file = std::string(a);
             file_given = true;
+            options.file_given = true;
         }
     }
     return std::nullopt;
@@ -150,6 +163,32 @@ void sort_by_position(std::vector<Diagnostic>& diagnostics, const SpanTable& spa
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// Whether a top-level item ends after `tree`, followed by `next`: after a `;`, or after a
+// braced body that is not part of an expression going on (`S { .. };`, `{ .. }.x`).
+bool ends_item(const TokenTree& tree, const TokenTree* next) {
+    if (tree.is_punct(';')) return true;
+    if (!tree.is_group(Delimiter::Brace)) return false;
+    return next == nullptr || !(next->is_punct(';') || next->is_punct(',') || next->is_punct('.'));
+}
+
+// The tokens with plain spacing, each top-level item on a line of its own.
+std::string render_items(const TokenStream& tokens) {
+    std::string out;
+    TokenStreamBuilder item;
+    std::vector<TokenTree> trees(tokens.begin(), tokens.end());
+    for (size_t i = 0; i < trees.size(); ++i) {
+        item.append(trees[i]);
+        if (i + 1 == trees.size() || ends_item(trees[i], &trees[i + 1])) {
+            std::string text = render_source(item.finish());
+            item = TokenStreamBuilder();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            out += text;
+            out += '\n';
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int run_expand(Arguments arguments) {
@@ -158,6 +197,15 @@ int run_expand(Arguments arguments) {
     if (options.help) {
         print_help();
         return exit_ok;
+    }
+    if (options.version) {
+        print("vexil-expand " VEXIL_VERSION "\n");
+        return exit_ok;
+    }
+    // Nothing to read at a terminal: say how to use the tool instead of waiting.
+    if (!options.file_given && isatty(STDIN_FILENO)) {
+        print_help();
+        return exit_usage;
     }
 
     bool from_stdin = options.file == "-";
@@ -195,7 +243,7 @@ int run_expand(Arguments arguments) {
         return exit_failure;
     }
     if (expansion.expanded == 0)
-        std::fprintf(stderr, "%s: note: no item carries `#[instrument]`; the file is printed unchanged (`--fn NAME` expands one function)\n",
+        std::fprintf(stderr, "%s: note: no item carries `#[instrument]`; the file is printed as its tokens, comments left out (`--fn NAME` expands one function)\n",
                      file_name.c_str());
 
     bool failed = false;
@@ -209,7 +257,7 @@ int run_expand(Arguments arguments) {
     if (options.spans) {
         print(render_spans(expansion.tokens, spans, file));
     } else {
-        std::string text = render_source(expansion.tokens);
+        std::string text = render_items(expansion.tokens);
         if (!options.plain) {
             if (std::optional<std::string> formatted = format_with_rustfmt(text, std::string_view(edition_text(edition)))) text = std::move(*formatted);
         }
