@@ -158,3 +158,35 @@ pub fn observe<T>(value: T, record: impl FnOnce(&T)) -> T {
     record(&value);
     value
 }
+
+/// What `err` records the error of: the function's `Result`.
+#[diagnostic::on_unimplemented(
+    message = "`err` records the error of a function that returns `Result`, but this one returns `{Self}`",
+    label = "`err` needs a function that returns `Result`",
+    note = "leave out `err`, or return a `Result` from the function"
+)]
+pub trait ReturnsResult {
+    /// The success value.
+    type Value;
+    /// The error.
+    type Error;
+    /// The result, borrowed.
+    fn as_result(&self) -> Result<&Self::Value, &Self::Error>;
+}
+
+impl<T, E> ReturnsResult for Result<T, E> {
+    type Value = T;
+    type Error = E;
+    #[inline]
+    fn as_result(&self) -> Result<&T, &E> {
+        self.as_ref()
+    }
+}
+
+/// [`observe`] for a function whose error is recorded: `record` sees the result borrowed,
+/// and a function that does not return a `Result` is told so in one error.
+#[inline]
+pub fn observe_result<R: ReturnsResult>(value: R, record: impl FnOnce(Result<&R::Value, &R::Error>)) -> R {
+    record(value.as_result());
+    value
+}

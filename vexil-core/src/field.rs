@@ -229,7 +229,7 @@ formatted_as! {
     #[diagnostic::on_unimplemented(
         message = "`{Self}` cannot be recorded as a span field: it does not implement `Debug`",
         label = "a parameter of type `{Self}` is recorded with `Debug`",
-        note = "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `{Self}`"
+        note = "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for its type (for a reference, the type it refers to)"
     )]
     DebugParameter: Debug, ParameterText, Debug
 }

@@ -29,7 +29,7 @@ pub use span::{Entered, Id, Span};
 #[doc(hidden)]
 pub mod __private {
     pub use crate::span::{level_enabled, log_enabled, new_span, record_event, Parent};
-    pub use crate::early_exit::{observe, Branch, FromResidual};
+    pub use crate::early_exit::{observe, observe_result, Branch, FromResidual};
     pub use core::ops::ControlFlow;
 
     use crate::field::Value;

@@ -139,7 +139,7 @@ fn a_value_without_its_formatting_is_one_error_that_names_the_fix() {
     let cases = [
         ("parameter", format!("let conn = Conn; let _s = {span} conn = ::vexil::field::debug(&conn),);"),
             "`Conn` cannot be recorded as a span field: it does not implement `Debug`",
-            "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for `Conn`"),
+            "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for its type (for a reference, the type it refers to)"),
         ("return_debug", format!("let x = Conn; {event} return = ?x);"),
             "the return value cannot be recorded: `Conn` does not implement `Debug`",
             "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `Conn`"),

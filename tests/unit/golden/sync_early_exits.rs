@@ -10,7 +10,7 @@ String > {
         __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", v = ::vexil::field::debug(&v),);
         __vexil_attr_guard = __vexil_attr_span.enter();
     }
-    ::vexil::__private::observe('__vexil_body: {
+    ::vexil::__private::observe_result('__vexil_body: {
         #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
         if false {
             let __vexil_attr_fake_return: Result < u8,

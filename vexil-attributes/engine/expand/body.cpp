@@ -56,7 +56,7 @@ const SourceTemplate sync_none("synchronous body", R"(
 // the parameters' drops are as without the attribute), labelled so that its early
 // exits leave it with their value (see early_exits.h), and the events look at the
 // value on its way out. `observe` is the tail, so the value infers as the function's
-// result would.
+// result would; with `err`, `observe_result` also says when that is not a `Result`.
 const SourceTemplate sync_ret_only("synchronous body with a return event", R"(
     #stmts
     ::vexil::__private::observe('__vexil_body: #block, |__vexil_x| {
@@ -66,7 +66,7 @@ const SourceTemplate sync_ret_only("synchronous body with a return event", R"(
 
 const SourceTemplate sync_err_only("synchronous body with an error event", R"(
     #stmts
-    ::vexil::__private::observe('__vexil_body: #block, |__vexil_result| {
+    ::vexil::__private::observe_result('__vexil_body: #block, |__vexil_result| {
         if let ::core::result::Result::Err(__vexil_e) = __vexil_result {
             #err_event;
         }
@@ -75,7 +75,7 @@ const SourceTemplate sync_err_only("synchronous body with an error event", R"(
 
 const SourceTemplate sync_both("synchronous body with both events", R"(
     #stmts
-    ::vexil::__private::observe('__vexil_body: #block, |__vexil_result| match __vexil_result {
+    ::vexil::__private::observe_result('__vexil_body: #block, |__vexil_result| match __vexil_result {
         ::core::result::Result::Ok(__vexil_x) => {
             #ret_event;
         }
