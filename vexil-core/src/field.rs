@@ -199,9 +199,13 @@ impl<T: fmt::Display> fmt::Debug for DisplayValue<T> {
 macro_rules! formatted_as {
     ($(#[$attr:meta])* $name:ident: $format:ident, $text:ident, $variant:ident) => {
         $(#[$attr])*
-        #[doc(hidden)]
+        ///
+        /// Implemented for every type that implements the formatting; the macros ask for it
+        /// so that a value without that formatting is refused with a message that names the
+        /// fix.
         pub trait $name: fmt::$format {}
 
+        #[diagnostic::do_not_recommend]
         impl<T: fmt::$format + ?Sized> $name for T {}
 
         #[doc(hidden)]
@@ -226,6 +230,7 @@ macro_rules! formatted {
 }
 
 formatted_as! {
+    /// A parameter that `#[instrument]` records with `Debug`.
     #[diagnostic::on_unimplemented(
         message = "`{Self}` cannot be recorded as a span field: it does not implement `Debug`",
         label = "a parameter of type `{Self}` is recorded with `Debug`",
@@ -235,55 +240,61 @@ formatted_as! {
 }
 
 formatted_as! {
+    /// A field value written `?value`.
     #[diagnostic::on_unimplemented(
         message = "`{Self}` cannot be recorded with `?`: it does not implement `Debug`",
         label = "`?` records the value with `Debug`",
-        note = "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `{Self}`"
+        note = "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for the value's type"
     )]
     DebugField: Debug, DebugFieldText, Debug
 }
 
 formatted_as! {
+    /// A field value written `%value`.
     #[diagnostic::on_unimplemented(
         message = "`{Self}` cannot be recorded with `%`: it does not implement `Display`",
         label = "`%` records the value with `Display`",
-        note = "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `{Self}`"
+        note = "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for the value's type"
     )]
     DisplayField: Display, DisplayFieldText, Display
 }
 
 formatted_as! {
+    /// A return value that `ret` records with `Debug`.
     #[diagnostic::on_unimplemented(
         message = "the return value cannot be recorded: `{Self}` does not implement `Debug`",
         label = "`ret` records the return value with `Debug`",
-        note = "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `{Self}`"
+        note = "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for the returned type"
     )]
     DebugReturn: Debug, DebugReturnText, Debug
 }
 
 formatted_as! {
+    /// A return value that `ret(Display)` records.
     #[diagnostic::on_unimplemented(
         message = "the return value cannot be recorded: `{Self}` does not implement `Display`",
         label = "`ret(Display)` records the return value with `Display`",
-        note = "write `ret` to record it with `Debug`, or implement `Display` for `{Self}`"
+        note = "write `ret` to record it with `Debug`, or implement `Display` for the returned type"
     )]
     DisplayReturn: Display, DisplayReturnText, Display
 }
 
 formatted_as! {
+    /// An error that `err` records with `Display`.
     #[diagnostic::on_unimplemented(
         message = "the error cannot be recorded: `{Self}` does not implement `Display`",
         label = "`err` records the error with `Display`",
-        note = "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `{Self}`"
+        note = "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for the error type"
     )]
     DisplayError: Display, DisplayErrorText, Display
 }
 
 formatted_as! {
+    /// An error that `err(Debug)` records.
     #[diagnostic::on_unimplemented(
         message = "the error cannot be recorded: `{Self}` does not implement `Debug`",
         label = "`err(Debug)` records the error with `Debug`",
-        note = "write `err` to record it with `Display`, or implement `Debug` for `{Self}`"
+        note = "write `err` to record it with `Display`, or implement `Debug` for the error type"
     )]
     DebugError: Debug, DebugErrorText, Debug
 }

@@ -100,6 +100,44 @@ macro_rules! span {
 /// ```
 #[macro_export]
 macro_rules! event {
+    // The events `#[instrument]` writes, made in place: one expansion, and an error about
+    // the value's type is about this macro, not a helper.
+    (target: $target:expr, $level:expr, return = ? $value:expr) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::Contextual,
+                &[("return", &$crate::__private::DebugReturnText(&$value))],
+            );
+        }
+    }};
+    (target: $target:expr, $level:expr, return = % $value:expr) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::Contextual,
+                &[("return", &$crate::__private::DisplayReturnText(&$value))],
+            );
+        }
+    }};
+    (target: $target:expr, $level:expr, error = % $value:expr) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::Contextual,
+                &[("error", &$crate::__private::DisplayErrorText(&$value))],
+            );
+        }
+    }};
+    (target: $target:expr, $level:expr, error = ? $value:expr) => {{
+        let __vexil_level: $crate::Level = $level;
+        if $crate::__private::level_enabled(__vexil_level) {
+            $crate::__private::record_event(
+                $target, __vexil_level, $crate::__private::Parent::Contextual,
+                &[("error", &$crate::__private::DebugErrorText(&$value))],
+            );
+        }
+    }};
     (target: $target:expr, $level:expr $(, $($fields:tt)*)?) => {{
         let __vexil_level: $crate::Level = $level;
         if $crate::__private::level_enabled(__vexil_level) {

@@ -140,24 +140,31 @@ fn a_value_without_its_formatting_is_one_error_that_names_the_fix() {
         ("parameter", format!("let conn = Conn; let _s = {span} conn = ::vexil::field::debug(&conn),);"),
             "`Conn` cannot be recorded as a span field: it does not implement `Debug`",
             "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for its type (for a reference, the type it refers to)"),
+        // A type that holds one lacking the formatting: the same message, about the whole type.
+        ("parameter_holding", format!("let conns = vec![Conn]; let _s = {span} conns = ::vexil::field::debug(&conns),);"),
+            "`Vec<Conn>` cannot be recorded as a span field: it does not implement `Debug`",
+            "leave the parameter out with `skip(<parameter>)`, record it another way with `fields(<parameter> = %<parameter>)`, or implement `Debug` for its type (for a reference, the type it refers to)"),
+        ("return_holding", format!("let x = Some(Conn); {event} return = ?x);"),
+            "the return value cannot be recorded: `Option<Conn>` does not implement `Debug`",
+            "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for the returned type"),
         ("return_debug", format!("let x = Conn; {event} return = ?x);"),
             "the return value cannot be recorded: `Conn` does not implement `Debug`",
-            "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for `Conn`"),
+            "write `ret(Display)` for a type that implements `Display`, leave out `ret`, or implement `Debug` for the returned type"),
         ("return_display", format!("let x = Plain; {event} return = %x);"),
             "the return value cannot be recorded: `Plain` does not implement `Display`",
-            "write `ret` to record it with `Debug`, or implement `Display` for `Plain`"),
+            "write `ret` to record it with `Debug`, or implement `Display` for the returned type"),
         ("error_display", format!("let e = Plain; {event} error = %e);"),
             "the error cannot be recorded: `Plain` does not implement `Display`",
-            "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for `Plain`"),
+            "write `err(Debug)` for an error type that implements `Debug`, or implement `Display` for the error type"),
         ("error_debug", format!("let e = Conn; {event} error = ?e);"),
             "the error cannot be recorded: `Conn` does not implement `Debug`",
-            "write `err` to record it with `Display`, or implement `Debug` for `Conn`"),
+            "write `err` to record it with `Display`, or implement `Debug` for the error type"),
         ("debug_field", format!("let c = Conn; let _s = {span} c = ?c);"),
             "`Conn` cannot be recorded with `?`: it does not implement `Debug`",
-            "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for `Conn`"),
+            "record it with `%` (`Display`) or as a plain value instead, or implement `Debug` for the value's type"),
         ("display_field", format!("let p = Plain; let _s = {span} %p);"),
             "`Plain` cannot be recorded with `%`: it does not implement `Display`",
-            "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for `Plain`"),
+            "record it with `?` (`Debug`) or as a plain value instead, or implement `Display` for the value's type"),
     ];
     for (name, body, message, fix) in cases {
         let stderr = match compile(name, &format!("{types}\n{body}")) {
@@ -168,5 +175,8 @@ fn a_value_without_its_formatting_is_one_error_that_names_the_fix() {
         assert!(stderr.contains(&format!("error[E0277]: {message}\n")), "{name}: expected {message:?} in:\n{stderr}");
         assert!(stderr.contains(&format!("= note: {fix}\n")), "{name}: expected the note {fix:?} in:\n{stderr}");
         assert!(!stderr.contains("__private"), "{name}: the message shows an internal path:\n{stderr}");
+        // The forms `#[instrument]` writes name no helper macro either.
+        let written_by_the_attribute = ["parameter", "return", "error"].iter().any(|form| name.starts_with(form));
+        assert!(!(written_by_the_attribute && stderr.contains("__vexil")), "{name}: the message names a helper:\n{stderr}");
     }
 }
