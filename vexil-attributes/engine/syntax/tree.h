@@ -34,7 +34,6 @@ inline bool is_type_kind(NodeKind k) { return node_category(k) == NodeCategory::
 inline bool is_expr_kind(NodeKind k) { return node_category(k) == NodeCategory::Expr; }
 inline bool is_pat_kind(NodeKind k) { return node_category(k) == NodeCategory::Pat; }
 inline bool is_item_kind(NodeKind k) { return node_category(k) == NodeCategory::Item; }
-inline bool is_stmt_kind(NodeKind k) { return node_category(k) == NodeCategory::Stmt; }
 
 // What a token child is, for the walk: only `Name` tokens reach the identifier hook.
 // Keywords and punctuation are `Token`; an opaque token tree (macro arguments,
@@ -260,18 +259,10 @@ struct Node {
     // Navigation over direct children.
     const Node* child(NodeKind kind, size_t nth = 0) const;
     Node* child(NodeKind kind, size_t nth = 0);
-    // The first child node whose kind satisfies `pred`.
-    template <class Pred>
-    const Node* child_if(Pred pred) const {
-        for (const Element& e : children)
-            if (e.is_node() && pred(e.node().kind)) return &e.node();
-        return nullptr;
-    }
     // Direct child nodes, in order.
     PodVector<const Node*> child_nodes() const;
     // The first direct token child that is the identifier (keyword) or punctuation `text`.
     const TokenTree* token(StringView text) const;
-    bool has_token(StringView text) const { return token(text) != nullptr; }
     // The first direct token child with role Name.
     const TokenTree* name_token() const;
 

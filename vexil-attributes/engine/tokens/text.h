@@ -99,7 +99,6 @@ public:
         data_ += n;
         size_ -= n;
     }
-    constexpr void remove_suffix(size_t n) { size_ -= n; }
 
     size_t find(char c, size_t pos = 0) const {
         if (pos >= size_) return npos;
