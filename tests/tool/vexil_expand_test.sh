@@ -168,7 +168,15 @@ for command in "" expand parse; do
     "$tool" $command --help >"$scratch/help"; status=$?
     [ $status -eq 0 ] && grep -q '^usage: vexil-expand' "$scratch/help"; check "\`vexil-expand $command --help\`" $?
 done
-out=$("$tool" --version); [ $? -eq 0 ] && [[ $out =~ ^vexil-expand\ [0-9]+\.[0-9]+\.[0-9]+$ ]]; check "--version prints the version" $?
+version=$(sed -n 's/^version = "\(.*\)"/\1/p' "$root/tools/vexil-expand/Cargo.toml" | head -n 1)
+out=$("$tool" --version); [ $? -eq 0 ] && [ -n "$version" ] && [ "$out" = "vexil-expand $version" ]
+check "--version prints the version of the tool's cargo package" $?
+# `cargo vexil-expand ARGS...` runs the tool with the subcommand's name first.
+plain=$("$tool" --plain "$example")
+out=$("$tool" vexil-expand --plain "$example"); status=$?
+[ $status -eq 0 ] && [ "$out" = "$plain" ]; check "a first argument \`vexil-expand\` is skipped" $?
+"$tool" vexil-expand parse --help >"$scratch/help"; status=$?
+[ $status -eq 0 ] && grep -q '^usage: vexil-expand parse' "$scratch/help"; check "a command follows the skipped name" $?
 # At a terminal, no FILE prints the usage and exits with 2 instead of waiting for input.
 if command -v script >/dev/null; then
     timeout 10 script -qec "$tool" "$scratch/tty" >"$scratch/discarded" 2>&1 </dev/null; status=$?

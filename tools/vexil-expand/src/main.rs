@@ -1,0 +1,7 @@
+//! `vexil-expand`, built by cargo.
+
+mod run;
+
+fn main() {
+    run::run()
+}
