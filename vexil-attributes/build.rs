@@ -10,6 +10,14 @@
 //! would bring two more crates (`jobserver`, `libc`) to compile, one after the other,
 //! before the engine can start.
 //!
+//! Compiler caches (`CXX="ccache g++"`, sccache): the compilers run in OUT_DIR on
+//! relative names, the engine reached through a link `OUT_DIR/engine`, and with
+//! debug information OUT_DIR is kept out of the preprocessed output and the object,
+//! so a unit's command line and input are the same wherever the checkout and the
+//! target directory are, and a cache filled by one build serves the others. The
+//! compiler is probed first, before anything is printed, so that a missing one is
+//! the first line the user reads.
+//!
 //! Optimisation: `VEXIL_ENGINE_OPT_LEVEL` (0, 1, 2, 3, s, z or g) wins; otherwise a
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
@@ -44,19 +52,51 @@ fn main() {
     let manifest_dir = env_path("CARGO_MANIFEST_DIR");
     let out_dir = env_path("OUT_DIR");
     let engine = manifest_dir.join("engine");
+    // The engine as the compiles name it: a link in OUT_DIR, so that the command lines
+    // and the preprocessed input are the same wherever the checkout and the target
+    // directory are, and compiler caches hit across them.
+    let engine_name = engine_link(&out_dir, &engine);
+
+    let mut build = cc::Build::new();
+    // NDEBUG: the engine's asserts are checks for its developers (the CMake test
+    // builds keep them); in the plug-in a failed one would abort rustc, and they cost
+    // every clean build about 2% of the engine's compile. No cargo metadata until the
+    // compiler has been probed: a missing compiler is then the only thing printed.
+    build
+        .cpp(true)
+        .include(&engine_name)
+        .warnings(false)
+        .define("NDEBUG", None)
+        .cargo_metadata(false);
+    let compiler = build.get_compiler();
+    let std_flag = if compiler.is_like_msvc() {
+        "/std:c++20"
+    } else {
+        "-std=c++20"
+    };
+    build.flag(std_flag);
+    if !compiler.is_like_msvc() && !matches!(env_text("DEBUG").as_deref(), None | Some("false")) {
+        // With debug information GCC writes the compiles' directory (OUT_DIR) into
+        // the preprocessed output, which sccache hashes, unless told not to.
+        if !compiler.is_like_clang() {
+            build.flag("-fno-working-directory");
+        }
+        // And into the object: written as `.`, it leaves ccache's key too. sccache
+        // hashes the command line as it is, where OUT_DIR would then be.
+        if !hashes_command_line(&compiler) {
+            build.flag(&format!("-fdebug-prefix-map={}=.", out_dir.display()));
+        }
+    }
+    if let Err(message) = probe(&build.get_compiler(), &out_dir) {
+        fail(&message);
+    }
 
     let sources = match read_sources(&engine) {
         Ok(sources) => sources,
         Err(message) => fail(&message),
     };
-    watch(&engine, &sources);
+    watch();
 
-    let mut build = cc::Build::new();
-    // NDEBUG: the engine's asserts are checks for its developers (the CMake test
-    // builds keep them); in the plug-in a failed one would abort rustc, and they cost
-    // every clean build about 2% of the engine's compile.
-    build.cpp(true).include(&engine).warnings(false).define("NDEBUG", None);
-    let compiler = build.get_compiler();
     let choice = match opt_level::choose(
         env_text(opt_level::VARIABLE).as_deref(),
         env_text("OPT_LEVEL").as_deref(),
@@ -69,12 +109,6 @@ fn main() {
     for flag in choice.flags {
         build.flag(flag);
     }
-    let std_flag = if compiler.is_like_msvc() {
-        "/std:c++20"
-    } else {
-        "-std=c++20"
-    };
-    build.flag(std_flag);
     if compiler.is_like_msvc() {
         build.flag("/utf-8");
     } else {
@@ -85,33 +119,61 @@ fn main() {
 
     let tokens = Tokens::from_env();
     let count = unit_count(sources.len(), tokens.has_jobserver());
-    let units = match write_units(&engine, &sources, &out_dir, count) {
+    let units = match write_units(&engine, &engine_name, &sources, &out_dir, count) {
         Ok(units) => units,
         Err(err) => fail(&format!(
             "cannot write the engine's translation units into {}: {err}",
             out_dir.display()
         )),
     };
-    let objects = match compile_units(&build.get_compiler(), &units, &tokens) {
+    let objects = match compile_units(&build.get_compiler(), &out_dir, &units, &tokens) {
         Ok(objects) => objects,
-        // A missing or too old compiler fails every unit, with pages of errors; the
-        // probe, run only then (it would cost every build a compile), says so in one
-        // line instead.
         Err(failure) => {
-            if let Err(message) = probe(&build, &out_dir) {
-                fail(&message);
-            }
             eprint!("{}", failure.diagnostics);
             fail(&failure.message);
         }
     };
     for object in &objects {
-        build.object(object);
+        build.object(out_dir.join(object));
     }
     // cc archives the objects and prints the link lines for the archive and the C++
     // standard library.
+    build.cargo_metadata(true);
     if let Err(err) = build.try_compile("vexil_engine") {
         fail(&format!("failed to archive the C++ engine: {err}"));
+    }
+}
+
+/// Whether the compiler runs under a cache that hashes its command line as it is
+/// (sccache, cachepot), where an absolute path would make every directory a miss.
+fn hashes_command_line(compiler: &cc::Tool) -> bool {
+    let command = compiler.to_command();
+    let stem = match Path::new(command.get_program()).file_stem() {
+        Some(stem) => stem.to_string_lossy().into_owned(),
+        None => String::new(),
+    };
+    stem == "sccache" || stem == "cachepot"
+}
+
+/// Links `OUT_DIR/engine` to the engine's directory and returns `engine`, the name
+/// the compiles (run in OUT_DIR) use for it; where no link can be made, the
+/// directory's own path.
+fn engine_link(out_dir: &Path, engine: &Path) -> PathBuf {
+    let link = out_dir.join("engine");
+    if matches!(fs::read_link(&link), Ok(target) if target == engine) {
+        return PathBuf::from("engine");
+    }
+    // A link to an older place of the package, or a leftover file: replaced.
+    let _ = fs::remove_file(&link);
+    #[cfg(unix)]
+    let linked = std::os::unix::fs::symlink(engine, &link);
+    #[cfg(windows)]
+    let linked = std::os::windows::fs::symlink_dir(engine, &link);
+    #[cfg(not(any(unix, windows)))]
+    let linked: io::Result<()> = Err(io::ErrorKind::Unsupported.into());
+    match linked {
+        Ok(()) => PathBuf::from("engine"),
+        Err(_) => engine.to_path_buf(),
     }
 }
 
@@ -132,12 +194,14 @@ struct Failure {
     message: String,
 }
 
-/// Compiles the units side by side, as many at a time as there are tokens, and
-/// returns their objects. Once a unit fails, no further unit starts. The compilers'
+/// Compiles the units (named relative to `out_dir`, where the compilers run) side by
+/// side, as many at a time as there are tokens, and returns their objects (also
+/// relative to it). Once a unit fails, no further unit starts. The compilers'
 /// output is kept and handled in unit order once all have ended: a successful unit's
 /// lines are printed as cargo warnings, as `cc` does; a failed unit's are returned.
 fn compile_units(
     compiler: &cc::Tool,
+    out_dir: &Path,
     units: &[PathBuf],
     tokens: &Tokens,
 ) -> Result<Vec<PathBuf>, Failure> {
@@ -150,7 +214,7 @@ fn compile_units(
             if failed.load(Ordering::SeqCst) {
                 break;
             }
-            let mut command = compile_command(compiler, unit);
+            let mut command = compile_command(compiler, out_dir, unit);
             println!("running: {command:?}");
             let failed = &failed;
             running.push(scope.spawn(move || {
@@ -208,10 +272,12 @@ fn compile_units(
     Ok(objects)
 }
 
-/// The compiler's command line for one unit, writing the object beside it.
-fn compile_command(compiler: &cc::Tool, unit: &Path) -> Command {
+/// The compiler's command line for one unit, run in `dir`, writing the object beside
+/// the unit.
+fn compile_command(compiler: &cc::Tool, dir: &Path, unit: &Path) -> Command {
     let object = unit.with_extension("o");
     let mut command = compiler.to_command();
+    command.current_dir(dir);
     if compiler.is_like_msvc() {
         command.arg("/c").arg(unit).arg(format!("/Fo{}", object.display()));
     } else {
@@ -249,33 +315,16 @@ fn read_sources(engine: &Path) -> Result<Vec<String>, String> {
     Ok(sources)
 }
 
-/// Reruns the build script when a file of the engine, the list or the script itself
-/// changes, or when the compiler, its flags or the engine's opt-level do. Files are
-/// named one by one: a directory would rerun the script whenever anything under it
-/// is touched, editor backups included.
-fn watch(engine: &Path, sources: &[String]) {
+/// Reruns the build script when anything in the engine's folder (its sources and
+/// headers, their list), the script or its modules changes, or when the compiler, its
+/// flags or the engine's opt-level do. Cargo watches every file under a folder named
+/// here, so a source created later, one the list names before it exists, counts too.
+fn watch() {
     println!(
         "cargo:rerun-if-changed=build.rs\n\
-         cargo:rerun-if-changed=build/opt_level.rs\n\
-         cargo:rerun-if-changed=build/tokens.rs\n\
-         cargo:rerun-if-changed=build/units.rs\n\
-         cargo:rerun-if-changed={}",
-        engine.join("sources.txt").display()
+         cargo:rerun-if-changed=build\n\
+         cargo:rerun-if-changed=engine"
     );
-    let mut files = Vec::new();
-    collect_engine_files(engine, &mut files);
-    sort_paths(&mut files);
-    for file in &files {
-        println!("cargo:rerun-if-changed={}", file.display());
-    }
-    // A listed source that does not exist is reported by the compiler; watching its
-    // path reruns the script once it is created.
-    for source in sources {
-        let path = engine.join(source);
-        if !path.exists() {
-            println!("cargo:rerun-if-changed={}", path.display());
-        }
-    }
     let target = match env::var("TARGET") {
         Ok(target) => target,
         Err(_) => String::new(),
@@ -296,38 +345,6 @@ fn watch(engine: &Path, sources: &[String]) {
          cargo:rerun-if-env-changed={}",
         opt_level::VARIABLE
     );
-}
-
-/// The C++ sources and headers under `engine/` (node_kinds.def included).
-fn collect_engine_files(dir: &Path, files: &mut Vec<PathBuf>) {
-    let Ok(entries) = fs::read_dir(dir) else {
-        return;
-    };
-    for entry in entries {
-        let Ok(entry) = entry else {
-            continue;
-        };
-        let path = entry.path();
-        if path.is_dir() {
-            collect_engine_files(&path, files);
-        } else if let Some(extension) = path.extension() {
-            if extension == "cpp" || extension == "h" || extension == "def" {
-                files.push(path);
-            }
-        }
-    }
-}
-
-/// Sorts the paths: an insertion sort, as there are a hundred or so (the standard
-/// sort's generic code costs the script's compile more than the sort costs its run).
-fn sort_paths(paths: &mut [PathBuf]) {
-    for end in 1..paths.len() {
-        let mut at = end;
-        while at > 0 && paths[at] < paths[at - 1] {
-            paths.swap(at, at - 1);
-            at -= 1;
-        }
-    }
 }
 
 /// `text` with every `from` replaced by `to`.
@@ -365,41 +382,70 @@ fn family(compiler: &cc::Tool) -> opt_level::Family {
 }
 
 /// Checks that the compiler runs and accepts C++20, so that a missing or old compiler
-/// is one line instead of pages of errors.
-fn probe(build: &cc::Build, out_dir: &Path) -> Result<(), String> {
-    let compiler = build.get_compiler();
+/// is one line instead of pages of errors. It only reads the standard library's
+/// feature macros, a few milliseconds: it runs before every build.
+fn probe(compiler: &cc::Tool, out_dir: &Path) -> Result<(), String> {
     let name = compiler.path().display().to_string();
-    let source = out_dir.join("cxx20_probe.cpp");
+    let file = Path::new("cxx20_probe.cpp");
     let written = fs::write(
-        &source,
-        "#include <concepts>\n#include <string_view>\n\
-         template <std::integral T> constexpr T twice(T x) { return x + x; }\n\
-         static_assert(twice(2) == 4 && std::string_view(\"ab\").starts_with('a'));\n",
+        out_dir.join(file),
+        "#include <version>\n\
+         #if __cplusplus < 202002L || !defined(__cpp_concepts) || !defined(__cpp_lib_concepts) \\\n\
+         || !defined(__cpp_lib_starts_ends_with)\n\
+         #error \"C++20 (concepts, string_view::starts_with) is not supported\"\n\
+         #endif\n",
     );
     if let Err(err) = written {
-        return Err(format!("cannot write {}: {err}", source.display()));
+        return Err(format!("cannot write {}: {err}", out_dir.join(file).display()));
     }
-    let mut command = compile_command(&compiler, &source);
+    let mut command = compiler.to_command();
+    command.current_dir(out_dir);
+    if compiler.is_like_msvc() {
+        command.arg("/Zs").arg(file);
+    } else {
+        command.arg("-fsyntax-only").arg(file);
+    }
+    let advice = "install g++ 12 or clang 14 or newer, or set CXX to one";
     let output = match command.output() {
         Ok(output) => output,
         Err(err) => {
-            return Err(format!("vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); install g++ 12 or clang 14 or newer, or set CXX to one"));
+            return Err(format!(
+                "vexil-attributes needs a C++20 compiler: cannot run `{name}` ({err}); {advice}"
+            ));
         }
     };
     if output.status.success() {
         return Ok(());
     }
-    let detail = String::from_utf8_lossy(&output.stderr);
-    let mut first = "";
-    for line in detail.lines() {
+    Err(format!(
+        "vexil-attributes needs a C++20 compiler: `{name}` does not compile C++20 ({}); {advice}",
+        probe_failure(&output)
+    ))
+}
+
+/// What a failed probe says: the first line that reports an error, else its first
+/// line, else how it ended and that it printed nothing.
+fn probe_failure(output: &Output) -> String {
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    let stdout = String::from_utf8_lossy(&output.stdout);
+    let mut first = None;
+    for line in stderr.lines().chain(stdout.lines()) {
+        let line = line.trim();
         if line.contains("error") {
-            first = line.trim();
-            break;
+            return line.to_string();
+        }
+        if first.is_none() && !line.is_empty() {
+            first = Some(line);
         }
     }
-    Err(format!(
-        "vexil-attributes needs a C++20 compiler: `{name}` does not compile C++20 ({first}); install g++ 12 or clang 14 or newer, or set CXX to one"
-    ))
+    if let Some(line) = first {
+        return line.to_string();
+    }
+    let ended = match output.status.code() {
+        Some(code) => format!("it exited with status {code}"),
+        None => format!("it ended by {}", output.status),
+    };
+    format!("{ended} and printed nothing")
 }
 
 /// As many units as cargo gives jobs, at most MAX_UNITS; one without a jobserver,
@@ -415,7 +461,8 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
     jobs.clamp(1, MAX_UNITS).min(sources)
 }
 
-/// Writes `count` unity files into OUT_DIR, each including a run of consecutive
+/// Writes `count` unity files into OUT_DIR and returns their names there, each
+/// including (through `engine_name`) a run of consecutive
 /// sources (neighbours share headers). The runs are cut by an estimate of each
 /// source's compile cost: its size plus a fixed `SOURCE_COST_BYTES` for what every
 /// source brings whatever its size (its own includes, the fixed cost of each function
@@ -426,6 +473,7 @@ fn unit_count(sources: usize, jobserver: bool) -> usize {
 /// unchanged unit keeps its timestamp.
 fn write_units(
     engine: &Path,
+    engine_name: &Path,
     sources: &[String],
     out_dir: &Path,
     count: usize,
@@ -438,17 +486,18 @@ fn write_units(
             "// Generated by vexil-attributes/build.rs: one unity unit of the engine.\n",
         );
         for source in &sources[start..end] {
-            let path = engine.join(source);
+            let path = engine_name.join(source);
             text.push_str("#include \"");
             text.push_str(&replace_char(&path.to_string_lossy(), '\\', '/'));
             text.push_str("\"\n");
         }
-        let path = out_dir.join(format!("engine_unit_{unit}.cpp"));
+        let name = PathBuf::from(format!("engine_unit_{unit}.cpp"));
+        let path = out_dir.join(&name);
         let unchanged = matches!(fs::read_to_string(&path), Ok(old) if old == text);
         if !unchanged {
             fs::write(&path, text)?;
         }
-        units.push(path);
+        units.push(name);
     }
     Ok(units)
 }
