@@ -7,7 +7,8 @@ use serde_json::Value as Json;
 
 fn trace_of_demo() -> Vec<Json> {
     let path = std::env::temp_dir().join(format!("vexil-demo-trace-{}.json", std::process::id()));
-    let output = Command::new(env!("CARGO_BIN_EXE_vexil-demo")).arg("--trace").arg(&path).output().expect("the demo runs");
+    let output =
+        Command::new(env!("CARGO_BIN_EXE_vexil-demo")).arg("--trace").arg(&path).output().expect("the demo runs");
     assert!(output.status.success(), "demo failed: {}", String::from_utf8_lossy(&output.stderr));
     let text = std::fs::read_to_string(&path).expect("the trace was written");
     let _ = std::fs::remove_file(&path);

@@ -85,9 +85,7 @@ fn main() {
     };
     build.files(&units);
     if let Err(err) = build.try_compile("vexil_expand") {
-        fail(&format!(
-            "vexil-expand needs a C++20 compiler (g++ 12 or clang 14 or newer; CXX chooses one): {err}"
-        ));
+        fail(&format!("vexil-expand needs a C++20 compiler (g++ 12 or clang 14 or newer; CXX chooses one): {err}"));
     }
 }
 
@@ -146,9 +144,7 @@ fn family(compiler: &cc::Tool) -> opt_level::Family {
         return opt_level::Family::Other;
     }
     match Command::new(compiler.path()).arg("--version").output() {
-        Ok(output) if output.status.success() => {
-            opt_level::family_of_version(&String::from_utf8_lossy(&output.stdout))
-        }
+        Ok(output) if output.status.success() => opt_level::family_of_version(&String::from_utf8_lossy(&output.stdout)),
         _ => opt_level::Family::Other,
     }
 }

@@ -65,9 +65,7 @@ pub fn choose(variable: Option<&str>, cargo: Option<&str>, family: Family) -> Re
     if let Some(level) = variable {
         let level = level.trim();
         if !matches!(level, "0" | "1" | "2" | "3" | "s" | "z" | "g") {
-            return Err(format!(
-                "{VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"
-            ));
+            return Err(format!("{VARIABLE}={level} is not an optimisation level (0, 1, 2, 3, s, z or g)"));
         }
         return Ok(Choice { level: level.to_string(), flags: NONE });
     }

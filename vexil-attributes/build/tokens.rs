@@ -82,11 +82,7 @@ impl Tokens {
 
     fn new(jobserver: Option<Jobserver>) -> Tokens {
         let jobserver_usable = AtomicBool::new(jobserver.is_some());
-        Tokens {
-            jobserver,
-            implicit: AtomicU8::new(FREE),
-            jobserver_usable,
-        }
+        Tokens { jobserver, implicit: AtomicU8::new(FREE), jobserver_usable }
     }
 
     /// Waits for a token: the implicit one if it is free, else one from the jobserver,
@@ -238,10 +234,7 @@ impl Jobserver {
             Auth::Fifo(path) => {
                 // Opened to read and write at once: opening a FIFO for one of them
                 // alone waits until another process opens it for the other.
-                let fifo = std::fs::OpenOptions::new()
-                    .read(true)
-                    .write(true)
-                    .open(&path);
+                let fifo = std::fs::OpenOptions::new().read(true).write(true).open(&path);
                 let Ok(fifo) = fifo else {
                     return None;
                 };
@@ -467,11 +460,12 @@ mod tests {
         let result = thread::scope(|scope| {
             let _implicit = tokens.acquire();
             let token = tokens.acquire();
-            scope.spawn(move || {
-                let _token = token;
-                panic!("the compile failed");
-            })
-            .join()
+            scope
+                .spawn(move || {
+                    let _token = token;
+                    panic!("the compile failed");
+                })
+                .join()
         });
         assert!(result.is_err());
         drop(tokens);

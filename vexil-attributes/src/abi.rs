@@ -262,7 +262,18 @@ mod tests {
             let (text_offset, text_len) = text;
             let (span_open, span_close) = if kind == TOKEN_GROUP { (id + 1, id + 2) } else { (0, 0) };
             let count = count as u32;
-            records.push(Record { span: id, span_open, span_close, text_offset, text_len, count, kind, delimiter, spacing: 0, ch });
+            records.push(Record {
+                span: id,
+                span_open,
+                span_close,
+                text_offset,
+                text_len,
+                count,
+                kind,
+                delimiter,
+                spacing: 0,
+                ch,
+            });
         };
         push(TOKEN_IDENT, 0, 0, (0, 2), 0);
         push(TOKEN_IDENT, 0, 0, (2, 1), 0);

@@ -62,7 +62,13 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
             }
             let room = limit.saturating_sub(index + 1);
             if record.count as usize > room {
-                let pieces = [Text("group holds "), Number(record.count as u64), Text(" records, only "), Number(room as u64), Text(" fit")];
+                let pieces = [
+                    Text("group holds "),
+                    Number(record.count as u64),
+                    Text(" records, only "),
+                    Number(room as u64),
+                    Text(" fit"),
+                ];
                 return Err(message(&pieces));
             }
         }
@@ -90,8 +96,27 @@ fn check_record(record: &Record, text: &str, index: usize, limit: usize) -> Resu
 fn is_punct_char(ch: u8) -> bool {
     matches!(
         ch,
-        b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&' | b'|' | b'@' | b'.'
-            | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\''
+        b'=' | b'<'
+            | b'>'
+            | b'!'
+            | b'~'
+            | b'+'
+            | b'-'
+            | b'*'
+            | b'/'
+            | b'%'
+            | b'^'
+            | b'&'
+            | b'|'
+            | b'@'
+            | b'.'
+            | b','
+            | b';'
+            | b':'
+            | b'#'
+            | b'$'
+            | b'?'
+            | b'\''
     )
 }
 
@@ -118,7 +143,15 @@ fn text_of<'a>(record: &Record, text: &'a str) -> Result<&'a str, String> {
 }
 
 fn invalid_token(index: usize, what: &str, text: &str) -> String {
-    message(&[Text("output record "), Number(index as u64), Text(": invalid "), Text(what), Text(" `"), Text(text), Text("`")])
+    message(&[
+        Text("output record "),
+        Number(index as u64),
+        Text(": invalid "),
+        Text(what),
+        Text(" `"),
+        Text(text),
+        Text("`"),
+    ])
 }
 
 /// A group being rebuilt.
@@ -341,7 +374,9 @@ impl<'a> Decoder<'a> {
                 let Some(index) = &self.opaque_idents else { return None };
                 // Not `?`: each `?` on an Option is generic code compiled in every build.
                 #[allow(clippy::question_mark)]
-                let Some(at) = index.find(text) else { return None };
+                let Some(at) = index.find(text) else {
+                    return None;
+                };
                 match self.input.originals.get(at) {
                     Some(TokenTree::Ident(original)) => {
                         let mut ident = original.clone();

@@ -17,7 +17,9 @@ pub fn parse(text: &str) -> Option<IdentText<'_>> {
     if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
         // Not `?`: each `?` on an Option is generic code compiled in every build.
         #[allow(clippy::question_mark)]
-        let Some(name) = text.get(2..) else { return None };
+        let Some(name) = text.get(2..) else {
+            return None;
+        };
         return if is_ascii_ident(name) && can_be_raw(name) { Some(IdentText::Raw(name)) } else { None };
     }
     if is_ascii_ident(text) {

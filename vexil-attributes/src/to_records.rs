@@ -110,7 +110,9 @@ impl Input {
         }
         let text = body.stream().to_string();
         let bytes = text.as_bytes();
-        !contains_async(bytes) && !starts_with_attribute(bytes) && !(self.asks_for_events(start) && (may_exit_early(bytes) || bytes.contains(&b'|')))
+        !contains_async(bytes)
+            && !starts_with_attribute(bytes)
+            && !(self.asks_for_events(start) && (may_exit_early(bytes) || bytes.contains(&b'|')))
     }
 
     /// Whether the argument records, those before `end`, name `ret` or `err`: then a

@@ -7,8 +7,8 @@ use std::sync::atomic::{AtomicU64, AtomicU8, AtomicUsize, Ordering};
 use std::sync::{Arc, Mutex, OnceLock, PoisonError, Weak};
 
 use crate::field::FieldSet;
-use crate::span::Id;
 use crate::level::{admits, max_level_code};
+use crate::span::Id;
 use crate::Level;
 
 /// What a collector learns about a new span.

@@ -100,10 +100,7 @@ impl Directives {
 
     /// The maximum level for `target`; `None` when it is off.
     pub fn level_for(&self, target: &str) -> Option<Level> {
-        self.targets
-            .iter()
-            .find(|(prefix, _)| covers(prefix, target))
-            .map_or(self.default, |(_, level)| *level)
+        self.targets.iter().find(|(prefix, _)| covers(prefix, target)).map_or(self.default, |(_, level)| *level)
     }
 
     /// Whether `level` is on for `target`.
@@ -139,7 +136,6 @@ fn read_directive(piece: &str) -> Result<(Option<String>, Option<Level>), Proble
 
 // Segments of identifier characters (and `-`, for crate names as written) joined by `::`.
 fn is_target(text: &str) -> bool {
-    text.split("::").all(|segment| {
-        !segment.is_empty() && segment.chars().all(|c| c.is_alphanumeric() || c == '_' || c == '-')
-    })
+    text.split("::")
+        .all(|segment| !segment.is_empty() && segment.chars().all(|c| c.is_alphanumeric() || c == '_' || c == '-'))
 }

@@ -28,8 +28,8 @@ pub use span::{Entered, Id, Span};
 // What the macros expand to; not part of the API.
 #[doc(hidden)]
 pub mod __private {
-    pub use crate::span::{level_enabled, log_enabled, new_span, record_event, Parent};
     pub use crate::early_exit::{observe, observe_result, Branch, FromResidual};
+    pub use crate::span::{level_enabled, log_enabled, new_span, record_event, Parent};
     pub use core::ops::ControlFlow;
 
     use crate::field::Value;

@@ -108,7 +108,6 @@ impl Span {
         }
         self
     }
-
 }
 
 impl Inner {
@@ -300,4 +299,3 @@ pub fn record_event(target: &str, level: Level, parent: Parent, fields: &FieldSe
         dispatch.collector().event(&EventAttrs { target, level, span, fields });
     }
 }
-

@@ -91,7 +91,10 @@ impl Timeline {
         };
         state.write_raw("[\n");
         Timeline {
-            shared: Arc::new(Shared { max_level: AtomicU8::new(max_level_code(Some(Level::TRACE))), state: Mutex::new(state) }),
+            shared: Arc::new(Shared {
+                max_level: AtomicU8::new(max_level_code(Some(Level::TRACE))),
+                state: Mutex::new(state),
+            }),
         }
     }
 
@@ -215,7 +218,8 @@ impl Collector for Timeline {
         let mut state = self.lock();
         let id = Id::nth(state.made);
         state.made += 1;
-        let span = OpenSpan { name: attrs.name.to_string(), target: attrs.target.to_string(), args, unwritten: String::new() };
+        let span =
+            OpenSpan { name: attrs.name.to_string(), target: attrs.target.to_string(), args, unwritten: String::new() };
         state.spans.insert(id, span);
         id
     }

@@ -204,4 +204,3 @@ pub use vexil_core::*;
 /// input that is no argument at all is skipped with a warning.
 #[cfg(feature = "attributes")]
 pub use vexil_attributes::instrument;
-

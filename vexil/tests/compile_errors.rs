@@ -26,9 +26,7 @@ fn compile(name: &str, body: &str) -> Result<(), String> {
     let dir = std::env::temp_dir().join(format!("vexil-compile-{}-{name}", std::process::id()));
     std::fs::create_dir_all(&dir).expect("scratch directory");
     let source = dir.join("snippet.rs");
-    let text = format!(
-        "#![deny(warnings)]\n#[allow(unused_variables, dead_code)]\npub fn snippet() {{\n{body}\n}}\n"
-    );
+    let text = format!("#![deny(warnings)]\n#[allow(unused_variables, dead_code)]\npub fn snippet() {{\n{body}\n}}\n");
     std::fs::write(&source, text).expect("snippet written");
     let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
     let output = Command::new(rustc)
@@ -85,42 +83,76 @@ fn every_form_that_generated_code_writes_compiles_without_warnings() {
 #[test]
 fn bad_input_fails_with_a_clear_message() {
     let cases = [
-        ("unknown_level", r#"let _s = vexil::span!(target: "t", vexil::Level::VERBOSE, "n");"#,
-            "no associated item named `VERBOSE` found for struct `Level`"),
-        ("level_as_text", r#"let _s = vexil::span!(target: "t", "info", "n");"#,
-            "expected `Level`, found `&str`"),
-        ("name_not_text", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, 5);"#,
-            "expected `&str`, found integer"),
-        ("missing_name", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO);"#,
-            "expected `span!(target: <target>, parent: <parent>, <level>, <name>, <fields>)`"),
-        ("fields_without_comma", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", a b);"#,
-            "expected a field: `name = value`, `name = %value`, `name = ?value`, `%name` or `?name`, found `a b`"),
-        ("text_as_field_name", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", "a" = 1);"#,
-            "found `\"a\" = 1`"),
-        ("missing_value", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", a =);"#,
-            "expected a field"),
-        ("braced_name_with_extra_tokens", r#"const K: &str = "k"; let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", { K extra } = 1);"#,
-            "expected a field"),
-        ("braced_name_not_text", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", { 5 } = 1);"#,
-            "expected `&str`, found integer"),
-        ("value_without_plain_form", r#"let v = vec![1]; let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", v = v);"#,
-            "`Vec<{integer}>` cannot be recorded as a plain field value"),
-        ("wrapping_a_non_plain_value", r#"let w = std::num::Wrapping(vec![1_u8]); let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", w = w);"#,
-            "cannot be recorded as a plain field value"),
-        ("bad_parent", r#"let _s = vexil::span!(target: "t", parent: 5, vexil::Level::INFO, "n");"#,
-            "`{integer}` does not name a span"),
-        ("bad_cause", r#"let s = vexil::Span::none(); s.follows_from("x");"#,
-            "`str` does not name a span"),
-        ("event_without_level", r#"vexil::event!(target: "t");"#,
-            "expected `event!(target: <target>, parent: <parent>, <level>, <fields>)`"),
-        ("event_bad_field", r#"vexil::event!(target: "t", vexil::Level::INFO, = 3);"#,
-            "expected a field"),
-        ("level_enabled_without_level", r#"let _b = vexil::level_enabled!();"#,
-            "expected `level_enabled!(<level>)`"),
-        ("if_log_enabled_without_blocks", r#"let _b = vexil::if_log_enabled!(vexil::Level::INFO, true);"#,
-            "expected `if_log_enabled!(<level>, { ... } else { ... })`"),
-        ("unused_guard", r#"let s = vexil::Span::none(); s.enter();"#,
-            "the span is left as soon as the guard is dropped"),
+        (
+            "unknown_level",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::VERBOSE, "n");"#,
+            "no associated item named `VERBOSE` found for struct `Level`",
+        ),
+        ("level_as_text", r#"let _s = vexil::span!(target: "t", "info", "n");"#, "expected `Level`, found `&str`"),
+        (
+            "name_not_text",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, 5);"#,
+            "expected `&str`, found integer",
+        ),
+        (
+            "missing_name",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::INFO);"#,
+            "expected `span!(target: <target>, parent: <parent>, <level>, <name>, <fields>)`",
+        ),
+        (
+            "fields_without_comma",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", a b);"#,
+            "expected a field: `name = value`, `name = %value`, `name = ?value`, `%name` or `?name`, found `a b`",
+        ),
+        (
+            "text_as_field_name",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", "a" = 1);"#,
+            "found `\"a\" = 1`",
+        ),
+        ("missing_value", r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", a =);"#, "expected a field"),
+        (
+            "braced_name_with_extra_tokens",
+            r#"const K: &str = "k"; let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", { K extra } = 1);"#,
+            "expected a field",
+        ),
+        (
+            "braced_name_not_text",
+            r#"let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", { 5 } = 1);"#,
+            "expected `&str`, found integer",
+        ),
+        (
+            "value_without_plain_form",
+            r#"let v = vec![1]; let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", v = v);"#,
+            "`Vec<{integer}>` cannot be recorded as a plain field value",
+        ),
+        (
+            "wrapping_a_non_plain_value",
+            r#"let w = std::num::Wrapping(vec![1_u8]); let _s = vexil::span!(target: "t", vexil::Level::INFO, "n", w = w);"#,
+            "cannot be recorded as a plain field value",
+        ),
+        (
+            "bad_parent",
+            r#"let _s = vexil::span!(target: "t", parent: 5, vexil::Level::INFO, "n");"#,
+            "`{integer}` does not name a span",
+        ),
+        ("bad_cause", r#"let s = vexil::Span::none(); s.follows_from("x");"#, "`str` does not name a span"),
+        (
+            "event_without_level",
+            r#"vexil::event!(target: "t");"#,
+            "expected `event!(target: <target>, parent: <parent>, <level>, <fields>)`",
+        ),
+        ("event_bad_field", r#"vexil::event!(target: "t", vexil::Level::INFO, = 3);"#, "expected a field"),
+        ("level_enabled_without_level", r#"let _b = vexil::level_enabled!();"#, "expected `level_enabled!(<level>)`"),
+        (
+            "if_log_enabled_without_blocks",
+            r#"let _b = vexil::if_log_enabled!(vexil::Level::INFO, true);"#,
+            "expected `if_log_enabled!(<level>, { ... } else { ... })`",
+        ),
+        (
+            "unused_guard",
+            r#"let s = vexil::Span::none(); s.enter();"#,
+            "the span is left as soon as the guard is dropped",
+        ),
     ];
     for (name, body, want) in cases {
         match compile(name, body) {
@@ -177,6 +209,9 @@ fn a_value_without_its_formatting_is_one_error_that_names_the_fix() {
         assert!(!stderr.contains("__private"), "{name}: the message shows an internal path:\n{stderr}");
         // The forms `#[instrument]` writes name no helper macro either.
         let written_by_the_attribute = ["parameter", "return", "error"].iter().any(|form| name.starts_with(form));
-        assert!(!(written_by_the_attribute && stderr.contains("__vexil")), "{name}: the message names a helper:\n{stderr}");
+        assert!(
+            !(written_by_the_attribute && stderr.contains("__vexil")),
+            "{name}: the message names a helper:\n{stderr}"
+        );
     }
 }

@@ -10,7 +10,6 @@ use vexil::console::{format_duration, Console};
 use vexil::level::parse_max_level;
 use vexil::{collector, event, field, span, Instrument, Level};
 
-
 // Replaces each duration of a closing line (`12.3µs`, `512ns`, `1.20s`) with `<t>`.
 fn mask_durations(text: &str) -> String {
     text.lines()
@@ -199,7 +198,8 @@ fn a_line_away_from_its_span_names_it() {
     }
     let buffer = Buffer::default();
     collector::with_default(Console::new().with_writer(buffer.clone()), || {
-        let tasks = ["a", "b"].map(|name| Box::pin(task(name).instrument(span!(target: "app", Level::INFO, "task", name))) as _);
+        let tasks = ["a", "b"]
+            .map(|name| Box::pin(task(name).instrument(span!(target: "app", Level::INFO, "task", name))) as _);
         round_robin(tasks.into());
         event!(target: "app", Level::INFO, done = true);
     });

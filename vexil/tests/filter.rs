@@ -25,7 +25,11 @@ fn the_most_specific_target_prefix_wins() {
         ("", &[("app", I), ("", I)], I),
         ("warn", &[("app", W), ("app::db", W)], W),
         ("app=debug", &[("app", D), ("app::db", D), ("apple", OFF), ("other::app", OFF), ("ap", OFF)], D),
-        ("app::db=trace,warn", &[("app::db", T), ("app::db::pool", T), ("app", W), ("app::dbx", W), ("app::http", W)], T),
+        (
+            "app::db=trace,warn",
+            &[("app::db", T), ("app::db::pool", T), ("app", W), ("app::dbx", W), ("app::http", W)],
+            T,
+        ),
         ("warn, app = debug , app::db=off", &[("app::db", OFF), ("app::db::x", OFF), ("app::x", D), ("lib", W)], D),
         // A later directive for the same target, or a later bare level, replaces the earlier.
         ("app=trace,app=info,debug,error", &[("app", I), ("lib", Some(Level::ERROR))], I),
@@ -51,7 +55,11 @@ fn a_bad_directive_is_named_and_the_others_apply() {
     let cases: [(&str, Vec<String>, Targets); 5] = [
         ("app=loud,warn", vec![format!("ignoring `app=loud`: unknown level `loud`, {expected_levels}")], &[("app", W)]),
         ("verbose", vec![format!("ignoring `verbose`: unknown level `verbose`, {expected_levels}")], &[("app", I)]),
-        ("=debug,lib=trace", vec!["ignoring `=debug`: expected a target before `=`".to_string()], &[("lib", T), ("app", OFF)]),
+        (
+            "=debug,lib=trace",
+            vec!["ignoring `=debug`: expected a target before `=`".to_string()],
+            &[("lib", T), ("app", OFF)],
+        ),
         (
             "my app=debug,a::=info,db=warn",
             vec![
@@ -71,7 +79,6 @@ fn a_bad_directive_is_named_and_the_others_apply() {
         }
     }
 }
-
 
 #[test]
 fn the_console_filters_spans_and_events_by_target() {

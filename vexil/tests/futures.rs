@@ -132,14 +132,34 @@ async fn generated(fail: bool) -> Result<u8, String> {
 fn the_generated_asynchronous_shape() {
     type Case = (bool, Option<Level>, Result<u8, String>, &'static [&'static str]);
     let cases: [Case; 4] = [
-        (false, Some(Level::INFO), Ok(7), &[
-            "new generated{fail=false}", "enter generated", "exit generated", "enter generated",
-            "event in generated: return=7", "exit generated", "close generated",
-        ]),
-        (true, Some(Level::INFO), Err("bad input".into()), &[
-            "new generated{fail=true}", "enter generated", "exit generated", "enter generated",
-            "event in generated: error=bad input", "exit generated", "close generated",
-        ]),
+        (
+            false,
+            Some(Level::INFO),
+            Ok(7),
+            &[
+                "new generated{fail=false}",
+                "enter generated",
+                "exit generated",
+                "enter generated",
+                "event in generated: return=7",
+                "exit generated",
+                "close generated",
+            ],
+        ),
+        (
+            true,
+            Some(Level::INFO),
+            Err("bad input".into()),
+            &[
+                "new generated{fail=true}",
+                "enter generated",
+                "exit generated",
+                "enter generated",
+                "event in generated: error=bad input",
+                "exit generated",
+                "close generated",
+            ],
+        ),
         // The span is disabled: the bare future runs, and its error event is still recorded.
         (true, Some(Level::WARN), Err("bad input".into()), &["event: error=bad input"]),
         (false, None, Ok(7), &[]),

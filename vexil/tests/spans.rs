@@ -31,51 +31,83 @@ fn names_of_parents(recording: &vexil::recording::Recording) -> Vec<(String, Opt
 fn parents_are_contextual_or_explicit() {
     type Case = (&'static str, fn(), Vec<(&'static str, Option<&'static str>)>);
     let cases: Vec<Case> = vec![
-        ("the entered span is the parent", || {
-            let outer = span!(target: "t", Level::INFO, "outer");
-            let _in = outer.enter();
-            let _child = span!(target: "t", Level::INFO, "child");
-        }, vec![("outer", None), ("child", Some("outer"))]),
-        ("a span made outside stays a root", || {
-            let outer = span!(target: "t", Level::INFO, "outer");
-            let _child = span!(target: "t", Level::INFO, "child");
-            drop(outer.enter());
-        }, vec![("outer", None), ("child", None)]),
-        ("`None` makes a root inside an entered span", || {
-            let outer = span!(target: "t", Level::INFO, "outer");
-            let _in = outer.enter();
-            let _child = span!(target: "t", parent: None, Level::INFO, "child");
-        }, vec![("outer", None), ("child", None)]),
-        ("a span by reference", || {
-            let a = span!(target: "t", Level::INFO, "a");
-            let b = span!(target: "t", Level::INFO, "b");
-            let _in = b.enter();
-            let _child = span!(target: "t", parent: &a, Level::INFO, "child");
-        }, vec![("a", None), ("b", None), ("child", Some("a"))]),
-        ("a span by value", || {
-            let a = span!(target: "t", Level::INFO, "a");
-            let _child = span!(target: "t", parent: a.clone(), Level::INFO, "child");
-        }, vec![("a", None), ("child", Some("a"))]),
-        ("a span id, optional or not", || {
-            let a = span!(target: "t", Level::INFO, "a");
-            let _c1 = span!(target: "t", parent: a.id(), Level::INFO, "c1");
-            let id: Option<Id> = a.id();
-            if let Some(id) = id {
-                let _c2 = span!(target: "t", parent: id, Level::INFO, "c2");
-            }
-        }, vec![("a", None), ("c1", Some("a")), ("c2", Some("a"))]),
-        ("a disabled parent makes a root", || {
-            let off = span!(target: "t", Level::INFO, "off");
-            drop(off);
-            let _child = span!(target: "t", parent: Span::none(), Level::INFO, "child");
-        }, vec![("off", None), ("child", None)]),
-        ("the innermost entered span", || {
-            let a = span!(target: "t", Level::INFO, "a");
-            let _a = a.enter();
-            let b = span!(target: "t", Level::INFO, "b");
-            let _b = b.enter();
-            let _c = span!(target: "t", Level::INFO, "c");
-        }, vec![("a", None), ("b", Some("a")), ("c", Some("b"))]),
+        (
+            "the entered span is the parent",
+            || {
+                let outer = span!(target: "t", Level::INFO, "outer");
+                let _in = outer.enter();
+                let _child = span!(target: "t", Level::INFO, "child");
+            },
+            vec![("outer", None), ("child", Some("outer"))],
+        ),
+        (
+            "a span made outside stays a root",
+            || {
+                let outer = span!(target: "t", Level::INFO, "outer");
+                let _child = span!(target: "t", Level::INFO, "child");
+                drop(outer.enter());
+            },
+            vec![("outer", None), ("child", None)],
+        ),
+        (
+            "`None` makes a root inside an entered span",
+            || {
+                let outer = span!(target: "t", Level::INFO, "outer");
+                let _in = outer.enter();
+                let _child = span!(target: "t", parent: None, Level::INFO, "child");
+            },
+            vec![("outer", None), ("child", None)],
+        ),
+        (
+            "a span by reference",
+            || {
+                let a = span!(target: "t", Level::INFO, "a");
+                let b = span!(target: "t", Level::INFO, "b");
+                let _in = b.enter();
+                let _child = span!(target: "t", parent: &a, Level::INFO, "child");
+            },
+            vec![("a", None), ("b", None), ("child", Some("a"))],
+        ),
+        (
+            "a span by value",
+            || {
+                let a = span!(target: "t", Level::INFO, "a");
+                let _child = span!(target: "t", parent: a.clone(), Level::INFO, "child");
+            },
+            vec![("a", None), ("child", Some("a"))],
+        ),
+        (
+            "a span id, optional or not",
+            || {
+                let a = span!(target: "t", Level::INFO, "a");
+                let _c1 = span!(target: "t", parent: a.id(), Level::INFO, "c1");
+                let id: Option<Id> = a.id();
+                if let Some(id) = id {
+                    let _c2 = span!(target: "t", parent: id, Level::INFO, "c2");
+                }
+            },
+            vec![("a", None), ("c1", Some("a")), ("c2", Some("a"))],
+        ),
+        (
+            "a disabled parent makes a root",
+            || {
+                let off = span!(target: "t", Level::INFO, "off");
+                drop(off);
+                let _child = span!(target: "t", parent: Span::none(), Level::INFO, "child");
+            },
+            vec![("off", None), ("child", None)],
+        ),
+        (
+            "the innermost entered span",
+            || {
+                let a = span!(target: "t", Level::INFO, "a");
+                let _a = a.enter();
+                let b = span!(target: "t", Level::INFO, "b");
+                let _b = b.enter();
+                let _c = span!(target: "t", Level::INFO, "c");
+            },
+            vec![("a", None), ("b", Some("a")), ("c", Some("b"))],
+        ),
     ];
     for (label, make, want) in cases {
         let recording = record(make);
@@ -372,7 +404,16 @@ fn the_generated_synchronous_shape_creates_the_span_only_when_enabled() {
         x
     }
     let cases: [(Option<Level>, &[&str]); 2] = [
-        (Some(Level::INFO), &["new instrumented{a=1 v=[7]}", "enter instrumented", "event in instrumented: return=2", "exit instrumented", "close instrumented"]),
+        (
+            Some(Level::INFO),
+            &[
+                "new instrumented{a=1 v=[7]}",
+                "enter instrumented",
+                "event in instrumented: return=2",
+                "exit instrumented",
+                "close instrumented",
+            ],
+        ),
         (Some(Level::WARN), &[]),
     ];
     for (max, want) in cases {
@@ -428,7 +469,10 @@ fn a_span_reports_to_the_collector_that_made_it() {
     drop(span);
     let kinds: Vec<_> = maker.recording().activity;
     let id = Id::from_u64(1).expect("nonzero");
-    assert_eq!(kinds, [Activity::NewSpan(id), Activity::Enter(id), Activity::Record(id), Activity::Exit(id), Activity::Close(id)]);
+    assert_eq!(
+        kinds,
+        [Activity::NewSpan(id), Activity::Enter(id), Activity::Record(id), Activity::Exit(id), Activity::Close(id)]
+    );
     assert!(other.recording().activity.is_empty());
     assert_eq!(other.max_level(), Some(Level::TRACE));
 }
@@ -458,7 +502,8 @@ fn a_span_closes_once_after_its_last_handle_whatever_the_order() {
                 let copies = make_copies(&span);
                 assert!(copies.iter().all(|copy| copy.id() == span.id()), "{name}");
                 let (first, last) = if original_last { (copies, vec![span]) } else { (vec![span], copies) };
-                let closes = || recorder.recording().activity.iter().filter(|step| matches!(step, Activity::Close(_))).count();
+                let closes =
+                    || recorder.recording().activity.iter().filter(|step| matches!(step, Activity::Close(_))).count();
                 drop(first);
                 assert_eq!(closes(), usize::from(last.is_empty()), "{name}: closed before its last handle");
                 // Handles may be dropped on another thread.

@@ -77,7 +77,8 @@ fn spans_nest_per_thread_and_events_are_instants_with_their_fields() {
     let buffer = Buffer::default();
     let timeline = Timeline::with_writer(buffer.clone());
     collector::with_default(timeline.clone(), || {
-        let request = span!(target: "app", Level::INFO, "request", id = 7_u64, path = "/a \"quoted\"\n", cost = 0.5_f64);
+        let request =
+            span!(target: "app", Level::INFO, "request", id = 7_u64, path = "/a \"quoted\"\n", cost = 0.5_f64);
         let _entered = request.enter();
         let parse = span!(target: "app::parse", Level::DEBUG, "parse", rows = field::Empty);
         parse.in_scope(|| event!(target: "app::parse", Level::DEBUG, message = "parsed", ok = true));
@@ -90,7 +91,8 @@ fn spans_nest_per_thread_and_events_are_instants_with_their_fields() {
         .name("worker".to_string())
         .spawn(move || {
             collector::with_default(worker_timeline, || {
-                span!(target: "app", Level::INFO, "job", n = -2_i32).in_scope(|| event!(target: "app", Level::INFO, n = 1_u8));
+                span!(target: "app", Level::INFO, "job", n = -2_i32)
+                    .in_scope(|| event!(target: "app", Level::INFO, n = 1_u8));
             });
         })
         .expect("thread starts")
@@ -112,7 +114,11 @@ fn spans_nest_per_thread_and_events_are_instants_with_their_fields() {
     assert_eq!(worker.1, ["B job", "i n", "E job"]);
 
     let find = |phase: &str, name: &str, nth: usize| -> &Json {
-        events.iter().filter(|e| e["ph"] == phase && e["name"] == name).nth(nth).unwrap_or_else(|| panic!("{phase} {name}"))
+        events
+            .iter()
+            .filter(|e| e["ph"] == phase && e["name"] == name)
+            .nth(nth)
+            .unwrap_or_else(|| panic!("{phase} {name}"))
     };
     let request = find("B", "request", 0);
     assert_eq!(request["cat"], "app");
@@ -129,11 +135,15 @@ fn spans_nest_per_thread_and_events_are_instants_with_their_fields() {
 fn the_last_handle_finishes_the_file_and_numbers_stay_exact() {
     let buffer = Buffer::default();
     collector::with_default(Timeline::with_writer(buffer.clone()), || {
-        span!(target: "t", Level::INFO, "s", big = u64::MAX, small = 9_007_199_254_740_992_u64, nan = f64::NAN).in_scope(|| {});
+        span!(target: "t", Level::INFO, "s", big = u64::MAX, small = 9_007_199_254_740_992_u64, nan = f64::NAN)
+            .in_scope(|| {});
     });
     let events = json(&buffer);
     let begin = events.iter().find(|e| e["ph"] == "B").expect("a begin");
-    assert_eq!(begin["args"], serde_json::json!({"big": "18446744073709551615", "small": 9_007_199_254_740_992_u64, "nan": "NaN"}));
+    assert_eq!(
+        begin["args"],
+        serde_json::json!({"big": "18446744073709551615", "small": 9_007_199_254_740_992_u64, "nan": "NaN"})
+    );
 }
 
 #[test]

@@ -191,7 +191,13 @@ mod tests {
                 Expectation { level: "warning".into(), positions: vec![(3, 9), (3, 20)], message: "unused `x`".into() },
             ]
         );
-        let bad_lines = ["// expect: note 1:1 x", "// expect: error 1 x", "// expect: error 1:x x", "// expect: error 1:1", "// expect: error 1:1, x"];
+        let bad_lines = [
+            "// expect: note 1:1 x",
+            "// expect: error 1 x",
+            "// expect: error 1:x x",
+            "// expect: error 1:1",
+            "// expect: error 1:1, x",
+        ];
         for bad in bad_lines {
             assert!(expectations(bad).is_err(), "{bad}");
         }
@@ -244,7 +250,10 @@ mod tests {
 
     #[test]
     fn compares_every_listed_position() {
-        let two_spans = Diagnostic { primary: vec![at("fail_a.rs", 8, 18), at("fail_a.rs", 8, 30)], ..diagnostic("error", "m", 0, 0) };
+        let two_spans = Diagnostic {
+            primary: vec![at("fail_a.rs", 8, 18), at("fail_a.rs", 8, 30)],
+            ..diagnostic("error", "m", 0, 0)
+        };
         // (positions written, accepted)
         let cases = [("8:18,8:30", true), ("8:18,8:31", false), ("8:30,8:18", false), ("8:18,8:30,9:1", false)];
         for (positions, accepted) in cases {
@@ -257,7 +266,8 @@ mod tests {
     #[test]
     fn fixture_name_decides_the_outcome() {
         let warning = expectations("// expect: warning 2:5 unused").unwrap();
-        let diagnostics = vec![Diagnostic { primary: vec![at("warn_a.rs", 2, 5)], ..diagnostic("warning", "unused variable", 2, 5) }];
+        let diagnostics =
+            vec![Diagnostic { primary: vec![at("warn_a.rs", 2, 5)], ..diagnostic("warning", "unused variable", 2, 5) }];
         assert!(compare("warn_a.rs", &warning, true, &diagnostics).is_ok());
         assert!(compare("warn_a.rs", &warning, false, &diagnostics).is_err());
         assert!(compare("fail_a.rs", &warning, false, &[]).is_err());

@@ -181,7 +181,13 @@ pub fn diagnostics(stderr: &str) -> Result<Vec<Diagnostic>, String> {
             })
             .collect();
         let code = json["code"]["code"].as_str().map(str::to_string);
-        found.push(Diagnostic { level: text("level"), code, message: text("message"), primary, rendered: text("rendered") });
+        found.push(Diagnostic {
+            level: text("level"),
+            code,
+            message: text("message"),
+            primary,
+            rendered: text("rendered"),
+        });
     }
     Ok(found)
 }

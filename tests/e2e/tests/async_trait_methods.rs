@@ -414,8 +414,8 @@ mod future_statements {
 
 #[test]
 fn a_future_built_in_a_statement_leaves_the_body_ordinary() {
-    use std::cell::Cell;
     use future_statements::*;
+    use std::cell::Cell;
 
     type Case = (&'static str, fn(&Cell<u8>), u8);
     let cases: [Case; 6] = [

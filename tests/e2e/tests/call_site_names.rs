@@ -58,7 +58,11 @@ mod lowercase_items {
 
     #[instrument(ret, err, follows_from = Vec::<Id>::new())]
     pub fn both(n: u8) -> Result<u8, u8> {
-        if n > x + e + cause { Result::Err(n) } else { Result::Ok(n) }
+        if n > x + e + cause {
+            Result::Err(n)
+        } else {
+            Result::Ok(n)
+        }
     }
 }
 

@@ -25,7 +25,11 @@ fn run_with(flags: &[&str], out_name: &str) -> String {
     let found = diagnostics(&compiled.stderr).unwrap();
     let rendered: Vec<String> = found.iter().filter(|d| !d.is_summary()).map(|d| d.rendered.clone()).collect();
     let problems = if rendered.is_empty() { compiled.stderr.clone() } else { rendered.concat() };
-    assert!(compiled.status.success() && rendered.is_empty(), "rustc --cfg {flags:?} ({}):\n{problems}", compiled.status);
+    assert!(
+        compiled.status.success() && rendered.is_empty(),
+        "rustc --cfg {flags:?} ({}):\n{problems}",
+        compiled.status
+    );
 
     let binary = dir.join(format!("cfg_parameters{}", std::env::consts::EXE_SUFFIX));
     let ran = run_with_timeout(Command::new(binary), Duration::from_secs(30)).unwrap();

@@ -24,4 +24,3 @@ fn fixtures_give_their_diagnostics() {
         paths.iter().filter_map(|path| fixtures::check(&toolchain, path, &out_dir).err()).collect();
     assert!(failures.is_empty(), "{} of {} fixtures failed:\n{}", failures.len(), paths.len(), failures.join("\n"));
 }
-

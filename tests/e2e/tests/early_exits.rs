@@ -6,8 +6,8 @@
 use std::cell::RefCell;
 use std::panic::Location;
 
-use vexil::recording::Recorder;
 use vexil::collector;
+use vexil::recording::Recorder;
 use vexil_attributes::instrument;
 
 /// The value of `body` and the lines of what it recorded.
@@ -258,8 +258,18 @@ fn parameters_drop_as_without_the_attribute() {
     });
     assert_eq!(plain, ["local", "b", "a"]);
     let (_, lines) = recorded(|| {
-        assert_eq!(drops_of(|| { instrumented_drops(Noisy("a"), Noisy("b")); }), plain);
-        assert_eq!(drops_of(|| { let _ = instrumented_drops_err(Noisy("a"), Noisy("b")); }), plain);
+        assert_eq!(
+            drops_of(|| {
+                instrumented_drops(Noisy("a"), Noisy("b"));
+            }),
+            plain
+        );
+        assert_eq!(
+            drops_of(|| {
+                let _ = instrumented_drops_err(Noisy("a"), Noisy("b"));
+            }),
+            plain
+        );
     });
     assert_eq!(events(&lines), ["event in instrumented_drops: return=6"]);
 }
@@ -288,30 +298,50 @@ fn stack_per_call(recurse: impl FnOnce()) -> usize {
 
 fn plain_depth(n: u32) -> u32 {
     note_depth();
-    if n == 0 { 0 } else { plain_depth(n - 1) + 1 }
+    if n == 0 {
+        0
+    } else {
+        plain_depth(n - 1) + 1
+    }
 }
 
 fn plain_depth_tried(n: u32) -> Result<u32, String> {
     note_depth();
-    if n == 0 { Ok(0) } else { Ok(plain_depth_tried(n - 1)? + 1) }
+    if n == 0 {
+        Ok(0)
+    } else {
+        Ok(plain_depth_tried(n - 1)? + 1)
+    }
 }
 
 #[instrument]
 fn bare_depth(n: u32) -> u32 {
     note_depth();
-    if n == 0 { 0 } else { bare_depth(n - 1) + 1 }
+    if n == 0 {
+        0
+    } else {
+        bare_depth(n - 1) + 1
+    }
 }
 
 #[instrument(ret)]
 fn ret_depth(n: u32) -> u32 {
     note_depth();
-    if n == 0 { 0 } else { ret_depth(n - 1) + 1 }
+    if n == 0 {
+        0
+    } else {
+        ret_depth(n - 1) + 1
+    }
 }
 
 #[instrument(ret, err)]
 fn both_depth(n: u32) -> Result<u32, String> {
     note_depth();
-    if n == 0 { Ok(0) } else { Ok(both_depth(n - 1)? + 1) }
+    if n == 0 {
+        Ok(0)
+    } else {
+        Ok(both_depth(n - 1)? + 1)
+    }
 }
 
 /// An instrumented call takes a few hundred bytes of stack more than the plain one,
@@ -319,16 +349,42 @@ fn both_depth(n: u32) -> Result<u32, String> {
 #[test]
 fn an_instrumented_call_adds_little_stack() {
     const MOST_ADDED: usize = 512;
-    let plain = stack_per_call(|| { let _ = plain_depth(50); });
-    let plain_tried = stack_per_call(|| { let _ = plain_depth_tried(50); });
+    let plain = stack_per_call(|| {
+        let _ = plain_depth(50);
+    });
+    let plain_tried = stack_per_call(|| {
+        let _ = plain_depth_tried(50);
+    });
     let (shapes, _) = recorded(|| {
         [
-            ("bare", stack_per_call(|| { let _ = bare_depth(50); }), plain),
-            ("ret", stack_per_call(|| { let _ = ret_depth(50); }), plain),
-            ("ret, err", stack_per_call(|| { let _ = both_depth(50); }), plain_tried),
+            (
+                "bare",
+                stack_per_call(|| {
+                    let _ = bare_depth(50);
+                }),
+                plain,
+            ),
+            (
+                "ret",
+                stack_per_call(|| {
+                    let _ = ret_depth(50);
+                }),
+                plain,
+            ),
+            (
+                "ret, err",
+                stack_per_call(|| {
+                    let _ = both_depth(50);
+                }),
+                plain_tried,
+            ),
         ]
     });
     for (shape, instrumented, plain) in shapes {
-        assert!(instrumented - plain <= MOST_ADDED, "`{shape}` adds {} bytes to the {plain} of a call", instrumented - plain);
+        assert!(
+            instrumented - plain <= MOST_ADDED,
+            "`{shape}` adds {} bytes to the {plain} of a call",
+            instrumented - plain
+        );
     }
 }

@@ -331,7 +331,14 @@ fn returns_future(x: u32) -> impl Future<Output = u32> {
 
 #[instrument]
 async fn async_result(ok: bool) -> Result<&'static str, String> {
-    let value = async { if ok { Ok("fine") } else { Err("bad".to_string()) } }.await?;
+    let value = async {
+        if ok {
+            Ok("fine")
+        } else {
+            Err("bad".to_string())
+        }
+    }
+    .await?;
     Ok(value)
 }
 

@@ -143,7 +143,10 @@ fn adds_no_pedantic_or_restriction_lint_for_any_parameter_name() {
             let plain_count = plain.get(&code).copied().unwrap_or(0);
             let header = format!("`{code}`: {n} instrumented, {plain_count} plain\n");
             std::iter::once(header).chain(
-                instrumented.iter().filter(move |d| d.code.as_deref() == Some(code.as_str())).map(|d| d.rendered.clone()),
+                instrumented
+                    .iter()
+                    .filter(move |d| d.code.as_deref() == Some(code.as_str()))
+                    .map(|d| d.rendered.clone()),
             )
         })
         .collect();

@@ -67,9 +67,8 @@ fn hundreds_of_parameters_and_custom_fields_compile_and_are_recorded() {
     let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
     assert!(ran.status.success(), "{}", ran.stderr);
     let lines: Vec<&str> = ran.stdout.lines().collect();
-    let mut want: Vec<String> = (0..PARAMETERS)
-        .map(|i| if i % 2 == 0 { format!("p{i}={i}") } else { format!("p{i}=Some({i})") })
-        .collect();
+    let mut want: Vec<String> =
+        (0..PARAMETERS).map(|i| if i % 2 == 0 { format!("p{i}={i}") } else { format!("p{i}=Some({i})") }).collect();
     want.extend((0..CUSTOM_FIELDS).map(|i| match i % 4 {
         0 | 1 => format!("c{i}={i}"),
         2 => format!("c{i}=0"),

@@ -155,7 +155,11 @@ macro_rules! with_arguments {
     ($name_fn:ident, $l:expr, $n:literal, $t:literal, $err_level:literal, $ret_level:path) => {
         #[instrument(level = $l, name = $n, target = $t, err(level = $err_level), ret(level = $ret_level))]
         fn $name_fn(x: u8) -> Result<u8, String> {
-            if x == 0 { Err("zero".to_string()) } else { Ok(x) }
+            if x == 0 {
+                Err("zero".to_string())
+            } else {
+                Ok(x)
+            }
         }
     };
 }

@@ -20,9 +20,15 @@ fn call_site_of(name: &str) -> String {
         .iter()
         .position(|l| l.contains(&format!("fn {name}")))
         .unwrap_or_else(|| panic!("no function `{name}` in spans/functions.rs"));
-    assert!(at >= 2 && lines[at - 1] == "#[dump_spans]", "`{name}` must be preceded by its attribute and `#[dump_spans]`");
+    assert!(
+        at >= 2 && lines[at - 1] == "#[dump_spans]",
+        "`{name}` must be preceded by its attribute and `#[dump_spans]`"
+    );
     let attribute = lines[at - 2];
-    assert!(attribute.starts_with("#[vexil_attributes::instrument"), "`{name}`: unexpected attribute line `{attribute}`");
+    assert!(
+        attribute.starts_with("#[vexil_attributes::instrument"),
+        "`{name}`: unexpected attribute line `{attribute}`"
+    );
     format!("{}:1-{}:{}", at - 1, at - 1, attribute.chars().count() + 1)
 }
 

@@ -107,14 +107,16 @@ fn nested(open: &str, inner: &str, close: &str, depth: usize) -> String {
     format!("{}{inner}{}", open.repeat(depth), close.repeat(depth))
 }
 
-
 fn catalogue() -> Vec<Entry> {
     let deep_parens = nested("(", "x + 1", ")", 130);
     let deep_blocks = nested("{ ", "x + 1", " }", 130);
     let deep_nots = nested("!", "(x > 1)", "", 130);
     vec![
         // --- the shapes the project already instruments ---
-        entry("sync_values", RET, r#"
+        entry(
+            "sync_values",
+            RET,
+            r#"
 #[instrument]
 fn add(a: u8, b: u8) -> u8 { a + b }
 #[instrument]
@@ -124,8 +126,12 @@ pub fn check() {
     push(&mut v, add(2, 3));
     println!("{:?}", v);
 }
-"#),
-        entry("sync_result_early_exits", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "sync_result_early_exits",
+            RET_ERR,
+            r#"
 #[instrument]
 fn parse(s: &str) -> Result<u8, std::num::ParseIntError> {
     let n: u8 = s.trim().parse()?;
@@ -137,8 +143,12 @@ fn parse(s: &str) -> Result<u8, std::num::ParseIntError> {
 pub fn check() {
     println!("{:?} {:?} {:?}", parse(" 7"), parse("200"), parse("x").is_err());
 }
-"#),
-        entry("async_fn", RET, r#"
+"#,
+        ),
+        entry(
+            "async_fn",
+            RET,
+            r#"
 #[instrument]
 async fn twice(x: u32) -> u32 { yield_once().await; x * 2 }
 #[instrument]
@@ -147,8 +157,12 @@ pub fn check() {
     let v = [4, 5];
     println!("{} {:?}", block_on(twice(21)), block_on(borrowing(&v, 1)));
 }
-"#),
-        entry("async_result", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "async_result",
+            RET_ERR,
+            r#"
 #[instrument]
 async fn half(x: u32) -> Result<u32, String> {
     if x % 2 == 1 {
@@ -161,8 +175,12 @@ async fn half(x: u32) -> Result<u32, String> {
 pub fn check() {
     println!("{:?} {:?}", block_on(half(8)), block_on(half(3)));
 }
-"#),
-        entry("methods", RET, r#"
+"#,
+        ),
+        entry(
+            "methods",
+            RET,
+            r#"
 #[derive(Debug, Default)]
 pub struct Counter { n: u32 }
 impl Counter {
@@ -179,8 +197,12 @@ pub fn check() {
     let mut c = Counter::make(1);
     println!("{} {} {}", c.bump(2), c.get(), c.into_inner());
 }
-"#),
-        entry("generics", RET, r#"
+"#,
+        ),
+        entry(
+            "generics",
+            RET,
+            r#"
 use std::fmt::Display;
 #[instrument]
 fn largest<T: PartialOrd + Copy + std::fmt::Debug>(items: &[T]) -> T {
@@ -195,8 +217,12 @@ fn sum_const<const N: usize>(a: [u8; N]) -> u32 { a.iter().map(|&b| u32::from(b)
 pub fn check() {
     println!("{} {} {}", largest(&[3, 9, 2]), shown('z'), sum_const([1, 2, 3]));
 }
-"#),
-        entry("patterns", RET, r#"
+"#,
+        ),
+        entry(
+            "patterns",
+            RET,
+            r#"
 #[derive(Debug)]
 pub struct Point { x: i32, y: i32 }
 #[derive(Debug)]
@@ -209,8 +235,12 @@ fn combine((a, b): (u8, u8), Point { x, y }: Point, Wrapper(w): Wrapper, _: u8, 
 pub fn check() {
     println!("{}", combine((1, 2), Point { x: 3, y: 4 }, Wrapper(5), 6, 7));
 }
-"#),
-        entry("impl_trait_opaque_return", NO_RET, r#"
+"#,
+        ),
+        entry(
+            "impl_trait_opaque_return",
+            NO_RET,
+            r#"
 #[instrument]
 fn evens(n: u8) -> impl Iterator<Item = u8> { (0..n).filter(|x| x % 2 == 0) }
 #[instrument]
@@ -218,15 +248,23 @@ fn adder(n: u8) -> impl Fn(u8) -> u8 { move |x| x + n }
 pub fn check() {
     println!("{:?} {}", evens(7).collect::<Vec<_>>(), adder(2)(3));
 }
-"#),
-        entry("impl_fn_with_inferred_parameter", NO_RET, r#"
+"#,
+        ),
+        entry(
+            "impl_fn_with_inferred_parameter",
+            NO_RET,
+            r#"
 #[instrument]
 fn inc() -> impl Fn(u8) -> u8 { |x| x.wrapping_add(1) }
 pub fn check() {
     println!("{}", inc()(255));
 }
-"#),
-        entry("result_of_impl_fn", ERR, r#"
+"#,
+        ),
+        entry(
+            "result_of_impl_fn",
+            ERR,
+            r#"
 #[instrument]
 fn made(ok: bool) -> Result<impl Fn(u8) -> u8, String> {
     if ok { Ok(|x: u8| x.wrapping_add(1)) } else { Err("refused".into()) }
@@ -234,8 +272,12 @@ fn made(ok: bool) -> Result<impl Fn(u8) -> u8, String> {
 pub fn check() {
     println!("{:?} {:?}", made(true).map(|f| f(1)), made(false).map(|f| f(1)));
 }
-"#),
-        entry("impl_trait_debug", RET, r#"
+"#,
+        ),
+        entry(
+            "impl_trait_debug",
+            RET,
+            r#"
 #[instrument]
 fn shown(n: u8) -> impl std::fmt::Debug { vec![n; 2] }
 #[instrument]
@@ -243,8 +285,12 @@ fn total(items: impl IntoIterator<Item = u32> + std::fmt::Debug) -> u32 { items.
 pub fn check() {
     println!("{:?} {}", shown(3), total(vec![1, 2, 3]));
 }
-"#),
-        entry("desugared_async_method", RET, r#"
+"#,
+        ),
+        entry(
+            "desugared_async_method",
+            RET,
+            r#"
 use std::future::Future;
 use std::pin::Pin;
 #[derive(Debug)]
@@ -264,8 +310,12 @@ pub fn check() {
     let s = Store { base: 10 };
     println!("{} {}", block_on(s.fetch(2)), block_on(s.fetch_inner(3)));
 }
-"#),
-        entry("desugared_async_result", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "desugared_async_result",
+            RET_ERR,
+            r#"
 use std::future::Future;
 use std::pin::Pin;
 #[instrument]
@@ -280,8 +330,12 @@ fn load(k: u32) -> Pin<Box<dyn Future<Output = Result<u32, String>> + Send>> {
 pub fn check() {
     println!("{:?} {:?}", block_on(load(1)), block_on(load(0)));
 }
-"#),
-        entry("macro_written", RET, r#"
+"#,
+        ),
+        entry(
+            "macro_written",
+            RET,
+            r#"
 macro_rules! adder {
     ($name:ident, $t:ty) => {
         #[instrument]
@@ -293,9 +347,13 @@ adder!(add_i64, i64);
 pub fn check() {
     println!("{} {}", add_u8(1, 2), add_i64(-5, 2));
 }
-"#),
+"#,
+        ),
         // --- a value returned borrowed from a parameter ---
-        entry("returns_borrow_of_self", RET, r#"
+        entry(
+            "returns_borrow_of_self",
+            RET,
+            r#"
 #[derive(Debug)]
 pub struct S { x: u8, v: u8 }
 impl S {
@@ -318,8 +376,12 @@ pub fn check() {
     let peeked = *s.peek();
     println!("{} {:?}", peeked, s);
 }
-"#),
-        entry("returns_borrow_in_result", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "returns_borrow_in_result",
+            RET_ERR,
+            r#"
 #[instrument]
 fn first(v: &mut Vec<u8>) -> Result<&mut u8, String> {
     if v.len() > 3 {
@@ -333,9 +395,13 @@ pub fn check() {
     if let Ok(x) = first(&mut v) { *x = 9; }
     println!("{:?} {:?} {:?}", v, first(&mut Vec::new()), first(&mut vec![0; 4]));
 }
-"#),
+"#,
+        ),
         // --- `#[track_caller]` ---
-        entry("track_caller", RET, r#"
+        entry(
+            "track_caller",
+            RET,
+            r#"
 use std::panic::Location;
 #[track_caller]
 #[instrument]
@@ -347,8 +413,12 @@ pub fn check() {
     println!("{}", here(1));
     println!("{}", here_after());
 }
-"#),
-        entry("track_caller_result", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "track_caller_result",
+            RET_ERR,
+            r#"
 use std::panic::Location;
 #[track_caller]
 #[instrument]
@@ -360,9 +430,13 @@ pub fn check() {
     println!("{:?}", here(false));
     println!("{:?}", here(true));
 }
-"#),
+"#,
+        ),
         // --- parameters under `cfg` ---
-        entry("cfg_parameters", RET, r#"
+        entry(
+            "cfg_parameters",
+            RET,
+            r#"
 #[instrument]
 fn f(#[cfg(any())] x: u8, y: u8) -> u8 { y }
 #[instrument]
@@ -370,9 +444,13 @@ fn g(#[cfg(all())] x: u8, #[cfg_attr(all(), allow(unused_variables))] y: u8, #[c
 pub fn check() {
     println!("{} {}", f(2), g(3, 4));
 }
-"#),
+"#,
+        ),
         // --- a future built and dropped as a statement ---
-        entry("future_statements", RET, r#"
+        entry(
+            "future_statements",
+            RET,
+            r#"
 #[instrument]
 fn a() -> u8 { async { 1 }; let z = 2; z }
 #[instrument]
@@ -383,9 +461,13 @@ pub fn check() {
     b();
     println!("{} {}", a(), c());
 }
-"#),
+"#,
+        ),
         // --- a `pin` of the user's own ---
-        entry("own_pin", RET, r#"
+        entry(
+            "own_pin",
+            RET,
+            r#"
 use std::future::Future;
 pub struct MyBox;
 impl MyBox {
@@ -396,9 +478,13 @@ fn make(x: u8) -> u8 { MyBox::pin(async move { x }) }
 pub fn check() {
     println!("{}", make(5));
 }
-"#),
+"#,
+        ),
         // --- names in scope at the function ---
-        entry("variants_named_ok_err", RET_ERR, r#"
+        entry(
+            "variants_named_ok_err",
+            RET_ERR,
+            r#"
 #[derive(Debug)]
 pub enum Outcome { Ok(u8), Err(u8) }
 use Outcome::*;
@@ -410,8 +496,12 @@ pub fn check() {
     let mine = if f(1).is_ok() { Ok(1) } else { Err(0) };
     println!("{:?} {:?} {:?}", f(1), f(0), mine);
 }
-"#),
-        entry("no_implicit_prelude", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "no_implicit_prelude",
+            RET_ERR,
+            r#"
 #[no_implicit_prelude]
 mod inner {
     #[instrument]
@@ -429,8 +519,12 @@ mod inner {
 pub fn check() {
     println!("{:?} {:?} {:?}", inner::f(1), inner::f(0), block_on(inner::g(2)));
 }
-"#),
-        entry("const_named_x", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "const_named_x",
+            RET_ERR,
+            r#"
 #[allow(non_upper_case_globals)]
 const x: u8 = 7;
 #[instrument]
@@ -438,8 +532,12 @@ fn f(n: u8) -> Result<u8, String> { if n > x { Err("big".into()) } else { Ok(n +
 pub fn check() {
     println!("{:?} {:?}", f(1), f(9));
 }
-"#),
-        entry("const_named_e", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "const_named_e",
+            RET_ERR,
+            r#"
 #[allow(non_upper_case_globals)]
 const e: u8 = 7;
 #[instrument]
@@ -447,10 +545,14 @@ fn f(n: u8) -> Result<u8, String> { if n > e { Err("big".into()) } else { Ok(n +
 pub fn check() {
     println!("{:?} {:?}", f(1), f(9));
 }
-"#),
+"#,
+        ),
         Entry {
             extra_args: &["follows_from = ::std::vec::Vec::<::vexil::Id>::new()"],
-            ..entry("const_named_cause", RET_ERR, r#"
+            ..entry(
+                "const_named_cause",
+                RET_ERR,
+                r#"
 #[allow(non_upper_case_globals)]
 const cause: u8 = 7;
 #[instrument]
@@ -458,9 +560,13 @@ fn f(n: u8) -> Result<u8, String> { if n > cause { Err("big".into()) } else { Ok
 pub fn check() {
     println!("{:?} {:?}", f(1), f(9));
 }
-"#)
+"#,
+            )
         },
-        entry("unit_struct_named_x", RET_ERR, r#"
+        entry(
+            "unit_struct_named_x",
+            RET_ERR,
+            r#"
 #[allow(non_camel_case_types)]
 #[derive(Debug)]
 pub struct x;
@@ -469,8 +575,12 @@ fn f(n: u8) -> Result<u8, String> { if n == 0 { Err("zero".into()) } else { Ok(n
 pub fn check() {
     println!("{:?} {:?} {:?}", f(1), f(0), x);
 }
-"#),
-        entry("static_named_x", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "static_named_x",
+            RET_ERR,
+            r#"
 #[allow(non_upper_case_globals)]
 static x: u8 = 3;
 #[instrument]
@@ -478,18 +588,26 @@ fn f(n: u8) -> Result<u8, String> { if n == 0 { Err("zero".into()) } else { Ok(n
 pub fn check() {
     println!("{:?} {:?}", f(1), f(0));
 }
-"#),
-        entry("own_module_path_macro", RET, r#"
+"#,
+        ),
+        entry(
+            "own_module_path_macro",
+            RET,
+            r#"
 macro_rules! module_path { () => { 42 } }
 #[instrument]
 fn f(n: u32) -> u32 { n + module_path!() }
 pub fn check() {
     println!("{}", f(1));
 }
-"#),
+"#,
+        ),
         Entry {
             place: Place::Root,
-            ..entry("root_function_named_ok", RET_ERR, r#"
+            ..entry(
+                "root_function_named_ok",
+                RET_ERR,
+                r#"
 #[allow(non_snake_case)]
 pub fn Ok() -> &'static str { "mine" }
 #[instrument]
@@ -500,10 +618,15 @@ fn f(n: u8) -> Result<u8, String> {
 pub fn check() {
     println!("{:?} {:?} {}", f(1), f(0), Ok());
 }
-"#)
+"#,
+            )
         },
         // --- deep bodies ---
-        entry("deep_body", RET, &format!(r#"
+        entry(
+            "deep_body",
+            RET,
+            &format!(
+                r#"
 #[instrument]
 #[allow(unused_parens, unused_braces)]
 fn parens(x: u32) -> u32 {{ {deep_parens} }}
@@ -521,20 +644,29 @@ fn in_future(x: u32) -> std::pin::Pin<Box<dyn std::future::Future<Output = u32>>
 pub fn check() {{
     println!("{{}} {{}} {{}} {{}}", parens(1), blocks(2), nots(3), block_on(in_future(4)));
 }}
-"#)),
+"#
+            ),
+        ),
         // --- edition 2015 ---
         Entry {
             edition: Edition::E2015,
-            ..entry("edition_2015_keywords_as_names", RET, r#"
+            ..entry(
+                "edition_2015_keywords_as_names",
+                RET,
+                r#"
 #[instrument]
 fn f(async: u8, dyn: u8, try: u8) -> u8 { async + dyn + try }
 pub fn check() {
     println!("{}", f(1, 2, 3));
 }
-"#)
+"#,
+            )
         },
         // --- run-time behaviour ---
-        entry("drop_order_of_parameters", RET, r#"
+        entry(
+            "drop_order_of_parameters",
+            RET,
+            r#"
 #[derive(Debug)]
 pub struct D(&'static str);
 impl Drop for D {
@@ -549,8 +681,12 @@ pub fn check() {
     println!("{}", f(D("a"), D("b")));
     println!("{}", g(D("a"), D("b"), D("c")));
 }
-"#),
-        entry("drop_order_with_result", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "drop_order_with_result",
+            RET_ERR,
+            r#"
 #[derive(Debug)]
 pub struct D(&'static str);
 impl Drop for D {
@@ -566,8 +702,12 @@ pub fn check() {
     println!("{:?}", f(D("a"), D("b"), false));
     println!("{:?}", f(D("a"), D("b"), true));
 }
-"#),
-        entry("recursion_stack_use", RET_ERR, r#"
+"#,
+        ),
+        entry(
+            "recursion_stack_use",
+            RET_ERR,
+            r#"
 /// A parameter of some size, as recursive parsers and visitors pass.
 #[derive(Debug, Clone, Copy)]
 pub struct State([u64; 16]);
@@ -588,7 +728,8 @@ pub fn check() {
     let used = descend(100, base, State([1; 16])).unwrap();
     println!("stack bytes per call: ~{}", used / 100);
 }
-"#),
+"#,
+        ),
     ]
 }
 
@@ -750,7 +891,12 @@ fn program<'a>(entries: &[&Entry], form: impl Fn(&Entry) -> Form<'a>) -> Program
                 checks.push(format!("(\"{}\", check as fn())", entry.name));
             }
             Place::Module => {
-                writeln!(source, "mod {} {{\n#[allow(unused_imports)]\nuse super::harness::{{block_on, yield_once}};", entry.name).unwrap();
+                writeln!(
+                    source,
+                    "mod {} {{\n#[allow(unused_imports)]\nuse super::harness::{{block_on, yield_once}};",
+                    entry.name
+                )
+                .unwrap();
                 source.push_str(&body);
                 source.push_str("}\n");
                 checks.push(format!("(\"{0}\", {0}::check as fn())", entry.name));
@@ -793,7 +939,13 @@ struct Builder {
 }
 
 impl Builder {
-    fn compile(&self, edition: Edition, source_path: &Path, crate_type: &str, emit: Option<&str>) -> (bool, Vec<Diagnostic>) {
+    fn compile(
+        &self,
+        edition: Edition,
+        source_path: &Path,
+        crate_type: &str,
+        emit: Option<&str>,
+    ) -> (bool, Vec<Diagnostic>) {
         std::fs::create_dir_all(source_path.parent().unwrap()).unwrap();
         let mut command = self.toolchain.rustc_in(source_path, source_path.parent().unwrap(), edition.flag());
         command.arg(format!("--crate-type={crate_type}")).arg("--crate-name=transparency");
@@ -811,7 +963,13 @@ impl Builder {
     /// Builds and runs the program of `group` (entries of one edition), the entries
     /// in `taking` instrumented with `args` (all plain without), the others plain;
     /// gives the outcome of each entry of `taking`.
-    fn outcomes(&self, label: &str, group: &[&Entry], taking: &[&Entry], args: Option<&str>) -> BTreeMap<&'static str, Outcome> {
+    fn outcomes(
+        &self,
+        label: &str,
+        group: &[&Entry],
+        taking: &[&Entry],
+        args: Option<&str>,
+    ) -> BTreeMap<&'static str, Outcome> {
         let mut results = BTreeMap::new();
         let taking: BTreeSet<&str> = taking.iter().map(|e| e.name).collect();
         let mut rejected_so_far: BTreeSet<&'static str> = BTreeSet::new();
@@ -851,7 +1009,8 @@ impl Builder {
                         std::fs::write(&alone, program(&[entry], |e| form_of(&rejected_so_far, e)).source).unwrap();
                         let (compiled, found) = self.compile(entry.edition, &alone, "bin", Some("metadata"));
                         let first = found.iter().find(|d| d.level == "error" && !d.is_summary());
-                        (!compiled).then(|| (entry.name, first.map(|e| first_lines(&e.rendered, 12)).unwrap_or_default()))
+                        (!compiled)
+                            .then(|| (entry.name, first.map(|e| first_lines(&e.rendered, 12)).unwrap_or_default()))
                     })
                     .collect(),
             };
@@ -1013,7 +1172,9 @@ fn instrumented_functions_compile_and_behave_as_plain_ones() {
     let mut failures = Vec::new();
     for (name, outcome) in &plain {
         match outcome {
-            Outcome::Rejected(error) => failures.push(format!("{name}: the catalogue is wrong, plain it does not compile:\n{error}")),
+            Outcome::Rejected(error) => {
+                failures.push(format!("{name}: the catalogue is wrong, plain it does not compile:\n{error}"))
+            }
             Outcome::Printed(text) if text.contains("panicked") || text.contains("killed") => {
                 failures.push(format!("{name}: the catalogue is wrong, plain its check fails:\n{text}"))
             }
@@ -1039,7 +1200,12 @@ fn instrumented_functions_compile_and_behave_as_plain_ones() {
         }
     }
     assert!(compared > entries.len() * 4, "only {compared} instrumented builds of entries were compared");
-    assert!(failures.is_empty(), "{} of {compared} instrumented entries differ from plain:\n\n{}", failures.len(), failures.join("\n\n"));
+    assert!(
+        failures.is_empty(),
+        "{} of {compared} instrumented entries differ from plain:\n\n{}",
+        failures.len(),
+        failures.join("\n\n")
+    );
 }
 
 #[test]
@@ -1054,7 +1220,11 @@ fn refused_functions_fail_for_the_documented_reason() {
         cases.extend(refusal.args.iter().map(|args| (refusal, Some(*args))));
     }
     let problems: Vec<String> = parallel(cases, |(refusal, args)| {
-        let label = format!("{}_{}", refusal.name, args.map_or("plain".to_string(), |a| a.replace(|c: char| !c.is_alphanumeric(), "_")));
+        let label = format!(
+            "{}_{}",
+            refusal.name,
+            args.map_or("plain".to_string(), |a| a.replace(|c: char| !c.is_alphanumeric(), "_"))
+        );
         let path = builder.dir.join(label).join("lib.rs");
         std::fs::create_dir_all(path.parent().unwrap()).unwrap();
         let source = format!("{PROGRAM_HEADER}{}", refusal.source.replace(MARKER, &attribute_line(args)));
@@ -1063,7 +1233,8 @@ fn refused_functions_fail_for_the_documented_reason() {
         let errors: Vec<&Diagnostic> = found.iter().filter(|d| d.level == "error" && !d.is_summary()).collect();
         let rendered = || errors.iter().map(|e| e.rendered.as_str()).collect::<String>();
         let Some(args) = args else {
-            return (!compiled).then(|| format!("{}: the plain function does not compile:\n{}", refusal.name, rendered()));
+            return (!compiled)
+                .then(|| format!("{}: the plain function does not compile:\n{}", refusal.name, rendered()));
         };
         let what = format!("{} with {}", refusal.name, attribute_line(Some(args)));
         if compiled {

@@ -31,7 +31,12 @@ pub fn raw_names(r#type: &str, r#fn: u8, größe: u32) -> usize {
 }
 
 #[instrument]
-pub fn patterns((_left, right): (u8, u8), Point { x: _px, y }: Point, (_named, _): (String, u8), mut _count: u32) -> i64 {
+pub fn patterns(
+    (_left, right): (u8, u8),
+    Point { x: _px, y }: Point,
+    (_named, _): (String, u8),
+    mut _count: u32,
+) -> i64 {
     _count += 1;
     i64::from(_left) + i64::from(right) + i64::from(_px + y) + i64::from(_count) + _named.len() as i64
 }
@@ -43,7 +48,12 @@ pub fn skipped_and_fields(_secret: u8, _shown: u8) -> u8 {
 
 // Whatever the build, one of the first two is removed and the other kept.
 #[instrument]
-pub fn configured(#[cfg(debug_assertions)] _debug: u8, #[cfg(not(debug_assertions))] _release: u8, #[cfg_attr(unix, allow(unused))] _lint: u8, plain: u8) -> u8 {
+pub fn configured(
+    #[cfg(debug_assertions)] _debug: u8,
+    #[cfg(not(debug_assertions))] _release: u8,
+    #[cfg_attr(unix, allow(unused))] _lint: u8,
+    plain: u8,
+) -> u8 {
     _lint + plain
 }
 

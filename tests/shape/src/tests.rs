@@ -39,7 +39,9 @@ fn shape(e: &Expr) -> String {
         Expr::Path(p) => plain(&p.attrs, p.path.to_token_stream().to_string()),
         Expr::Paren(p) => plain(&p.attrs, format!("( {} )", shape(&p.expr))),
         Expr::Tuple(t) if t.elems.is_empty() => plain(&t.attrs, "( )".to_string()),
-        Expr::Tuple(t) => plain(&t.attrs, format!("( {} )", list(&t.elems, t.elems.len() == 1 || t.elems.trailing_punct()))),
+        Expr::Tuple(t) => {
+            plain(&t.attrs, format!("( {} )", list(&t.elems, t.elems.len() == 1 || t.elems.trailing_punct())))
+        }
         Expr::Array(a) => plain(&a.attrs, format!("[ {} ]", list(&a.elems, a.elems.trailing_punct()))),
         Expr::Repeat(r) => plain(&r.attrs, format!("[ {} ; {} ]", shape(&r.expr), shape(&r.len))),
         Expr::Binary(b) => compound(&b.attrs, format!("{} {} {}", shape(&b.left), op(&b.op), shape(&b.right))),
@@ -89,11 +91,19 @@ fn shape(e: &Expr) -> String {
                 }
                 None => String::new(),
             };
-            let args = if m.args.is_empty() { "( )".to_string() } else { format!("( {} )", list(&m.args, m.args.trailing_punct())) };
+            let args = if m.args.is_empty() {
+                "( )".to_string()
+            } else {
+                format!("( {} )", list(&m.args, m.args.trailing_punct()))
+            };
             compound(&m.attrs, format!("{} . {}{} {}", shape(&m.receiver), m.method, turbofish, args))
         }
         Expr::Call(c) => {
-            let args = if c.args.is_empty() { "( )".to_string() } else { format!("( {} )", list(&c.args, c.args.trailing_punct())) };
+            let args = if c.args.is_empty() {
+                "( )".to_string()
+            } else {
+                format!("( {} )", list(&c.args, c.args.trailing_punct()))
+            };
             compound(&c.attrs, format!("{} {}", shape(&c.func), args))
         }
         Expr::Index(i) => compound(&i.attrs, format!("{} [ {} ]", shape(&i.expr), shape(&i.index))),
@@ -131,11 +141,16 @@ fn rustc_differs(e: &Expr) -> bool {
     let mut pending = vec![e];
     while let Some(e) = pending.pop() {
         let differs = match e {
-            Expr::Binary(b) => (is_comparison(e) && (is_comparison(&b.left) || is_comparison(&b.right))) || is_range(&b.left),
+            Expr::Binary(b) => {
+                (is_comparison(e) && (is_comparison(&b.left) || is_comparison(&b.right))) || is_range(&b.left)
+            }
             Expr::Assign(b) => is_range(&b.left),
             Expr::AssignOp(b) => is_range(&b.left),
             Expr::Cast(c) => is_range(&c.expr),
-            Expr::Range(r) => [&r.from, &r.to].into_iter().flatten().any(|side| is_range(side)) || r.to.as_deref().map_or(false, is_assignment),
+            Expr::Range(r) => {
+                [&r.from, &r.to].into_iter().flatten().any(|side| is_range(side))
+                    || r.to.as_deref().map_or(false, is_assignment)
+            }
             Expr::Call(c) => c.args.is_empty() && matches!(*c.func, Expr::Await(_)),
             _ => false,
         };

@@ -92,7 +92,8 @@ fn signature(trees: &[TokenTree]) -> (Option<Ident>, Option<usize>) {
         }
     }
     // `at` is the parameters' group.
-    let arrow = trees.get(at + 1).is_some_and(|t| is_punct(t, '-')) && trees.get(at + 2).is_some_and(|t| is_punct(t, '>'));
+    let arrow =
+        trees.get(at + 1).is_some_and(|t| is_punct(t, '-')) && trees.get(at + 2).is_some_and(|t| is_punct(t, '>'));
     (Some(name), if arrow { Some(at + 3) } else { None })
 }
 

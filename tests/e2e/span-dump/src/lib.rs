@@ -45,7 +45,9 @@ pub fn dump_spans(_args: TokenStream, item: TokenStream) -> TokenStream {
                 line(&mut listing, &text, ident.span());
             }
             TokenTree::Punct(punct) => line(&mut listing, &punct.as_char().to_string(), punct.span()),
-            TokenTree::Literal(literal) => line(&mut listing, &literal.to_string().replace('\n', "\\n"), literal.span()),
+            TokenTree::Literal(literal) => {
+                line(&mut listing, &literal.to_string().replace('\n', "\\n"), literal.span())
+            }
         }
     }
     let name = name.unwrap_or_else(|| "UNNAMED".to_string());
@@ -66,11 +68,5 @@ pub fn dump_spans(_args: TokenStream, item: TokenStream) -> TokenStream {
 
 fn line(listing: &mut String, text: &str, span: Span) {
     let (start, end) = (span.start(), span.end());
-    listing.push_str(&format!(
-        "{text}  {}:{}-{}:{}\n",
-        start.line(),
-        start.column(),
-        end.line(),
-        end.column()
-    ));
+    listing.push_str(&format!("{text}  {}:{}-{}:{}\n", start.line(), start.column(), end.line(), end.column()));
 }
