@@ -22,9 +22,12 @@
 //! non-zero opt-level that cargo gives the plug-in (a `build-override` or a
 //! per-package profile) is followed; otherwise, at cargo's default 0, the engine is
 //! built at `-Og` without a few of its costliest passes (`GCC_LEAN_FLAGS`), which
-//! costs GCC little more to compile than `-O0` (10 to 15%) and expands
-//! about ten times faster; with Clang, at `-O0`.
+//! costs GCC little more to compile than `-O0` (10 to 15%) and makes the engine's own
+//! work 2.8 times cheaper than `-O0` (on a crate of 1,000 instrumented functions); with
+//! Clang, at `-O0`.
 
+#[path = "build/compiler_family.rs"]
+mod compiler_family;
 #[path = "build/opt_level.rs"]
 mod opt_level;
 #[path = "build/tokens.rs"]
@@ -91,7 +94,7 @@ fn main() {
     let choice = match opt_level::choose(
         env_text(opt_level::VARIABLE).as_deref(),
         env_text("OPT_LEVEL").as_deref(),
-        family(&compiler),
+        compiler_family::family(&compiler),
     ) {
         Ok(choice) => choice,
         Err(message) => fail(&message),
@@ -349,21 +352,6 @@ fn env_text(name: &str) -> Option<String> {
     match env::var(name) {
         Ok(value) => Some(value),
         Err(_) => None,
-    }
-}
-
-/// The compiler's family, as far as the optimisation level cares: what the compiler
-/// says it is when `cc` takes it for GCC (a run of `--version`, a few milliseconds).
-fn family(compiler: &cc::Tool) -> opt_level::Family {
-    if compiler.is_like_clang() {
-        return opt_level::Family::Clang;
-    }
-    if !compiler.is_like_gnu() {
-        return opt_level::Family::Other;
-    }
-    match Command::new(compiler.path()).arg("--version").output() {
-        Ok(output) if output.status.success() => opt_level::family_of_version(&String::from_utf8_lossy(&output.stdout)),
-        _ => opt_level::Family::Other,
     }
 }
 

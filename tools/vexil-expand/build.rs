@@ -8,13 +8,15 @@
 //! `opt_level.rs`): `VEXIL_ENGINE_OPT_LEVEL` wins, otherwise cargo's (3 for
 //! `cargo install`). `cc` takes the compiler and its flags from `CXX`/`CXXFLAGS`.
 
+#[path = "../../vexil-attributes/build/compiler_family.rs"]
+mod compiler_family;
 #[path = "../../vexil-attributes/build/opt_level.rs"]
 mod opt_level;
 
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Command};
+use std::process::exit;
 
 fn main() {
     let tool = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").unwrap_or_default());
@@ -43,6 +45,7 @@ fn main() {
 
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=../../vexil-attributes/build/opt_level.rs");
+    println!("cargo:rerun-if-changed=../../vexil-attributes/build/compiler_family.rs");
     // Directories: a new or edited source or header anywhere under them reruns the script.
     println!("cargo:rerun-if-changed={}", engine.display());
     for header in tool_files(&tool, "h").unwrap_or_default() {
@@ -69,7 +72,7 @@ fn main() {
     let choice = match opt_level::choose(
         env::var(opt_level::VARIABLE).ok().as_deref(),
         env::var("OPT_LEVEL").ok().as_deref(),
-        family(&compiler),
+        compiler_family::family(&compiler),
     ) {
         Ok(choice) => choice,
         Err(message) => fail(&message),
@@ -132,21 +135,6 @@ fn tool_files(tool: &Path, wanted: &str) -> Result<Vec<PathBuf>, String> {
         }
     }
     Ok(files)
-}
-
-/// The compiler's family, which decides the flags that go with the level: `cc` tells
-/// GCC from Clang by the file name only, so a GCC-like compiler is asked.
-fn family(compiler: &cc::Tool) -> opt_level::Family {
-    if compiler.is_like_clang() {
-        return opt_level::Family::Clang;
-    }
-    if !compiler.is_like_gnu() {
-        return opt_level::Family::Other;
-    }
-    match Command::new(compiler.path()).arg("--version").output() {
-        Ok(output) if output.status.success() => opt_level::family_of_version(&String::from_utf8_lossy(&output.stdout)),
-        _ => opt_level::Family::Other,
-    }
 }
 
 /// Stops the build with one line saying what is wrong.

@@ -274,13 +274,9 @@ fn current_logs(level: Level) -> bool {
 #[doc(hidden)]
 #[cold]
 pub fn new_span(target: &str, level: Level, parent: Parent, name: &str, fields: &FieldSet<'_>) -> Span {
-    let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
+    let Some(dispatch) = dispatch_taking(target, level) else {
         return Span::none();
     };
-    // Asked with the thread's state released: the collector's code may use it.
-    if !dispatch.collector().enabled(target, level) {
-        return Span::none();
-    }
     let parent = parent.resolve(&dispatch);
     let id = dispatch.collector().new_span(&SpanAttrs { name, target, level, parent, fields });
     Span { inner: Some(Inner { id, dispatch }) }
@@ -291,11 +287,15 @@ pub fn new_span(target: &str, level: Level, parent: Parent, name: &str, fields: 
 #[doc(hidden)]
 #[cold]
 pub fn record_event(target: &str, level: Level, parent: Parent, fields: &FieldSet<'_>) {
-    let Some(dispatch) = collector::with_current(|dispatch| dispatch.cloned()) else {
-        return;
-    };
-    if dispatch.collector().enabled(target, level) {
+    if let Some(dispatch) = dispatch_taking(target, level) {
         let span = parent.resolve(&dispatch);
         dispatch.collector().event(&EventAttrs { target, level, span, fields });
     }
+}
+
+/// The collector in force, if it takes spans and events of `target` at `level`. Asked
+/// with the thread's state released: the collector's code may use it.
+fn dispatch_taking(target: &str, level: Level) -> Option<Dispatch> {
+    let dispatch = collector::with_current(|dispatch| dispatch.cloned())?;
+    dispatch.collector().enabled(target, level).then_some(dispatch)
 }

@@ -38,6 +38,26 @@ impl Toolchain {
         self.rustc_in(source, out_dir, "2021")
     }
 
+    /// Compiles `source` into the binary `name` in `out_dir` (within `compile_timeout`)
+    /// and runs it (within 30 s). Panics with rustc's diagnostics when it does not
+    /// compile, and with the program's standard error when it fails; gives what it printed.
+    pub fn build_and_run(&self, source: &Path, out_dir: &Path, name: &str, compile_timeout: Duration) -> String {
+        let mut command = self.rustc(source, out_dir);
+        command.args(["--crate-type=bin", &format!("--crate-name={name}")]);
+        let compiled = run_with_timeout(command, compile_timeout).unwrap();
+        if !compiled.status.success() {
+            let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
+                Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
+                Err(_) => vec![compiled.stderr.clone()],
+            };
+            panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
+        }
+        let binary = out_dir.join(format!("{name}{}", std::env::consts::EXE_SUFFIX));
+        let ran = run_with_timeout(Command::new(binary), Duration::from_secs(30)).unwrap();
+        assert!(ran.status.success(), "{}", ran.stderr);
+        ran.stdout
+    }
+
     /// The same in `edition` ("2015", "2018", "2021" or "2024").
     pub fn rustc_in(&self, source: &Path, out_dir: &Path, edition: &str) -> Command {
         let mut command = Command::new(RUSTC);

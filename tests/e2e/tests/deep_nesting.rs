@@ -4,7 +4,7 @@
 use std::path::Path;
 use std::time::Duration;
 
-use vexil_e2e::rustc::{diagnostics, run_with_timeout, Toolchain};
+use vexil_e2e::rustc::Toolchain;
 
 /// About the compiler's own limit: its parser overflows its stack not far beyond.
 const DEPTH: usize = 1000;
@@ -24,21 +24,8 @@ fn deeply_nested_body_compiles_and_runs() {
     );
     std::fs::write(&source, program).unwrap();
 
-    let mut command = toolchain.rustc(&source, &dir);
-    command.args(["--crate-type=bin", "--crate-name=deep"]);
-    let compiled = run_with_timeout(command, Duration::from_secs(120)).unwrap();
-    if !compiled.status.success() {
-        let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
-            Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
-            Err(_) => vec![compiled.stderr.clone()],
-        };
-        panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
-    }
-
-    let binary = dir.join(format!("deep{}", std::env::consts::EXE_SUFFIX));
-    let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
-    assert!(ran.status.success(), "{}", ran.stderr);
-    assert_eq!(ran.stdout.trim(), (DEPTH + 1).to_string());
+    let stdout = toolchain.build_and_run(&source, &dir, "deep", Duration::from_secs(120));
+    assert_eq!(stdout.trim(), (DEPTH + 1).to_string());
 }
 
 /// A crate that raises `recursion_limit` has rustc accept a parameter type 1,000
@@ -82,20 +69,7 @@ fn deep_signature_and_bodies_under_a_raised_recursion_limit() {
     );
     std::fs::write(&source, program).unwrap();
 
-    let mut command = toolchain.rustc(&source, &dir);
-    command.args(["--crate-type=bin", "--crate-name=deep_limit"]);
-    let compiled = run_with_timeout(command, Duration::from_secs(180)).unwrap();
-    if !compiled.status.success() {
-        let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
-            Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
-            Err(_) => vec![compiled.stderr.clone()],
-        };
-        panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
-    }
-
-    let binary = dir.join(format!("deep_limit{}", std::env::consts::EXE_SUFFIX));
-    let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
-    assert!(ran.status.success(), "{}", ran.stderr);
+    let stdout = toolchain.build_and_run(&source, &dir, "deep_limit", Duration::from_secs(180));
     // Each pair is the plain function's result and the instrumented one's, then the
     // spans that the instrumented calls opened, with their parameter.
     let mut expected = vec!["true true".to_string()];
@@ -106,5 +80,5 @@ fn deep_signature_and_bodies_under_a_raised_recursion_limit() {
     for (name, _) in &bodies {
         expected.push(format!("new traced_{name}{{x=7}}"));
     }
-    assert_eq!(ran.stdout.lines().collect::<Vec<_>>(), expected);
+    assert_eq!(stdout.lines().collect::<Vec<_>>(), expected);
 }

@@ -5,7 +5,7 @@ use std::fmt::Write;
 use std::path::Path;
 use std::time::Duration;
 
-use vexil_e2e::rustc::{diagnostics, run_with_timeout, Toolchain};
+use vexil_e2e::rustc::Toolchain;
 
 const PARAMETERS: usize = 300;
 const CUSTOM_FIELDS: usize = 300;
@@ -52,21 +52,8 @@ fn hundreds_of_parameters_and_custom_fields_compile_and_are_recorded() {
     let source = dir.join("wide.rs");
     std::fs::write(&source, program()).unwrap();
 
-    let mut command = toolchain.rustc(&source, &dir);
-    command.args(["--crate-type=bin", "--crate-name=wide"]);
-    let compiled = run_with_timeout(command, Duration::from_secs(120)).unwrap();
-    if !compiled.status.success() {
-        let rendered: Vec<String> = match diagnostics(&compiled.stderr) {
-            Ok(found) => found.into_iter().map(|d| d.rendered).collect(),
-            Err(_) => vec![compiled.stderr.clone()],
-        };
-        panic!("rustc failed ({}):\n{}", compiled.status, rendered.concat());
-    }
-
-    let binary = dir.join(format!("wide{}", std::env::consts::EXE_SUFFIX));
-    let ran = run_with_timeout(std::process::Command::new(binary), Duration::from_secs(30)).unwrap();
-    assert!(ran.status.success(), "{}", ran.stderr);
-    let lines: Vec<&str> = ran.stdout.lines().collect();
+    let stdout = toolchain.build_and_run(&source, &dir, "wide", Duration::from_secs(120));
+    let lines: Vec<&str> = stdout.lines().collect();
     let mut want: Vec<String> =
         (0..PARAMETERS).map(|i| if i % 2 == 0 { format!("p{i}={i}") } else { format!("p{i}=Some({i})") }).collect();
     want.extend((0..CUSTOM_FIELDS).map(|i| match i % 4 {
