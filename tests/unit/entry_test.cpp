@@ -8,6 +8,7 @@
 
 #include "attr/instrument_args.h"
 #include "entry/instrument.h"
+#include "entry/instrument_block.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 
@@ -72,6 +73,114 @@ TEST(Entry, ExpandsAsTheStrictReadWouldOrTheLenientOneWhereItFails) {
                 << args_text << " / " << item_text;
         }
     }
+}
+
+// Tokens as text, one space apart, delimiters included.
+std::string text_of(const TokenStream& stream) {
+    std::string out;
+    for (TokenTree t : stream) {
+        if (t.is_group()) {
+            static const char* opens[] = {"( ", "{ ", "[ ", ""};
+            static const char* closes[] = {") ", "} ", "] ", ""};
+            int d = int(t.delimiter());
+            out += opens[d] + text_of(t.contents()) + closes[d];
+        } else if (t.is_punct()) {
+            out += std::string(1, t.ch()) + " ";
+        } else {
+            out += std::string(t.text()) + " ";
+        }
+    }
+    return out;
+}
+
+// A block's expansion is its head, then each associated item: a method the block
+// instruments as `instrument` gives it alone, anything else as written.
+TEST(Entry, BlockExpandsEachMethodAsTheAttributeOnItAlone) {
+    struct Piece {
+        const char* written;
+        bool instrumented;
+        const char* expected = nullptr;  // when not as written
+    };
+    struct Case {
+        const char* head;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"impl<const N: usize> S<N>",
+         {{"fn braces_in_return() -> Foo<{ N }> { Foo }", true},
+          {"fn g<T>(t: T) where T: Fn() -> u8 { t() }", true},
+          {"fn broken_body() { let = ; }", true},
+          {"pub(crate) unsafe extern \"C\" fn after(x: u8) {}", true}}},
+        {"#[derive(Debug)] pub unsafe trait T: Sized where Self: Clone",
+         {{"#![allow(unused)]", false},
+          {"const C: u8 = { 1 };", false},
+          {"type A;", false},
+          {"m! { fn hidden() {} }", false},
+          {"m!(fn also_hidden() {});", false},
+          {"fn declared(&self, x: u8);", false},
+          {"#[inline] fn defaulted(&self, x: u8) -> u8 { x }", true},
+          {"const fn constant() -> u8 { 1 }", false},
+          {"#[vexil::instrument(ret)] fn own(&self) {}", false},
+          {"#[doc = \"d\"] #[no_instrument] #[inline] fn marked(&self) {}", false,
+           "#[doc = \"d\"] #[inline] fn marked(&self) {}"},
+          {"#[no_instrument(x)] fn marker_with_arguments() {}", false}}},
+    };
+    for (const char* args_text : {"", "level = \"debug\", fields(k = 1)"}) {
+        for (const Case& c : cases) {
+            std::string block = std::string(c.head) + " {";
+            for (const Piece& p : c.pieces) block += std::string(" ") + p.written;
+            block += " }";
+            SpanTable spans;
+            Result<TokenStream> args = lex(args_text, "args.rs", spans);
+            Result<TokenStream> item = lex(block, "item.rs", spans);
+            ASSERT_TRUE(args.ok() && item.ok()) << block;
+            std::string expected = text_of(lex(c.head, "head.rs", spans).value()) + "{ ";
+            for (const Piece& p : c.pieces) {
+                Result<TokenStream> piece = lex(p.expected ? p.expected : p.written, "piece.rs", spans);
+                ASSERT_TRUE(piece.ok()) << p.written;
+                expected += text_of(p.instrumented ? instrument(args.value(), piece.value()) : piece.value());
+            }
+            expected += "} ";
+            ASSERT_TRUE(is_impl_or_trait(item.value())) << block;
+            EXPECT_EQ(text_of(instrument(args.value(), item.value())), expected) << args_text << " / " << block;
+        }
+    }
+}
+
+// Only the head decides: a function that returns or takes `impl Trait`, or whose body
+// holds an impl, is a function; a trait alias has no block.
+TEST(Entry, OnlyImplBlocksAndTraitsAreBlocks) {
+    struct Case {
+        const char* item;
+        bool block;
+    };
+    const Case cases[] = {
+        {"impl S {}", true},
+        {"#[a] pub(crate) unsafe impl<T> Tr for fn(T) where T: Fn() {}", true},
+        {"pub unsafe auto trait A {}", true},
+        {"fn f() -> impl Tr { impl S {} }", false},
+        {"unsafe fn g(x: impl Tr) {}", false},
+        {"trait Alias = Tr;", false},
+        {"struct S {}", false},
+    };
+    for (const Case& c : cases) {
+        SpanTable spans;
+        Result<TokenStream> item = lex(c.item, "item.rs", spans);
+        ASSERT_TRUE(item.ok()) << c.item;
+        EXPECT_EQ(is_impl_or_trait(item.value()), c.block) << c.item;
+    }
+}
+
+// With an argument error the block stays as written, followed by the error, so that
+// the uses of its methods still compile.
+TEST(Entry, BlockWithAnArgumentErrorStaysAsWritten) {
+    SpanTable spans;
+    Result<TokenStream> args = lex("level = 1, level = 2", "args.rs", spans);
+    Result<TokenStream> item = lex("impl S { fn f(&self) {} }", "item.rs", spans);
+    ASSERT_TRUE(args.ok() && item.ok());
+    EXPECT_EQ(text_of(instrument(args.value(), item.value())),
+              "impl S { fn f ( & self ) { } } : : core : : compile_error ! { \"expected only a single `level` "
+              "argument\" } ");
 }
 
 }  // namespace

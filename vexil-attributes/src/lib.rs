@@ -1,9 +1,9 @@
-//! The `#[instrument]` attribute for functions, for the `vexil` instrumentation
-//! framework.
+//! The `#[instrument]` attribute for functions, impl blocks and traits, for the
+//! `vexil` instrumentation framework.
 //!
 //! See [`macro@instrument`].
 
-use proc_macro::{Literal, TokenStream};
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 mod abi;
 mod from_records;
@@ -115,6 +115,26 @@ use to_records::Input;
 /// fn handle(conn: &Connection, id: u64) { /* ... */ }
 /// ```
 ///
+/// # Impl blocks and traits
+///
+/// On an `impl` block (inherent or of a trait, generic or `unsafe`) or a trait definition,
+/// the attribute instruments every method with a body as if it carried the same attribute,
+/// each span named after its method unless `name` is given. Declarations without a body,
+/// associated constants and types, macro invocations and `const fn` methods stay as they
+/// are; a method with its own `#[instrument(...)]` keeps only that one, and one marked
+/// [`macro@no_instrument`] is left out. `skip(x)` skips `x` in the methods that have a
+/// parameter `x`, and is an error only when none has one. With an error in the arguments
+/// the block stays as written beside the error.
+///
+/// ```ignore
+/// #[instrument(skip(self), level = "debug")]
+/// impl Store {
+///     fn get(&self, key: &str) -> Option<&str> { /* ... */ }
+///     #[no_instrument]
+///     fn len(&self) -> usize { /* ... */ }
+/// }
+/// ```
+///
 /// # Errors
 ///
 /// Malformed arguments (a repeated argument, an unknown level, `skip` and `skip_all`
@@ -133,6 +153,53 @@ pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
         Ok(None) => compile_error("internal error in `#[instrument]`: the engine asked for a body it was given"),
         Err(text) => compile_error(&message(&[Text("internal error in `#[instrument]`: "), Text(&text)])),
     }
+}
+
+/// Leaves a method out of an `impl` block or a trait that carries
+/// [`macro@instrument`], which removes the marker. On its own it returns the item
+/// unchanged; it takes no arguments.
+///
+/// ```ignore
+/// #[instrument]
+/// impl Store {
+///     #[no_instrument]
+///     fn len(&self) -> usize { /* ... */ }
+/// }
+/// ```
+#[proc_macro_attribute]
+pub fn no_instrument(args: TokenStream, item: TokenStream) -> TokenStream {
+    let Some(first) = args.into_iter().next() else {
+        return item;
+    };
+    // The item stays, so that its uses compile beside the error.
+    let mut out = compile_error_at(first.span(), "`#[no_instrument]` takes no arguments");
+    out.extend(item);
+    out
+}
+
+/// `::core::compile_error! { "message" }` with every token at `span`.
+fn compile_error_at(span: Span, text: &str) -> TokenStream {
+    let mut literal = Literal::string(text);
+    literal.set_span(span);
+    let mut message = Group::new(Delimiter::Brace, TokenTree::Literal(literal).into());
+    message.set_span(span);
+    let mut colons_a = Punct::new(':', Spacing::Joint);
+    colons_a.set_span(span);
+    let mut colons_b = Punct::new(':', Spacing::Alone);
+    colons_b.set_span(span);
+    let mut bang = Punct::new('!', Spacing::Alone);
+    bang.set_span(span);
+    let trees = [
+        TokenTree::Punct(colons_a.clone()),
+        TokenTree::Punct(colons_b.clone()),
+        TokenTree::Ident(Ident::new("core", span)),
+        TokenTree::Punct(colons_a),
+        TokenTree::Punct(colons_b),
+        TokenTree::Ident(Ident::new("compile_error", span)),
+        TokenTree::Punct(bang),
+        TokenTree::Group(message),
+    ];
+    trees.into_iter().collect()
 }
 
 /// Converts both streams, runs the engine and converts its result back; `None` when the

@@ -94,7 +94,7 @@ impl Input {
     /// for a closure returned as `impl Trait`. The text is the compiler's, made in one call; a false alarm (`async` in a literal) only
     /// costs the whole read.
     fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
-        if body.delimiter() != Delimiter::Brace {
+        if body.delimiter() != Delimiter::Brace || self.heads_block(start) {
             return false;
         }
         let mut at = start;
@@ -113,6 +113,30 @@ impl Input {
         !contains_async(bytes)
             && !starts_with_attribute(bytes)
             && !(self.asks_for_events(start) && (may_exit_early(bytes) || bytes.contains(&b'|')))
+    }
+
+    /// Whether the item whose records start at `start` is an `impl` block or a trait:
+    /// its first top-level `fn`, `impl` or `trait` is not `fn`. The engine reads the
+    /// whole of a block, whose last group holds the methods.
+    fn heads_block(&self, start: usize) -> bool {
+        let mut at = start;
+        while at < self.records.len() {
+            let record = &self.records[at];
+            if record.kind == abi::TOKEN_GROUP {
+                at += 1 + record.count as usize;
+                continue;
+            }
+            if record.kind == abi::TOKEN_IDENT {
+                let from = record.text_offset as usize;
+                match self.text.get(from..from + record.text_len as usize) {
+                    Some("fn") => return false,
+                    Some("impl" | "trait") => return true,
+                    _ => {}
+                }
+            }
+            at += 1;
+        }
+        false
     }
 
     /// Whether the argument records, those before `end`, name `ret` or `err`: then a

@@ -202,5 +202,39 @@ pub use vexil_core::*;
 ///
 /// A `const fn` cannot be instrumented; misspelt arguments are errors at their place, and
 /// input that is no argument at all is skipped with a warning.
+///
+/// On an `impl` block or a trait, the attribute instruments every method with a body as if
+/// each carried it, with its own name as the span's name. `skip(x)` skips `x` in the
+/// methods that have it; a method with its own `#[instrument(...)]` keeps only that one, and
+/// [`macro@no_instrument`] leaves a method out. A `const fn` method is left as it is.
+///
+/// ```
+/// # use vexil::recording::Recorder;
+/// struct Counter(u32);
+///
+/// #[vexil::instrument(skip(self), level = "debug")]
+/// impl Counter {
+///     fn add(&mut self, n: u32) {
+///         self.0 += n;
+///     }
+///     #[vexil::no_instrument]
+///     fn get(&self) -> u32 {
+///         self.0
+///     }
+/// }
+///
+/// # let recorder = Recorder::new();
+/// # vexil::collector::with_default(recorder.clone(), || {
+/// let mut counter = Counter(0);
+/// counter.add(2);
+/// assert_eq!(counter.get(), 2);
+/// # });
+/// assert_eq!(recorder.recording().lines(), ["new add{n=2}", "enter add", "exit add", "close add"]);
+/// ```
 #[cfg(feature = "attributes")]
 pub use vexil_attributes::instrument;
+
+/// Leaves a method out of an `impl` block or a trait that carries `#[instrument]`. On its
+/// own it changes nothing; it takes no arguments.
+#[cfg(feature = "attributes")]
+pub use vexil_attributes::no_instrument;

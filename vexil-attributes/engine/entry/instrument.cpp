@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "entry/instrument_block.h"
 #include "expand/async.h"
 #include "expand/early_exits.h"
 #include "expand/gen.h"
@@ -156,9 +157,15 @@ TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
 }
 
 SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item) {
+    if (is_impl_or_trait(item)) return {instrument_block(args, item), {}};
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
-    attr::InstrumentArgs& arguments = parsed.value();
+    return instrument_item_fn(std::move(parsed.value()), item);
+}
+
+}  // namespace
+
+SlottedExpansion instrument_item_fn(attr::InstrumentArgs arguments, const TokenStream& item) {
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
     if (lenient.ok() && !strict_read_matters(*lenient, arguments))
         return instrument_lenient_slotted(*lenient, std::move(arguments));
@@ -171,8 +178,6 @@ SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item
     if (!lenient.ok()) return {unreadable(lenient.error(), item), {}};
     return instrument_lenient_slotted(*lenient, std::move(arguments));
 }
-
-}  // namespace
 
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
     VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));

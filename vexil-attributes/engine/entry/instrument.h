@@ -59,6 +59,10 @@ inline bool is_body_slot(const TokenEntry& e) {
 // `stream` with `contents` in place of its body slots.
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents);
 
+// The function path under arguments already parsed: what the attribute on `item`
+// gives once its arguments have parsed. A block's methods each go through it.
+SlottedExpansion instrument_item_fn(attr::InstrumentArgs args, const TokenStream& item);
+
 // The strict path: the item must parse as a whole function item. Refuses `const fn`
 // and instruments a desugared async method through its future.
 Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item);
