@@ -154,6 +154,22 @@ sed -i 's/^edition = .*$//' "$scratch/crate2018/Cargo.toml"
 printf 'fn async() {}\n' >"$scratch/crate2018/src/lib.rs"
 "$tool" parse "$scratch/crate2018/src/lib.rs" >"$scratch/discarded"; check "a package without an edition is 2015" $?
 
+# ---- parse: the report of each failing file, the count, the status; --dump ----------
+printf 'fn ok() {}\n' >"$scratch/good.rs"
+printf 'fn f(\n    a: u8 b: u8,\n) {}\n' >"$scratch/bad.rs"
+"$tool" parse --roundtrip "$scratch/good.rs" "$scratch/bad.rs" >"$scratch/out"; status=$?
+[ $status -eq 1 ] && [ "$(cat "$scratch/out")" = "$scratch/bad.rs:2:11: expected \`,\`
+1 passed, 1 failed" ]; check "parse reports FILE:LINE:COL: message, then the count, and fails" $?
+"$tool" parse --dump "$scratch/good.rs" "$scratch/bad.rs" >"$scratch/out"; status=$?
+[ $status -eq 1 ] && head -n 2 "$scratch/out" | grep -qxF "==> $scratch/good.rs <==" &&
+    grep -qxF 'error: 2:11: expected `,`' "$scratch/out" && ! grep -q 'passed' "$scratch/out"
+check "parse --dump heads each of several trees with its file, a failure with its error" $?
+# A tree nested far deeper than the stack would allow a recursive printer.
+{ printf 'fn f() { '; printf '%*s' 5000 '' | tr ' ' '('; printf 'x'; printf '%*s' 5000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/deep_parens.rs"
+size=$(timeout 20 "$tool" parse --dump "$scratch/deep_parens.rs" | tee "$scratch/deep_tree" | wc -c)
+[ "$(grep -c ParenExpr "$scratch/deep_tree")" -eq 5000 ] && [ "$size" -lt 2000000 ] && grep -q "^ *\[5003\] ParenExpr" "$scratch/deep_tree"
+check "parse --dump prints a tree 5000 levels deep, its size linear in the depth" $?
+
 # ---- size and time linear in the depth --------------------------------------------
 depth=20000
 { printf '#[instrument]\nfn f() { '; printf '%*s' $depth '' | tr ' ' '{'; printf '%*s' $depth '' | tr ' ' '}'; printf ' }\n'; } >"$scratch/deep.rs"
