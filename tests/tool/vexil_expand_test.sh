@@ -106,13 +106,17 @@ contains "$err" '<stdin>:1:7: error: unclosed delimiter'; check "a lexer error n
 
 # ---- spans as rustc sees them -----------------------------------------------------
 # The listings in tests/e2e/spans are what rustc hands to a macro below the attribute
-# (the cargo test `spans_under_rustc` checks that side); the tool must list the same,
-# apart from that macro's own attribute.
+# (the cargo test `spans_under_rustc` checks that side, and rewrites them from rustc
+# under VEXIL_UPDATE_GOLDEN=1); the tool must list the same, apart from that macro's own
+# attribute. A difference here is the tool's: the listings are never rewritten from it.
 functions="$root/tests/e2e/spans/functions.rs"
 for name in greet fetch warned; do
     "$tool" --spans --fn "$name" "$functions" 2>"$scratch/discarded-err" >"$scratch/spans"
     head -n 4 "$scratch/spans" | cut -d' ' -f1 | tr -d '\n' | grep -qx '#\[dump_spans\]'; check "\`$name\` keeps the dumping attribute first" $?
-    tail -n +5 "$scratch/spans" | diff -q - "$root/tests/e2e/spans/$name.spans" >"$scratch/discarded"; check "the spans of \`$name\` are those rustc sees" $?
+    tail -n +5 "$scratch/spans" | diff -u "$root/tests/e2e/spans/$name.spans" - >"$scratch/spans.diff"
+    status=$?
+    [ $status -eq 0 ] || { echo "the tool's spans of \`$name\` differ from those rustc sees (- rustc, + the tool):"; cat "$scratch/spans.diff"; }
+    check "the spans of \`$name\` are those rustc sees" $status
 done
 
 spans=$("$tool" --spans "$example")

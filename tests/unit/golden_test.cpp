@@ -319,7 +319,7 @@ TEST(Golden, ExpansionsMatchTheirFiles) {
             continue;
         }
         EXPECT_EQ(first_difference(g.expected, actual), "")
-            << "rerun with VEXIL_UPDATE_GOLDEN=1 to rewrite the files, then review the diff";
+            << "rerun with VEXIL_UPDATE_GOLDEN=1 and review the diff";
     }
 }
 
