@@ -158,6 +158,13 @@ sed -i 's/^edition = .*$//' "$scratch/crate2018/Cargo.toml"
 printf 'fn async() {}\n' >"$scratch/crate2018/src/lib.rs"
 "$tool" parse "$scratch/crate2018/src/lib.rs" >"$scratch/discarded"; check "a package without an edition is 2015" $?
 
+# ---- spacing around keywords and the words that are names in some place -----------
+printf 'fn f() { let a = rng.gen(); let b = a.union(c); let s = Self::new(); let d: Box<dyn Send> = x; }\n' >"$scratch/words.rs"
+words=$("$tool" --plain "$scratch/words.rs")
+for line in 'let a = rng.gen();' 'let b = a.union(c);' 'let s = Self::new();' 'let d: Box<dyn Send> = x;'; do
+    grep -qxF "    $line" <<<"$words"; check "printed as written: $line" $?
+done
+
 # ---- parse: the report of each failing file, the count, the status; --dump ----------
 printf 'fn ok() {}\n' >"$scratch/good.rs"
 printf 'fn f(\n    a: u8 b: u8,\n) {}\n' >"$scratch/bad.rs"
