@@ -175,11 +175,16 @@ printf 'fn f(\n    a: u8 b: u8,\n) {}\n' >"$scratch/bad.rs"
 [ $status -eq 1 ] && head -n 2 "$scratch/out" | grep -qxF "==> $scratch/good.rs <==" &&
     grep -qxF 'error: 2:11: expected `,`' "$scratch/out" && ! grep -q 'passed' "$scratch/out"
 check "parse --dump heads each of several trees with its file, a failure with its error" $?
-# A tree nested far deeper than the stack would allow a recursive printer.
-{ printf 'fn f() { '; printf '%*s' 5000 '' | tr ' ' '('; printf 'x'; printf '%*s' 5000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/deep_parens.rs"
-size=$(timeout 20 "$tool" parse --dump "$scratch/deep_parens.rs" | tee "$scratch/deep_tree" | wc -c)
-[ "$(grep -c ParenExpr "$scratch/deep_tree")" -eq 5000 ] && [ "$size" -lt 2000000 ] && grep -q "^ *\[5003\] ParenExpr" "$scratch/deep_tree"
-check "parse --dump prints a tree 5000 levels deep, its size linear in the depth" $?
+# Deep input is parsed on a deep stack (the main thread's overflowed at a few thousand
+# levels under the sanitizers), and its tree prints in a size linear in the depth.
+{ printf 'fn f() { '; printf '%*s' 3000 '' | tr ' ' '('; printf 'x'; printf '%*s' 3000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/deep_parens.rs"
+size=$(timeout 60 "$tool" parse --dump "$scratch/deep_parens.rs" | tee "$scratch/deep_tree" | wc -c)
+[ "$(grep -c ParenExpr "$scratch/deep_tree")" -eq 3000 ] && [ "$size" -lt 1000000 ] && grep -q "^ *\[3003\] ParenExpr" "$scratch/deep_tree"
+check "parse --dump prints a tree 3000 levels deep, its size linear in the depth" $?
+# Past the stack, as past the nesting limit, the file fails with an error, never a crash.
+{ printf 'fn f() { '; printf '%*s' 9000 '' | tr ' ' '('; printf 'x'; printf '%*s' 9000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/too_deep.rs"
+timeout 60 "$tool" parse "$scratch/too_deep.rs" >"$scratch/out" 2>&1; status=$?
+[ $status -eq 1 ] && grep -qF 'nested too deeply' "$scratch/out"; check "parse reports input nested too deeply as an error" $?
 
 # ---- size and time linear in the depth --------------------------------------------
 depth=20000

@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include <pthread.h>
+
 #include "cargo_edition.h"
 #include "commands.h"
 #include "source_file.h"
+#include "entry/instrument.h"
 #include "syntax/items.h"
+#include "syntax/parse.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -236,6 +240,39 @@ std::optional<Problem> check_file(const std::string& file, bool roundtrip, PodOp
     return std::nullopt;
 }
 
+// check_file on a thread with the stack the plug-in gives deep input, under a budget
+// that makes a parse deeper than that stack fail as too deeply nested instead of
+// overflowing it; on this thread, under the same budget, when no such thread starts.
+std::optional<Problem> check_file_on_deep_stack(const std::string& file, bool roundtrip, PodOptional<Edition> edition,
+                                                std::string* tree) {
+    struct Job {
+        const std::string* file;
+        bool roundtrip;
+        PodOptional<Edition> edition;
+        std::string* tree;
+        std::optional<Problem> problem;
+        size_t budget;
+    } job{&file, roundtrip, edition, tree, std::nullopt, deep_stack_budget};
+    auto work = [](void* p) -> void* {
+        Job& j = *static_cast<Job*>(p);
+        StackBudget budget(j.budget);
+        j.problem = check_file(*j.file, j.roundtrip, j.edition, j.tree);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
+                  pthread_create(&thread, &attributes, work, &job) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (started && pthread_join(thread, nullptr) == 0) return std::move(job.problem);
+    job.budget = caller_stack_budget;
+    work(&job);
+    return std::move(job.problem);
+}
+
 int run(Arguments args) {
     bool roundtrip = false;
     bool dump = false;
@@ -277,7 +314,7 @@ int run(Arguments args) {
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
         std::string tree;
-        std::optional<Problem> problem = check_file(file, roundtrip, edition, dump ? &tree : nullptr);
+        std::optional<Problem> problem = check_file_on_deep_stack(file, roundtrip, edition, dump ? &tree : nullptr);
         if (problem) ++failed;
         else ++passed;
         if (dump) {
