@@ -106,13 +106,17 @@ contains "$err" '<stdin>:1:7: error: unclosed delimiter'; check "a lexer error n
 
 # ---- spans as rustc sees them -----------------------------------------------------
 # The listings in tests/e2e/spans are what rustc hands to a macro below the attribute
-# (the cargo test `spans_under_rustc` checks that side); the tool must list the same,
-# apart from that macro's own attribute.
+# (the cargo test `spans_under_rustc` checks that side, and rewrites them from rustc
+# under VEXIL_UPDATE_GOLDEN=1); the tool must list the same, apart from that macro's own
+# attribute. A difference here is the tool's: the listings are never rewritten from it.
 functions="$root/tests/e2e/spans/functions.rs"
 for name in greet fetch warned; do
     "$tool" --spans --fn "$name" "$functions" 2>"$scratch/discarded-err" >"$scratch/spans"
     head -n 4 "$scratch/spans" | cut -d' ' -f1 | tr -d '\n' | grep -qx '#\[dump_spans\]'; check "\`$name\` keeps the dumping attribute first" $?
-    tail -n +5 "$scratch/spans" | diff -q - "$root/tests/e2e/spans/$name.spans" >"$scratch/discarded"; check "the spans of \`$name\` are those rustc sees" $?
+    tail -n +5 "$scratch/spans" | diff -u "$root/tests/e2e/spans/$name.spans" - >"$scratch/spans.diff"
+    status=$?
+    [ $status -eq 0 ] || { echo "the tool's spans of \`$name\` differ from those rustc sees (- rustc, + the tool):"; cat "$scratch/spans.diff"; }
+    check "the spans of \`$name\` are those rustc sees" $status
 done
 
 spans=$("$tool" --spans "$example")
@@ -153,6 +157,34 @@ grep -qF 'prefix `a` is unknown' "$scratch/out"; check "--edition overrides the 
 sed -i 's/^edition = .*$//' "$scratch/crate2018/Cargo.toml"
 printf 'fn async() {}\n' >"$scratch/crate2018/src/lib.rs"
 "$tool" parse "$scratch/crate2018/src/lib.rs" >"$scratch/discarded"; check "a package without an edition is 2015" $?
+
+# ---- spacing around keywords and the words that are names in some place -----------
+printf 'fn f() { let a = rng.gen(); let b = a.union(c); let s = Self::new(); let d: Box<dyn Send> = x; }\n' >"$scratch/words.rs"
+words=$("$tool" --plain "$scratch/words.rs")
+for line in 'let a = rng.gen();' 'let b = a.union(c);' 'let s = Self::new();' 'let d: Box<dyn Send> = x;'; do
+    grep -qxF "    $line" <<<"$words"; check "printed as written: $line" $?
+done
+
+# ---- parse: the report of each failing file, the count, the status; --dump ----------
+printf 'fn ok() {}\n' >"$scratch/good.rs"
+printf 'fn f(\n    a: u8 b: u8,\n) {}\n' >"$scratch/bad.rs"
+"$tool" parse --roundtrip "$scratch/good.rs" "$scratch/bad.rs" >"$scratch/out"; status=$?
+[ $status -eq 1 ] && [ "$(cat "$scratch/out")" = "$scratch/bad.rs:2:11: expected \`,\`
+1 passed, 1 failed" ]; check "parse reports FILE:LINE:COL: message, then the count, and fails" $?
+"$tool" parse --dump "$scratch/good.rs" "$scratch/bad.rs" >"$scratch/out"; status=$?
+[ $status -eq 1 ] && head -n 2 "$scratch/out" | grep -qxF "==> $scratch/good.rs <==" &&
+    grep -qxF 'error: 2:11: expected `,`' "$scratch/out" && ! grep -q 'passed' "$scratch/out"
+check "parse --dump heads each of several trees with its file, a failure with its error" $?
+# Deep input is parsed on a deep stack (the main thread's overflowed at a few thousand
+# levels under the sanitizers), and its tree prints in a size linear in the depth.
+{ printf 'fn f() { '; printf '%*s' 3000 '' | tr ' ' '('; printf 'x'; printf '%*s' 3000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/deep_parens.rs"
+size=$(timeout 60 "$tool" parse --dump "$scratch/deep_parens.rs" | tee "$scratch/deep_tree" | wc -c)
+[ "$(grep -c ParenExpr "$scratch/deep_tree")" -eq 3000 ] && [ "$size" -lt 1000000 ] && grep -q "^ *\[3003\] ParenExpr" "$scratch/deep_tree"
+check "parse --dump prints a tree 3000 levels deep, its size linear in the depth" $?
+# Past the stack, as past the nesting limit, the file fails with an error, never a crash.
+{ printf 'fn f() { '; printf '%*s' 9000 '' | tr ' ' '('; printf 'x'; printf '%*s' 9000 '' | tr ' ' ')'; printf '; }\n'; } >"$scratch/too_deep.rs"
+timeout 60 "$tool" parse "$scratch/too_deep.rs" >"$scratch/out" 2>&1; status=$?
+[ $status -eq 1 ] && grep -qF 'nested too deeply' "$scratch/out"; check "parse reports input nested too deeply as an error" $?
 
 # ---- size and time linear in the depth --------------------------------------------
 depth=20000

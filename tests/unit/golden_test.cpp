@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expand_test_util.h"
+#include "tokens/keywords.h"
 
 namespace vexil {
 namespace {
@@ -36,12 +37,7 @@ struct Piece {
     bool braces = false;       // an Open or Close of braces
 };
 
-bool is_keyword(std::string_view w) {
-    static constexpr std::string_view keywords[] = {
-        "as", "async", "await", "break", "const", "continue", "dyn", "else", "fn", "for", "if", "impl", "in",
-        "let", "loop", "match", "move", "mut", "pub", "ref", "return", "static", "unsafe", "where", "while"};
-    return std::find(std::begin(keywords), std::end(keywords), w) != std::end(keywords);
-}
+bool is_keyword(std::string_view w) { return prints_as_keyword(StringView(w.data(), w.size())); }
 
 // Whether a brace group takes lines of its own: it holds a statement (a `;`
 // anywhere inside) or is long; short groups (`{ true }`, `{ x, y: py }`) stay inline.
@@ -319,7 +315,7 @@ TEST(Golden, ExpansionsMatchTheirFiles) {
             continue;
         }
         EXPECT_EQ(first_difference(g.expected, actual), "")
-            << "rerun with VEXIL_UPDATE_GOLDEN=1 to rewrite the files, then review the diff";
+            << "rerun with VEXIL_UPDATE_GOLDEN=1 and review the diff";
     }
 }
 

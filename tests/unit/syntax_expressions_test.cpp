@@ -175,78 +175,6 @@ TEST(SyntaxExpressions, OperandForms) {
     });
 }
 
-TEST(SyntaxExpressions, ClosuresAndJumps) {
-    expect_shapes({
-        {"|x| x + 1", "ClosureExpr[ClosureParamList[| ClosureParam[IdentPat[$x]] |] BinaryExpr[x + 1]]"},
-        {"move |x| x", "ClosureExpr[move ClosureParamList[| ClosureParam[IdentPat[$x]] |] x]"},
-        {"async move || 1", "ClosureExpr[async move ClosureParamList[||] 1]"},
-        {"async |x| x", "ClosureExpr[async ClosureParamList[| ClosureParam[IdentPat[$x]] |] x]"},
-        {"async || {}", "ClosureExpr[async ClosureParamList[||] BlockExpr[Block{}]]"},
-        {"| | ()", "ClosureExpr[ClosureParamList[| |] TupleExpr()]"},
-        {"|x: u8, (a, b): (u8, u8),| -> u8 { x }",
-         "ClosureExpr[ClosureParamList[| ClosureParam[IdentPat[$x] : PathType[Path[$u8]]] , ClosureParam[TuplePat(IdentPat[$a] , "
-         "IdentPat[$b]) : TupleType(PathType[Path[$u8]] , PathType[Path[$u8]])] ,|] RetType[-> PathType[Path[$u8]]] "
-         "BlockExpr[Block{ExprStmt[x]}]]"},
-        {"|&x, mut y| y", "ClosureExpr[ClosureParamList[|ClosureParam[RefPat[& IdentPat[$x]]] , ClosureParam[IdentPat[mut $y]] |] y]"},
-        {"|x| -> u8 { x } + 1",
-         "BinaryExpr[ClosureExpr[ClosureParamList[| ClosureParam[IdentPat[$x]] |] RetType[-> PathType[Path[$u8]]] "
-         "BlockExpr[Block{ExprStmt[x]}]] + 1]"},
-        {"|a| |b| a + b",
-         "ClosureExpr[ClosureParamList[| ClosureParam[IdentPat[$a]] |] ClosureExpr[ClosureParamList[| ClosureParam[IdentPat[$b]] "
-         "|] BinaryExpr[a + b]]]"},
-        {"return", "ReturnExpr[return]"},
-        {"break 'a x", "BreakExpr[break Lifetime['$a] x]"},
-        {"break 'a", "BreakExpr[break Lifetime['$a]]"},
-        {"break", "BreakExpr[break]"},
-        {"continue 'a", "ContinueExpr[continue Lifetime['$a]]"},
-        {"continue", "ContinueExpr[continue]"},
-    });
-}
-
-TEST(SyntaxExpressions, ControlFlow) {
-    expect_shapes({
-        {"if a { b } else if c { d } else { e }",
-         "IfExpr[if a Block{ExprStmt[b]} ElseBranch[else IfExpr[if c Block{ExprStmt[d]} ElseBranch[else Block{ExprStmt[e]}]]]]"},
-        {"match x { A | B => 1, C if c => {} D => d, #[a] _ => e }",
-         "MatchExpr[match x MatchArmList{MatchArm[OrPat[IdentPat[$A] | IdentPat[$B]] => 1 ,] MatchArm[IdentPat[$C] "
-         "MatchGuard[if c] => BlockExpr[Block{}]] MatchArm[IdentPat[$D] => d ,] MatchArm[Attr[# [ a ]] WildcardPat[_] => e]}]"},
-        {"match x { #![a] }", "MatchExpr[match x MatchArmList{Attr[#! [ a ]]}]"},
-        {"match x { | A => {} }", "MatchExpr[match x MatchArmList{MatchArm[OrPat[| IdentPat[$A]] => BlockExpr[Block{}]]}]"},
-        // A block-like arm body ends the arm; `.f()` after it continues the body.
-        {"match x { _ => {}.f(), _ => 1 }",
-         "MatchExpr[match x MatchArmList{MatchArm[WildcardPat[_] => MethodCallExpr[BlockExpr[Block{}] . $f ArgList()] ,] "
-         "MatchArm[WildcardPat[_] => 1]}]"},
-        {"loop { }", "LoopExpr[loop Block{}]"},
-        {"'l: while x {}", "WhileExpr[Label['$l :] while x Block{}]"},
-        {"'l: for x in y {}", "ForExpr[Label['$l :] for IdentPat[$x] in y Block{}]"},
-        {"for (i, x) in v {}", "ForExpr[for TuplePat(IdentPat[$i] , IdentPat[$x]) in v Block{}]"},
-        {"for A | B in v {}", "ForExpr[for OrPat[IdentPat[$A] | IdentPat[$B]] in v Block{}]"},
-        {"while let Some(x) = it.next() {}",
-         "WhileExpr[while LetExpr[let TupleStructPat[Path[$Some] TupleStructPatFieldList(IdentPat[$x])] = MethodCallExpr[it . "
-         "$next ArgList()]] Block{}]"},
-    });
-}
-
-// In a condition, a scrutinee or a `for` iterator a path followed by `{` is not a struct
-// literal; inside parentheses, brackets and blocks it is again.
-TEST(SyntaxExpressions, StructLiteralBar) {
-    expect_shapes({
-        {"if x == S {}", "IfExpr[if BinaryExpr[x == S] Block{}]"},
-        {"if x == (S {}) {}",
-         "IfExpr[if BinaryExpr[x == ParenExpr(StructExpr[Path[$S] StructExprFieldList{}])] Block{}]"},
-        {"if f(S {}) {}", "IfExpr[if CallExpr[f ArgList(StructExpr[Path[$S] StructExprFieldList{}])] Block{}]"},
-        {"if { S {} } {}", "IfExpr[if BlockExpr[Block{ExprStmt[StructExpr[Path[$S] StructExprFieldList{}]]}] Block{}]"},
-        {"match S { _ => 1 }", "MatchExpr[match S MatchArmList{MatchArm[WildcardPat[_] => 1]}]"},
-        {"for x in S {}", "ForExpr[for IdentPat[$x] in S Block{}]"},
-        {"for i in 0.. {}", "ForExpr[for IdentPat[$i] in RangeExpr[0 ..] Block{}]"},
-        {"while break {}", "WhileExpr[while BreakExpr[break] Block{}]"},
-        {"while x.iter().any(|y| y == S {}) {}",
-         "WhileExpr[while MethodCallExpr[MethodCallExpr[x . $iter ArgList()] . $any ArgList(ClosureExpr[ClosureParamList[| "
-         "ClosureParam[IdentPat[$y]] |] BinaryExpr[y == StructExpr[Path[$S] StructExprFieldList{}]]])] Block{}]"},
-        {"S {}", "StructExpr[Path[$S] StructExprFieldList{}]"},
-    });
-}
-
 TEST(SyntaxExpressions, LetChains) {
     expect_shapes({
         {"if let Some(x) = y && x > 0 && let Ok(z) = w {}",
@@ -504,34 +432,6 @@ TEST(SyntaxExpressions, WalkReachesNames) {
     const std::vector<std::string> want = {"l", "y", "s", "f", "g", "z", "T", "z", "m", "U", "y", "Some", "w",
                                            "l", "S", "k", "w", "v", "l", "m", "inner"};
     EXPECT_EQ(names.seen, want);
-}
-
-TEST(SyntaxExpressions, RoundTripOfAMixedBody) {
-    Source src(R"(
-        fn all() {
-            let x = a + b * c - d / e % f << g >> h & i ^ j | k;
-            let r = (a..b, ..c, d.., .., a..=b, ..=c);
-            let v = x.0.1 + x.a.b().c::<T>()?.await[i](j);
-            if let Some(x) = y && x > 0 && let Ok(z) = w { } else if a { } else { }
-            match x { Some(a) if a > 0 => {}, | B | C => 1, #[cfg(x)] _ => return, }
-            'a: loop { break 'a 1; continue 'a; }
-            let c = |x: u8, (a, b): (u8, u8)| -> u8 { x };
-            let s = S { a, b: 1, ..Default::default() };
-            let raw = (&raw const x, &raw mut y, &&mut z, *p as usize);
-            let q = <T as Tr>::f::<U>(1) as <T as Tr>::Out;
-            x = y = z; a += 1; a <<= 2; (a, _) = (b, c);
-            async move { f().await }.await;
-            let t = [0u8; 4][..].len();
-        }
-    )");
-    ASSERT_TRUE(src.ok);
-    Result<NodeBox> r = parse_all(src, [](ParseStream& in) -> Result<NodeBox> {
-        NodeBox file = make_node(NodeKind::Block);
-        VX_CHECK(parse_block_contents(in, *file));
-        return file;
-    });
-    ASSERT_TRUE(r.ok()) << failure(src, r);
-    EXPECT_TRUE(round_trips(src, **r));
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
-// `vexil-expand parse [--roundtrip] [--edition E] FILE...`: parses every file strictly
-// as a Rust source file and reports the first error of each file that fails; with
-// `--roundtrip` it also checks that printing the tree gives back the lexed tokens.
+// `vexil-expand parse [--roundtrip] [--dump] [--edition E] FILE...`: parses every file
+// strictly as a Rust source file and reports the first error of each file that fails;
+// with `--roundtrip` it also checks that printing the tree gives back the lexed tokens,
+// with `--dump` it prints the tree (the form the parser's test files expect).
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <pthread.h>
+
 #include "cargo_edition.h"
 #include "commands.h"
 #include "source_file.h"
+#include "entry/instrument.h"
 #include "syntax/items.h"
+#include "syntax/parse.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -20,7 +26,7 @@ namespace vexil::tool {
 
 namespace {
 
-constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--edition E] FILE...\n";
+constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--dump] [--edition E] FILE...\n";
 
 constexpr std::string_view help_text = R"(
 Parses every FILE strictly as a Rust source file and prints the first error of each
@@ -29,6 +35,13 @@ file that fails, as `FILE:LINE:COLUMN: message`, then `N passed, M failed`.
 options:
   --roundtrip    also check that printing each tree gives back exactly the tokens
                  the file was lexed to (kind, text, spacing, delimiters, spans)
+  --dump         print each file's tree instead of the summary: a line per node,
+                 `Kind LINE:COL-LINE:COL` (a group node with its delimiters,
+                 `Block {} 1:10-3:2`), indented by two spaces per level, and each
+                 run of a node's own tokens on one line (names as `$x`, an opaque
+                 group as its text; past 32 levels a line shows its depth,
+                 `[40] ParenExpr ...`); a file that fails prints
+                 `error: LINE:COL: message` instead, and the status is 1
   --edition E    lex and parse as edition E (2015, 2018, 2021, 2024): reserved
                  prefixes (`a#b`, `foo"x"`) from 2021, `async`, `await`, `dyn` and
                  `try` keywords from 2018, `gen` from 2024. By default each file's
@@ -101,30 +114,168 @@ bool first_difference(const TokenStream& input, const TokenStream& printed, cons
     return false;
 }
 
-// Checks one file; gives the message for the first problem, or an empty one.
-std::string check_file(const std::string& file, bool roundtrip, PodOptional<Edition> forced_edition) {
+std::string position(const SpanTable& spans, Span first, Span last) {
+    const SourceLocation* a = spans.location(first);
+    const SourceLocation* b = spans.location(last);
+    if (!a || !b) return "?";
+    return std::to_string(a->line) + ":" + std::to_string(a->column) + "-" + std::to_string(b->end_line) + ":" +
+           std::to_string(b->end_column);
+}
+
+// Indentation of a line at `depth`: two spaces a level, and past 32 levels the depth
+// itself after the 32 levels' spaces, so that the output stays linear in deep input.
+void indent(std::string& out, size_t depth) {
+    constexpr size_t max_depth = 32;
+    out.append(std::min(depth, max_depth) * 2, ' ');
+    if (depth > max_depth) out += "[" + std::to_string(depth) + "] ";
+}
+
+// The tree as text, one line per node and per run of a node's own tokens, indented by
+// depth. Iterative, so that the deepest tree the parser accepts prints too.
+std::string dump_tree(const Node& root, const SpanTable& spans) {
+    std::string out;
+    auto node_line = [&](const Node& n, size_t depth) {
+        indent(out, depth);
+        out += std::string_view(node_kind_name(n.kind));
+        if (n.is_group) {
+            switch (n.group.delimiter) {
+                case Delimiter::Parenthesis: out += " ()"; break;
+                case Delimiter::Brace: out += " {}"; break;
+                case Delimiter::Bracket: out += " []"; break;
+                case Delimiter::None: out += " \xC2\xAB\xC2\xBB"; break;
+            }
+        }
+        if (!n.children.empty() || n.is_group) out += " " + position(spans, n.first_span(), n.last_span());
+        out += '\n';
+    };
+    struct Frame {
+        const Node* node;
+        size_t next;
+    };
+    std::vector<Frame> stack{{&root, 0}};
+    node_line(root, 0);
+    bool in_run = false;  // a line of tokens is open
+    bool glue = false;    // the last token was a joint punctuation
+    auto end_run = [&] {
+        if (in_run) out += '\n';
+        in_run = false;
+    };
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        size_t depth = stack.size();
+        if (f.next == f.node->children.size()) {
+            end_run();
+            stack.pop_back();
+            continue;
+        }
+        const Element& e = f.node->children[f.next++];
+        // A path segment that is its name alone reads as that name, on its path's line of
+        // tokens: `$std :: $vec`.
+        const Node* bare_segment = nullptr;
+        if (e.is_node()) {
+            const Node& n = e.node();
+            if (n.kind == NodeKind::PathSegment && !n.is_group && n.children.size() == 1 && n.children[0].is_token() &&
+                n.children[0].role() == TokenRole::Name)
+                bare_segment = &n;
+        }
+        if (e.is_node() && !bare_segment) {
+            end_run();
+            node_line(e.node(), depth);
+            stack.push_back({&e.node(), 0});
+            continue;
+        }
+        const TokenTree& t = bare_segment ? bare_segment->children[0].token() : e.token();
+        TokenRole role = bare_segment ? TokenRole::Name : e.role();
+        if (!in_run) {
+            indent(out, depth);
+            in_run = true;
+        } else if (!glue) {
+            out += ' ';
+        }
+        if (role == TokenRole::Name) out += '$';
+        if (t.is_punct()) out += t.ch();
+        else out += std::string_view(to_string(t));
+        glue = t.is_punct() && t.spacing() == Spacing::Joint;
+    }
+    return out;
+}
+
+// A problem found in a file: where (`LINE:COL`) and what; without a position the text
+// names the file itself.
+struct Problem {
+    std::string at;
+    std::string text;
+    std::string in(const std::string& file) const { return at.empty() ? text : file + ":" + at + ": " + text; }
+};
+
+Problem problem_at(const SpanTable& spans, Span span, const std::string& file, StringView text) {
+    if (const SourceLocation* at = spans.location(span))
+        return {std::to_string(at->line) + ":" + std::to_string(at->column), std::string(text)};
+    return {{}, file + ": " + std::string(text)};
+}
+
+// Checks one file; gives the first problem, if any. With `tree`, the parsed tree is
+// printed into it.
+std::optional<Problem> check_file(const std::string& file, bool roundtrip, PodOptional<Edition> forced_edition,
+                                  std::string* tree) {
     std::optional<std::string> source = read_source(file);
-    if (!source) return file + ": cannot read the file";
+    if (!source) return Problem{{}, file + ": cannot read the file"};
     Edition edition = forced_edition.value_or(cargo_edition_of(file));
     EditionScope grammar(edition);
     SpanTable spans;
     SpanTableScope scope(&spans);
     uint32_t file_id = spans.add_file(String(file));
     Result<TokenStream> tokens = lex(*source, file_id, spans, edition);
-    if (!tokens.ok()) return where(spans, tokens.error().first_span(), file) + ": " + std::string(tokens.error().first_text());
+    if (!tokens.ok())
+        return problem_at(spans, tokens.error().first_span(), file, tokens.error().first_text());
     Span eof = end_of_file_span(*source, file_id, spans);
-    Result<NodeBox> tree = parse_file(tokens.value(), eof);
-    if (!tree.ok()) return where(spans, tree.error().first_span(), file) + ": " + std::string(tree.error().first_text());
+    Result<NodeBox> parsed = parse_file(tokens.value(), eof);
+    if (!parsed.ok()) return problem_at(spans, parsed.error().first_span(), file, parsed.error().first_text());
     if (roundtrip) {
-        TokenStream printed = to_tokens(*tree.value());
+        TokenStream printed = to_tokens(*parsed.value());
         std::string message;
-        if (first_difference(tokens.value(), printed, spans, file, message)) return message;
+        if (first_difference(tokens.value(), printed, spans, file, message)) return Problem{{}, message};
     }
-    return {};
+    if (tree) *tree = dump_tree(*parsed.value(), spans);
+    return std::nullopt;
+}
+
+// check_file on a thread with the stack the plug-in gives deep input, under a budget
+// that makes a parse deeper than that stack fail as too deeply nested instead of
+// overflowing it; on this thread, under the same budget, when no such thread starts.
+std::optional<Problem> check_file_on_deep_stack(const std::string& file, bool roundtrip, PodOptional<Edition> edition,
+                                                std::string* tree) {
+    struct Job {
+        const std::string* file;
+        bool roundtrip;
+        PodOptional<Edition> edition;
+        std::string* tree;
+        std::optional<Problem> problem;
+        size_t budget;
+    } job{&file, roundtrip, edition, tree, std::nullopt, deep_stack_budget};
+    auto work = [](void* p) -> void* {
+        Job& j = *static_cast<Job*>(p);
+        StackBudget budget(j.budget);
+        j.problem = check_file(*j.file, j.roundtrip, j.edition, j.tree);
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
+                  pthread_create(&thread, &attributes, work, &job) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (started && pthread_join(thread, nullptr) == 0) return std::move(job.problem);
+    job.budget = caller_stack_budget;
+    work(&job);
+    return std::move(job.problem);
 }
 
 int run(Arguments args) {
     bool roundtrip = false;
+    bool dump = false;
     PodOptional<Edition> edition;
     std::vector<std::string> files;
     bool options_done = false;
@@ -136,6 +287,8 @@ int run(Arguments args) {
             return exit_ok;
         } else if (!options_done && arg == "--roundtrip") {
             roundtrip = true;
+        } else if (!options_done && arg == "--dump") {
+            dump = true;
         } else if (!options_done && (arg == "--edition" || arg.substr(0, 10) == "--edition=")) {
             std::string_view value = arg.size() > 9 ? arg.substr(10) : i + 1 < args.size() ? args[++i] : "";
             edition = edition_from_text(value);
@@ -160,15 +313,22 @@ int run(Arguments args) {
     }
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
-        std::string message = check_file(file, roundtrip, edition);
-        if (message.empty()) {
-            ++passed;
-        } else {
-            ++failed;
-            std::printf("%s\n", message.c_str());
+        std::string tree;
+        std::optional<Problem> problem = check_file_on_deep_stack(file, roundtrip, edition, dump ? &tree : nullptr);
+        if (problem) ++failed;
+        else ++passed;
+        if (dump) {
+            // The file's name heads its tree only when there are several.
+            if (files.size() > 1) std::printf("==> %s <==\n", file.c_str());
+            if (problem)
+                std::printf("error: %s\n", (problem->at.empty() ? problem->text : problem->at + ": " + problem->text).c_str());
+            else
+                std::fwrite(tree.data(), 1, tree.size(), stdout);
+        } else if (problem) {
+            std::printf("%s\n", problem->in(file).c_str());
         }
     }
-    std::printf("%zu passed, %zu failed\n", passed, failed);
+    if (!dump) std::printf("%zu passed, %zu failed\n", passed, failed);
     std::fflush(stdout);
     return failed == 0 ? exit_ok : exit_failure;
 }

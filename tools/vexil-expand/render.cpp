@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tokens/keywords.h"
 #include "tokens/literal.h"
 
 namespace vexil::tool {
@@ -70,16 +71,7 @@ std::vector<Piece> pieces_of(const TokenStream& stream) {
     return out;
 }
 
-bool is_keyword(std::string_view s) {
-    static constexpr std::string_view keywords[] = {
-        "as", "async", "await", "break", "const", "continue", "dyn", "else", "enum", "extern", "fn", "for",
-        "if", "impl", "in", "let", "loop", "match", "mod", "move", "mut", "pub", "ref", "return", "static",
-        "struct", "trait", "type", "union", "unsafe", "use", "where", "while", "yield",
-    };
-    for (std::string_view k : keywords)
-        if (s == k) return true;
-    return false;
-}
+bool is_keyword(std::string_view s) { return prints_as_keyword(StringView(s.data(), s.size())); }
 
 bool is_punct(const Piece* p, char c) { return p && p->kind == PieceKind::Punct && p->ch == c; }
 bool is_ident(const Piece* p, std::string_view text) { return p && p->kind == PieceKind::Ident && p->text == text; }

@@ -15,6 +15,10 @@
 //!
 //! A fixture is compiled in the 2021 edition, or in each edition of a line
 //! `// editions: 2015 2018 2021 2024`, with the same expectations in every one.
+//!
+//! These lines stay written by hand, and `VEXIL_UPDATE_GOLDEN=1` leaves them alone: each
+//! states what a person expects of the compiler (where, and a part of the message), not
+//! a record of what it printed, so rewriting them from the output would check nothing.
 
 use std::path::Path;
 use std::time::Duration;

@@ -4,7 +4,8 @@
 //! checks that side, without the `#[dump_spans]` attribute the expansion keeps), so
 //! the two together hold the tool to the spans the compiler really sees. A listing
 //! writes `call-site` for the tokens the expansion made; rustc shows them at the
-//! attribute's own range.
+//! attribute's own range. `VEXIL_UPDATE_GOLDEN=1` rewrites the listings from what
+//! rustc sees (review the diff).
 
 #[path = "../spans/functions.rs"]
 #[allow(dead_code)]
@@ -32,7 +33,8 @@ fn call_site_of(name: &str) -> String {
     format!("{}:1-{}:{}", at - 1, at - 1, attribute.chars().count() + 1)
 }
 
-fn check(name: &str, seen: &str, expected: &str) {
+fn check(name: &str, seen: &str) {
+    let path = std::path::Path::new(env!("CARGO_MANIFEST_DIR")).join(format!("spans/{name}.spans"));
     let call_site = call_site_of(name);
     let seen: String = seen
         .lines()
@@ -41,6 +43,11 @@ fn check(name: &str, seen: &str, expected: &str) {
             _ => format!("{l}\n"),
         })
         .collect();
+    if std::env::var("VEXIL_UPDATE_GOLDEN").as_deref() == Ok("1") {
+        std::fs::write(&path, &seen).unwrap_or_else(|e| panic!("cannot write {}: {e}", path.display()));
+        return;
+    }
+    let expected = std::fs::read_to_string(&path).unwrap_or_else(|e| panic!("cannot read {}: {e}", path.display()));
     if seen == expected {
         return;
     }
@@ -51,12 +58,15 @@ fn check(name: &str, seen: &str, expected: &str) {
         .find(|(_, (a, b))| a != b)
         .map(|(n, (a, b))| format!("line {}: rustc sees `{a}`, the listing has `{b}`", n + 1))
         .unwrap_or_else(|| format!("{} lines seen, {} in the listing", seen.lines().count(), expected.lines().count()));
-    panic!("the spans rustc sees of `{name}` differ from spans/{name}.spans: {difference}\nseen:\n{seen}");
+    panic!(
+        "the spans rustc sees of `{name}` differ from spans/{name}.spans: {difference}\nseen:\n{seen}\n\
+         rerun with VEXIL_UPDATE_GOLDEN=1 and review the diff"
+    );
 }
 
 #[test]
 fn spans_seen_under_rustc_match_the_listings() {
-    check("greet", functions::GREET, include_str!("../spans/greet.spans"));
-    check("fetch", functions::FETCH, include_str!("../spans/fetch.spans"));
-    check("warned", functions::WARNED, include_str!("../spans/warned.spans"));
+    check("greet", functions::GREET);
+    check("fetch", functions::FETCH);
+    check("warned", functions::WARNED);
 }

@@ -221,9 +221,13 @@ fn shapes_file_is_what_syn_gives() {
     }
     let written = std::fs::read_to_string(&path).unwrap_or_default();
     for (line, (want, have)) in expected.lines().zip(written.lines()).enumerate() {
-        assert_eq!(want, have, "shapes.txt line {}: rerun with VEXIL_UPDATE_GOLDEN=1", line + 1);
+        assert_eq!(want, have, "shapes.txt line {}: rerun with VEXIL_UPDATE_GOLDEN=1 and review the diff", line + 1);
     }
-    assert_eq!(expected.lines().count(), written.lines().count(), "shapes.txt: rerun with VEXIL_UPDATE_GOLDEN=1");
+    assert_eq!(
+        expected.lines().count(),
+        written.lines().count(),
+        "shapes.txt: rerun with VEXIL_UPDATE_GOLDEN=1 and review the diff"
+    );
 }
 
 #[test]

@@ -1,20 +1,12 @@
 #include "syntax/parse.h"
 
 #include "tokens/edition.h"
+#include "tokens/keywords.h"
 #include "tokens/pod_vector.h"
 
 namespace vexil {
 
 namespace {
-
-constexpr StringView reserved_words[] = {
-    "_",       "abstract", "as",     "async",  "await",  "become", "box",    "break",   "const",
-    "continue", "crate",   "do",     "dyn",    "else",   "enum",   "extern", "false",   "final",
-    "fn",      "for",      "if",     "impl",   "in",     "let",    "loop",   "macro",   "match",
-    "mod",     "move",     "mut",    "override", "priv", "pub",    "ref",    "return",  "Self",
-    "self",    "static",   "struct", "super",  "trait",  "true",   "try",    "type",    "typeof",
-    "unsafe",  "unsized",  "use",    "virtual", "where", "while",  "yield",
-};
 
 bool is_string_literal_text(StringView t) {
     if (t.empty()) return false;
@@ -44,14 +36,16 @@ StringView group_message(Delimiter d) {
 
 }  // namespace
 
-// The words grouped by length, so that a lookup compares only words of the text's
-// length and first character (identifiers are looked up on every peek).
+// The strict and reserved keywords (weak ones are names outside their place) grouped
+// by length, so that a lookup compares only words of the text's length and first
+// character (identifiers are looked up on every peek).
 struct ReservedByLength {
     static constexpr size_t lengths = 9;  // the longest word has 8 characters
-    StringView words[lengths][16]{};
+    const Keyword* words[lengths][16]{};
     uint8_t count[lengths]{};
     constexpr ReservedByLength() {
-        for (StringView w : reserved_words) words[w.size()][count[w.size()]++] = w;
+        for (const Keyword& k : rust_keywords)
+            if (k.kind != KeywordClass::Weak) words[k.text.size()][count[k.text.size()]++] = &k;
     }
 };
 constexpr ReservedByLength reserved_by_length;
@@ -60,13 +54,17 @@ bool is_reserved_word(StringView text) {
     if (text.empty() || text.size() >= ReservedByLength::lengths) return false;
     const auto& words = reserved_by_length.words[text.size()];
     for (size_t i = 0, n = reserved_by_length.count[text.size()]; i < n; ++i) {
-        if (words[i][0] != text[0] || words[i] != text) continue;
-        // Keywords since 2018: plain identifiers in 2015 code and where the edition is
-        // unknown (the constructs they start are read by their text).
-        bool since_2018 = text == "async" || text == "await" || text == "dyn" || text == "try";
-        return !since_2018 || reserves_2018_keywords(current_edition());
+        const Keyword& k = *words[i];
+        if (k.text[0] != text[0] || k.text != text) continue;
+        switch (k.since) {
+            // Keywords since 2018: plain identifiers in 2015 code and where the edition
+            // is unknown (the constructs they start are read by their text).
+            case Edition::E2018: return reserves_2018_keywords(current_edition());
+            case Edition::E2024: return current_edition() == Edition::E2024;
+            default: return true;
+        }
     }
-    return text == "gen" && current_edition() == Edition::E2024;
+    return false;
 }
 
 struct ParseStream::TrialKey {

@@ -1,3 +1,0 @@
-// expect: 4:1: unexpected end of input, expected `;` or `{`
-
-fn declared_only()

@@ -1,5 +1,0 @@
-// expect: 4:11: expected `,`
-
-fn f(
-    a: u8 b: u8,
-) {}

@@ -1,0 +1,1 @@
+const S: &str = "open;
