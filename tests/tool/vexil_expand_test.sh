@@ -42,7 +42,7 @@ for name in in_module inner deepest method area local in_closure; do
 done
 ! grep -qE '^\s*#\[(vexil(_attributes)?::)?instrument' <<<"$(sed '/macro_rules!/,$d' <<<"$whole")"
 check "no attribute is left outside the macro" $?
-contains "$whole" $'#[instrument]\n        fn in_macro() {}'; check "an attribute inside macro_rules! is not expanded" $?
+contains "$whole" '() => { #[instrument] fn in_macro() {} };'; check "an attribute inside macro_rules! is not expanded" $?
 
 # Every token outside the instrumented items is printed as it is, where it is: the
 # listing of those tokens equals that of the input (the same file with the attribute

@@ -17,6 +17,7 @@
 #include "rustfmt.h"
 #include "source_file.h"
 #include "tokens/lexer.h"
+#include "tokens/source_printer.h"
 
 namespace vexil::tool {
 
@@ -179,7 +180,7 @@ std::string render_items(const TokenStream& tokens) {
     for (size_t i = 0; i < trees.size(); ++i) {
         item.append(trees[i]);
         if (i + 1 == trees.size() || ends_item(trees[i], &trees[i + 1])) {
-            std::string text = render_source(item.finish());
+            std::string text = print_source(item.finish());
             item = TokenStreamBuilder();
             while (!text.empty() && text.back() == '\n') text.pop_back();
             out += text;

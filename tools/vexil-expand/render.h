@@ -1,5 +1,5 @@
-// Token streams shown to a person: as Rust source, and as a list of tokens with the
-// source positions of their spans.
+// Token streams shown to a person as a list of tokens with the source positions of
+// their spans (as Rust source: tokens/source_printer.h).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,6 @@
 #include "tokens/token.h"
 
 namespace vexil::tool {
-
-// Rust source for `stream`: a line per statement, item and attribute, blocks indented
-// (up to a depth of 16), spaces where they read well. Lexing the text again gives the same tokens: a joint
-// punctuation stays glued to the next one, an alone one never is.
-std::string render_source(const TokenStream& stream);
 
 // One line per token, `TOKEN  LINE:COLUMN-LINE:COLUMN` (the start of its span and the
 // position just past its end) or `TOKEN  call-site`; a group shows as its opening and

@@ -20,7 +20,7 @@ fn c() {
             Box::pin(async { 1 });
         }
     }, | __vexil_x | {
-        ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ?*__vexil_x);
+        ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ? *__vexil_x);
     })
 }
 // generated tokens at the user's spans:

@@ -15,4 +15,4 @@ fn f(x: u8) -> MyFuture {
     })
 }
 // generated tokens at the user's spans:
-// 1:49 `{ x }`: async move { let __vexil_x = async move.await;; __vexil_x }
+// 1:49 `{ x }`: async move { let __vexil_x = async move.await; ; __vexil_x }

@@ -3,7 +3,7 @@ fn f(x: u8) -> F { #[allow(unused_mut)] Box::<_>::pin(#[allow(unused)] async { x
 // expansion:
 fn f(x: u8) -> F {
     #[allow(unused_mut)]
-    Box::< _ >::pin(#[allow(unused)] async move {
+    Box::<_>::pin(#[allow(unused)] async move {
         let __vexil_attr_span = ::vexil::span!(target: ::core::module_path!(), ::vexil::Level::INFO, "f", x = x,);
         let __vexil_instrument_future = async move { x };
         if !__vexil_attr_span.is_disabled() {

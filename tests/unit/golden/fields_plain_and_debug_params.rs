@@ -1,7 +1,7 @@
 // args:
 fn f(a: u64, s: &str, v: Vec<u8>) {}
 // expansion:
-fn f(a: u64, s: &str, v: Vec < u8 >) {
+fn f(a: u64, s: &str, v: Vec<u8>) {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

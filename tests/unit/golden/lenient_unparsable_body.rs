@@ -19,7 +19,7 @@ const fn f() {
                 return __vexil_attr_fake_return;
             }
             {
-                let x =;
+                let x = ;
             }
         }
     }

@@ -1,7 +1,7 @@
 // args:
 fn f(#[cfg(feature = "a")] a: u64, #[cfg_attr(test, cfg(unix))] v: Vec<u8>, #[allow(unused)] #[cfg_attr(test, allow(dead_code))] b: u8) {}
 // expansion:
-fn f(#[cfg(feature = "a")] a: u64, #[cfg_attr(test, cfg(unix))] v: Vec < u8 >, #[allow(unused)] #[cfg_attr(test, allow(dead_code))] b: u8) {
+fn f(#[cfg(feature = "a")] a: u64, #[cfg_attr(test, cfg(unix))] v: Vec<u8>, #[allow(unused)] #[cfg_attr(test, allow(dead_code))] b: u8) {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

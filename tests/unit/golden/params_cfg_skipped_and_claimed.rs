@@ -1,7 +1,7 @@
 // args: skip(a), fields(v = 1)
 fn f(#[cfg(feature = "a")] a: u64, #[cfg(unix)] v: Vec<u8>, b: u8) {}
 // expansion:
-fn f(#[cfg(feature = "a")] a: u64, #[cfg(unix)] v: Vec < u8 >, b: u8) {
+fn f(#[cfg(feature = "a")] a: u64, #[cfg(unix)] v: Vec<u8>, b: u8) {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

@@ -1,7 +1,7 @@
 // args:
 fn f(_hint: u8, __double: u8, _: u8, #[cfg(unix)] _kept: Vec<u8>) {}
 // expansion:
-fn f(_hint: u8, __double: u8, _: u8, #[cfg(unix)] _kept: Vec < u8 >) {
+fn f(_hint: u8, __double: u8, _: u8, #[cfg(unix)] _kept: Vec<u8>) {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

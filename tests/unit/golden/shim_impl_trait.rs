@@ -1,7 +1,7 @@
 // args:
 fn f() -> impl Iterator<Item = u8> { g() }
 // expansion:
-fn f() -> impl Iterator < Item = u8 > {
+fn f() -> impl Iterator<Item = u8> {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

@@ -1,8 +1,7 @@
 // args:
 fn f() -> Result<impl Display, E> { g() }
 // expansion:
-fn f() -> Result < impl Display,
-E > {
+fn f() -> Result<impl Display, E> {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {
@@ -16,8 +15,7 @@ E > {
         {
             #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
             if false {
-                let __vexil_attr_fake_return: Result < _,
-                E > = loop {};
+                let __vexil_attr_fake_return: Result<_, E> = loop {};
                 return __vexil_attr_fake_return;
             }
             { g() }

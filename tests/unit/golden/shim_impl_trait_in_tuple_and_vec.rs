@@ -1,7 +1,7 @@
 // args:
 fn f() -> (impl A, Vec<impl B>) { g() }
 // expansion:
-fn f() -> (impl A, Vec < impl B >) {
+fn f() -> (impl A, Vec<impl B>) {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {
@@ -15,7 +15,7 @@ fn f() -> (impl A, Vec < impl B >) {
         {
             #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
             if false {
-                let __vexil_attr_fake_return: (_, Vec < _ >) = loop {};
+                let __vexil_attr_fake_return: (_, Vec<_>) = loop {};
                 return __vexil_attr_fake_return;
             }
             { g() }

@@ -1,7 +1,7 @@
 // args:
 fn f() -> impl Iterator<Item = impl Display> { g() }
 // expansion:
-fn f() -> impl Iterator < Item = impl Display > {
+fn f() -> impl Iterator<Item = impl Display> {
     {}
     #[allow(clippy::suspicious_else_formatting)]
     {

@@ -1,8 +1,7 @@
 // args: ret, err
 fn f(v: &[u8]) -> Result<u8, String> { #[allow(unreachable_code)] return Ok(0); let n = #[allow(unused_parens)] g(v)?; println!("{}", h(n)?); let c = |q: u8| q?; let d = async { z? }; fn inner() -> Option<u8> { Some(1)?; None } vec![x?; 2]; assert!(k()?); Ok(n) }
 // expansion:
-fn f(v: &[u8]) -> Result < u8,
-String > {
+fn f(v: &[u8]) -> Result<u8, String> {
     {}
     let __vexil_attr_span;
     let __vexil_attr_guard;
@@ -13,8 +12,7 @@ String > {
     ::vexil::__private::observe_result('__vexil_body: {
         #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)]
         if false {
-            let __vexil_attr_fake_return: Result < u8,
-            String > = loop {};
+            let __vexil_attr_fake_return: Result<u8, String> = loop {};
             break '__vexil_body __vexil_attr_fake_return;
         }
         {
@@ -34,7 +32,7 @@ String > {
             }));
             let c = | q: u8 | q?;
             let d = async { z? };
-            fn inner() -> Option < u8 > {
+            fn inner() -> Option<u8> {
                 Some(1)?;
                 None
             }
@@ -44,10 +42,10 @@ String > {
         }
     }, | __vexil_result | match __vexil_result {
         ::core::result::Result::Ok(__vexil_x) => {
-            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ?*__vexil_x);
+            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ? *__vexil_x);
         }
         ::core::result::Result::Err(__vexil_e) => {
-            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::ERROR, error = %*__vexil_e);
+            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::ERROR, error = % *__vexil_e);
         }
     })
 }

@@ -18,10 +18,10 @@ fn f() -> R {
         { g() }
     }, | __vexil_result | match __vexil_result {
         ::core::result::Result::Ok(__vexil_x) => {
-            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::DEBUG, return = %*__vexil_x);
+            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::DEBUG, return = % *__vexil_x);
         }
         ::core::result::Result::Err(__vexil_e) => {
-            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::ERROR, error = %*__vexil_e);
+            ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::ERROR, error = % *__vexil_e);
         }
     })
 }

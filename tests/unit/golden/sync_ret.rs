@@ -17,7 +17,7 @@ fn f(a: u64) -> u64 {
         }
         { a }
     }, | __vexil_x | {
-        ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ?*__vexil_x);
+        ::vexil::event!(target: ::core::module_path!(), ::vexil::Level::INFO, return = ? *__vexil_x);
     })
 }
 // generated tokens at the user's spans:
