@@ -22,7 +22,7 @@ std::vector<std::string> entries(const TokenStream& stream) {
         const TokenEntry& e = buffer->entries[i];
         std::string line = std::to_string(int(e.kind)) + " @" + std::to_string(e.span.id);
         if (e.kind == TokenKind::Group)
-            line += " d" + std::to_string(int(e.delimiter)) + " " + std::to_string(e.a) + "/" + std::to_string(e.b) +
+            line += " d" + std::to_string(int(e.delimiter)) + " " + std::to_string(e.span_open) + "/" + std::to_string(e.span_close) +
                     " n" + std::to_string(e.extent);
         else if (e.kind == TokenKind::Punct)
             line += std::string(" ") + e.ch + (e.spacing == Spacing::Joint ? " joint" : "");

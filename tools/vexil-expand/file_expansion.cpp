@@ -94,7 +94,7 @@ TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream&
             auto found = input_groups.find(e.span.id);
             if (found != input_groups.end()) {
                 const TokenEntry& g = entry_at(*found->second.stream, found->second.index);
-                if (g.delimiter == e.delimiter && g.a == e.a && g.b == e.b) original = found->second;
+                if (g.delimiter == e.delimiter && g.span_open == e.span_open && g.span_close == e.span_close) original = found->second;
             }
             open.push_back({i, i + 1 + e.extent, original, original ? original->index + 1 : 0});
         } else if (!open.empty() && open.back().original) {
@@ -119,7 +119,7 @@ TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream&
         const TokenEntry& e = entry_at(output, i);
         if (e.kind == TokenKind::Group) {
             if (rebuilt[i]) out.open_group(e.delimiter, e.span);
-            else out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            else out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
             ends.push_back(i + 1 + e.extent);
         } else {
             out.append(TokenTree(output.buffer(), i));
@@ -265,7 +265,7 @@ public:
                 continue;
             }
             const TokenEntry& e = t.entry();
-            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
             TokenStream contents = t.contents();
             frames.push_back({std::vector<TokenTree>(contents.begin(), contents.end())});
         }

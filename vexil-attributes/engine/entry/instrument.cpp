@@ -204,7 +204,7 @@ TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& content
         if (is_body_slot(e)) {
             out.append(contents);
         } else if (e.kind == TokenKind::Group) {
-            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
             group_ends.push_back(i + 1 + e.extent);
         } else {
             out.append(TokenTree(stream.buffer(), i));

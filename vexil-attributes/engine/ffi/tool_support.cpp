@@ -34,9 +34,9 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
         const TokenEntry& e = buffer.entries[i];
         if (e.kind == TokenKind::Group && e.extent > end - i - 1)
             return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output group extends past its stream");
-        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.a) + e.b > buffer.text.size())
+        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.text_offset) + e.text_len > buffer.text.size())
             return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
-        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
+        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.text_len;
     }
     if (text_len >= UINT32_MAX)
         return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
@@ -64,18 +64,18 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
             case TokenKind::Group:
                 r.delimiter = delimiter_code(e.delimiter);
                 r.count = e.extent;
-                r.span_open = e.a;
-                r.span_close = e.b;
+                r.span_open = e.span_open;
+                r.span_close = e.span_close;
                 break;
             case TokenKind::Punct:
                 r.ch = static_cast<uint8_t>(e.ch);
                 r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
                 break;
             default:
-                std::memcpy(text + offset, buffer.text.data() + e.a, e.b);
+                std::memcpy(text + offset, buffer.text.data() + e.text_offset, e.text_len);
                 r.text_offset = uint32_t(offset);
-                r.text_len = e.b;
-                offset += e.b;
+                r.text_len = e.text_len;
+                offset += e.text_len;
                 break;
         }
     }

@@ -194,7 +194,7 @@ Result<TokenStream> Lexer::run() {
     if (!open_.empty()) {
         const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", StringView(&ch, 1), "`"));
+        return SyntaxError(Span{open.span_open}, concat("unclosed delimiter: `", StringView(&ch, 1), "`"));
     }
     return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
@@ -249,7 +249,7 @@ void Lexer::push_punct(char ch, Spacing spacing, Span span) {
 
 void Lexer::push_open(Delimiter delimiter, Span span) {
     open_.push_back(uint32_t(buffer_->entries.size()));
-    buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, span.id, span.id, span});
+    buffer_->entries.push_back(TokenEntry::group_head(delimiter, span, span, span));
 }
 
 void Lexer::push_close(Span whole, Span close) {
@@ -257,7 +257,7 @@ void Lexer::push_close(Span whole, Span close) {
     open_.pop_back();
     TokenEntry& open = buffer_->entries[index];
     open.extent = uint32_t(buffer_->entries.size()) - index - 1;
-    open.b = close.id;
+    open.span_close = close.id;
     open.span = whole;
 }
 
@@ -284,7 +284,7 @@ Status Lexer::close_group(size_t i) {
     if (open.delimiter != delimiter_of(ch))
         return error_at(i, i + 1, concat("mismatched closing delimiter: `", StringView(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
-    SourceLocation whole = *spans_.location(Span{open.a});
+    SourceLocation whole = *spans_.location(Span{open.span_open});
     const SourceLocation& last = *spans_.location(close);
     whole.hi = last.hi;
     whole.end_line = last.end_line;
