@@ -8,6 +8,7 @@
 
 #include "attr/instrument_args.h"
 #include "entry/instrument.h"
+#include "entry/testing.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 
@@ -65,9 +66,9 @@ TEST(Entry, ExpandsAsTheStrictReadWouldOrTheLenientOneWhereItFails) {
             SpanTableScope no_table(nullptr);
             Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args.value());
             ASSERT_TRUE(parsed.ok()) << args_text;
-            Result<TokenStream> strict = instrument_precise(parsed.value(), item.value());
+            Result<TokenStream> strict = instrument_strict(parsed.value(), item.value());
             TokenStream expected =
-                strict.ok() ? strict.value() : instrument_speculative(parsed.value(), item.value());
+                strict.ok() ? strict.value() : instrument_lenient(parsed.value(), item.value());
             EXPECT_EQ(entries(instrument(args.value(), item.value())), entries(expected))
                 << args_text << " / " << item_text;
         }

@@ -6,6 +6,8 @@
 // comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
+#include "entry/instrument_internal.h"
+
 #include <utility>
 
 #include "expand/async.h"
@@ -79,9 +81,11 @@ bool may_return_closure(ast::Signature signature, const TokenStream& body) noexc
            any_token(body, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
 }
 
-// The strict path on a parsed item. Takes `args` only when it succeeds, so that a
-// failure leaves them to the lenient path.
-Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
+}  // namespace
+
+namespace entry_detail {
+
+Result<TokenStream> expand_strict(NodeBox&& fn_item, attr::InstrumentArgs& args) {
     ast::Fn fn_view = ast::Fn::cast(fn_item.get());
     ast::Signature signature = fn_view.signature();
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
@@ -101,16 +105,33 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     return with_refusal.finish();
 }
 
-// The lenient path on a read head: the body stays as raw tokens.
-TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
+TokenStream expand_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     StringView function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
+// A head nested too deeply is no reason to lose the function (and have every use of
+// it fail too): it stays as written, with the error at the deep token.
+TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
+    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
+    TokenStreamBuilder out;
+    out.append(item);
+    append_compile_error(out, error);
+    return out.finish();
+}
+
+}  // namespace entry_detail
+
+namespace {
+
+using entry_detail::expand_lenient;
+using entry_detail::expand_strict;
+using entry_detail::unreadable;
+
 // The lenient path with a body slot in place of the body's tokens: the generator
 // only ever places them.
 SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
-    if (!fn.body_group.valid()) return {instrument_lenient(fn, std::move(args)), {}};
+    if (!fn.body_group.valid()) return {expand_lenient(fn, std::move(args)), {}};
     TokenStreamBuilder slot;
     slot.open_group(Delimiter::None, Span{kBodySlotSpan});
     slot.close_group();
@@ -144,17 +165,6 @@ bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args
     return first != body.end() && (*first).is_punct('!');
 }
 
-// What an item that cannot be read at all becomes. A head nested too deeply is no
-// reason to lose the function (and have every use of it fail too): it stays as
-// written, with the error at the deep token.
-TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
-    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
-    TokenStreamBuilder out;
-    out.append(item);
-    append_compile_error(out, error);
-    return out.finish();
-}
-
 SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
@@ -165,25 +175,14 @@ SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
     if (fn_item.ok()) {
-        Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
-        if (precise.ok()) return {std::move(precise).value(), {}};
+        Result<TokenStream> strict = expand_strict(std::move(fn_item).value(), arguments);
+        if (strict.ok()) return {std::move(strict).value(), {}};
     }
     if (!lenient.ok()) return {unreadable(lenient.error(), item), {}};
     return instrument_lenient_slotted(*lenient, std::move(arguments));
 }
 
 }  // namespace
-
-Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
-    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-    return instrument_parsed(std::move(fn_item), args);
-}
-
-TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
-    Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
-    if (!fn.ok()) return unreadable(fn.error(), item);
-    return instrument_lenient(*fn, std::move(args));
-}
 
 BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget) {
     StackBudget budget(stack_budget);

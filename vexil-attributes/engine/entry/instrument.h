@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "attr/instrument_args.h"
 #include "tokens/error.h"
 #include "tokens/token.h"
 
@@ -58,11 +57,5 @@ inline bool is_body_slot(const TokenEntry& e) {
 }
 // `stream` with `contents` in place of its body slots.
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents);
-
-// The strict path: the item must parse as a whole function item. Refuses `const fn`
-// and instruments a desugared async method through its future.
-Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item);
-// The lenient path: only the function's head is parsed.
-TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item);
 
 }  // namespace vexil
