@@ -55,10 +55,6 @@ void InputIndex::add(const TokenStream& stream) {
 
 namespace {
 
-// Per output entry: the tree equals the input tree whose span it carries, and the
-// tree can be written as source text (call-site spans, and text that lexes back
-// to exactly these tokens).
-enum Flag : uint8_t { kOriginal = 1, kSource = 2 };
 constexpr size_t kMaxSourceDepth = 64;
 
 bool same_leaf(const TokenEntry& e, const TokenBuffer& eb, const TokenEntry& f, const TokenBuffer& fb) {
@@ -150,7 +146,7 @@ struct Frame {
 // Computes the flags of every entry in one pass, innermost groups first.
 // Plain pointers and no helper calls in the loop: this runs per output entry, also in
 // builds that inline little (each `operator[]`, `back()` or lambda a call).
-PodVector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
+PodVector<uint8_t> flag_buffer_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
     PodVector<uint8_t> flag_storage;
     flag_storage.resize(end - begin, 0);
     uint8_t* flags = flag_storage.data();  // entry i at flags[i - begin]
@@ -381,9 +377,14 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, 
     // reserved once, without a pass that adds up the texts.
     out.records.reserve(end - begin);
     out.text.reserve(buffer.text.size() + 3 * size_t(end - begin));
-    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
+    Writer writer(buffer, begin, flag_buffer_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
     writer.write(begin, end);
     return out;
+}
+
+PodVector<uint8_t> flag_entries(const TokenStream& stream, const InputIndex& input) {
+    if (stream.empty()) return {};
+    return flag_buffer_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index(), input);
 }
 
 }  // namespace vexil::ffi

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ffi/bridge.h"
+#include "ffi/compact_output.h"
 
 namespace vexil::ffi {
 
@@ -80,6 +81,31 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
         }
     }
     return VEXIL_STATUS_OK;
+}
+
+TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream& args, const TokenStream& item) {
+    if (output.empty()) return output;
+    InputIndex input;
+    input.add(args);
+    input.add(item);
+    PodVector<uint8_t> flags = flag_entries(output, input);
+    const TokenBuffer& buffer = *output.buffer().get();
+    uint32_t begin = output.begin_index();
+    TokenStreamBuilder out;
+    PodVector<uint32_t> ends;
+    for (uint32_t i = begin; i < output.end_index(); ++i) {
+        for (; !ends.empty() && ends.back() == i; ends.pop_back()) out.close_group();
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind != TokenKind::Group) {
+            out.append(TokenTree(output.buffer(), i));
+            continue;
+        }
+        if (flags[i - begin] & kOriginal) out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
+        else out.open_group(e.delimiter, e.span);
+        ends.push_back(i + 1 + e.extent);
+    }
+    for (; !ends.empty(); ends.pop_back()) out.close_group();
+    return out.finish();
 }
 
 }  // namespace vexil::ffi

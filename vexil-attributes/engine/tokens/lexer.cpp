@@ -553,10 +553,11 @@ Status Lexer::lifetime_or_char() {
 }
 
 // As rustc hands a lifetime to a macro: both tokens span the whole lifetime.
+// Both halves cover the whole lifetime, as under rustc, but each has a span id of its
+// own, as every token the plug-in receives does: an id names one token.
 void Lexer::push_lifetime(size_t lo, size_t hi) {
-    Span span = add_span(lo, hi);
-    push_punct('\'', Spacing::Joint, span);
-    push_text_token(TokenKind::Ident, source_.substr(lo + 1, hi - (lo + 1)), span);
+    push_punct('\'', Spacing::Joint, add_span(lo, hi));
+    push_text_token(TokenKind::Ident, source_.substr(lo + 1, hi - (lo + 1)), add_span(lo, hi));
     i_ = hi;
 }
 
