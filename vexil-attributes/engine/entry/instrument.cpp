@@ -165,13 +165,18 @@ bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args
     return first != body.end() && (*first).is_punct('!');
 }
 
-SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item) {
+// `needs_contents` as BudgetedExpansion says.
+SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item, ItemBody body, bool& needs_contents) {
     Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
     attr::InstrumentArgs& arguments = parsed.value();
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
     if (lenient.ok() && !strict_read_matters(*lenient, arguments))
         return instrument_lenient_slotted(*lenient, std::move(arguments));
+    if (body == ItemBody::Printed) {
+        needs_contents = true;
+        return {};
+    }
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
     if (fn_item.ok()) {
@@ -184,9 +189,11 @@ SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item
 
 }  // namespace
 
-BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget) {
+BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget,
+                                    ItemBody body) {
     StackBudget budget(stack_budget);
-    BudgetedExpansion out{expand_slotted(args, item), false};
+    BudgetedExpansion out;
+    out.expansion = expand_slotted(args, item, body, out.needs_contents);
     out.out_of_stack = budget.exhausted();
     return out;
 }

@@ -11,6 +11,7 @@
 #include "syntax/tree.h"
 #include "tokens/literal.h"
 #include "tokens/edition.h"
+#include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -34,6 +35,14 @@ bool fail(String& error, String message) {
     return false;
 }
 
+bool check_text_range(const VexilTokenRecord& r, StringView text, String& error) {
+    uint64_t end = uint64_t(r.text_offset) + r.text_len;
+    if (end > text.size()) return fail(error, "text range out of bounds");
+    if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
+        return fail(error, "text range splits a character");
+    return true;
+}
+
 // Checks the fields of one record that do not depend on its neighbours. Returns false
 // and says why in `error`; a sound record (nearly all) builds no string.
 bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_count, String& error) {
@@ -44,23 +53,53 @@ bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_coun
             if (r.span_open >= span_count || r.span_close >= span_count) return fail(error, "delimiter span id out of range");
             if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + decimal(r.spacing));
             if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return fail(error, "withheld group with contents");
-            return true;
+            if (r.spacing != VEXIL_GROUP_WITHHELD && r.text_len != 0) return fail(error, "text on a group");
+            return r.text_len == 0 || check_text_range(r, text, error);
         case VEXIL_TOKEN_PUNCT:
             if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + decimal(r.spacing));
             if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + decimal(r.ch) + " is not punctuation");
             return true;
         case VEXIL_TOKEN_IDENT:
-        case VEXIL_TOKEN_LITERAL: {
-            uint64_t end = uint64_t(r.text_offset) + r.text_len;
+        case VEXIL_TOKEN_LITERAL:
             if (r.text_len == 0) return fail(error, "empty token text");
-            if (end > text.size()) return fail(error, "text range out of bounds");
-            if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
-                return fail(error, "text range splits a character");
-            return true;
-        }
+            return check_text_range(r, text, error);
         default:
             return fail(error, "unknown token kind " + decimal(r.kind));
     }
+}
+
+// The contents of a withheld group, read from the compiler's print of them: lexed in
+// the edition that reserves the fewest prefixes, and every token at the call site, so
+// that no span id of the input is taken. Good for deciding whether the expansion
+// needs the contents, never for the output. Text that does not lex stands for
+// contents that the expansion must see whole: a `#` and a lone `!`, which read as
+// inner attributes, ask for the strict read.
+void append_printed_contents(TokenStreamBuilder& builder, StringView printed) {
+    SpanTable scratch;
+    Result<TokenStream> lexed = lex(printed, "withheld", scratch, Edition::E2015);
+    if (!lexed.ok()) {
+        builder.punct('#', Spacing::Joint, Span::call_site());
+        builder.punct('!', Spacing::Alone, Span::call_site());
+        return;
+    }
+    const TokenStream& tokens = lexed.value();
+    if (tokens.empty()) return;
+    const TokenBuffer& buffer = *tokens.buffer().get();
+    PodVector<uint32_t> ends;
+    for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {
+        for (; !ends.empty() && ends.back() == i; ends.pop_back()) builder.close_group();
+        const TokenEntry& e = buffer.entries[i];
+        switch (e.kind) {
+            case TokenKind::Group:
+                builder.open_group(e.delimiter, Span::call_site());
+                ends.push_back(i + 1 + e.extent);
+                break;
+            case TokenKind::Punct: builder.punct(e.ch, e.spacing, Span::call_site()); break;
+            case TokenKind::Ident: builder.ident(buffer.text_of(e), Span::call_site()); break;
+            case TokenKind::Literal: builder.literal(buffer.text_of(e), Span::call_site()); break;
+        }
+    }
+    for (; !ends.empty(); ends.pop_back()) builder.close_group();
 }
 
 Delimiter delimiter_of(uint8_t d) {
@@ -89,6 +128,13 @@ int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     std::memcpy(text, out.text.data(), out.text.size());
     *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
     return VEXIL_STATUS_OK;
+}
+
+// Whether a group of `tokens` came without its contents.
+bool withholds(const VexilTokens& tokens) {
+    for (size_t i = 0; i < tokens.record_count; ++i)
+        if (tokens.records[i].kind == VEXIL_TOKEN_GROUP && tokens.records[i].spacing == VEXIL_GROUP_WITHHELD) return true;
+    return false;
 }
 
 Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint32_t span_count,
@@ -162,6 +208,8 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
                                                                               " records, only " +
                                                                               decimal(limit - i - 1) + " fit"));
                 builder.open_group(delimiter_of(r.delimiter), span, Span{r.span_open}, Span{r.span_close});
+                if (r.spacing == VEXIL_GROUP_WITHHELD)
+                    append_printed_contents(builder, text.substr(r.text_offset, r.text_len));
                 group_ends.push_back(i + 1 + r.count);
                 break;
             }
@@ -212,7 +260,9 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         size_t budget = input->stack_budget != 0 ? input->stack_budget : caller_stack_budget;
-        BudgetedExpansion expansion = instrument_within(args.value(), item.value(), budget);
+        BudgetedExpansion expansion = instrument_within(
+            args.value(), item.value(), budget, ffi::withholds(input->item) ? ItemBody::Printed : ItemBody::Whole);
+        if (expansion.needs_contents) return VEXIL_STATUS_NEEDS_CONTENTS;
         if (expansion.out_of_stack && input->stack_budget == 0) return VEXIL_STATUS_NEEDS_DEEP_STACK;
         SlottedExpansion& result = expansion.expansion;
         ffi::InputIndex index;
