@@ -703,7 +703,7 @@ TEST(FfiExpand, WithheldBodyIsAskedForExactlyWhenItsPrintNeedsTheStrictRead) {
         {"ret", "fn f() -> u8", "[1].iter().map(|x| x + 1).sum()", ok},
         {"", "const fn f()", "1", needs},
         {"", "struct S", "x : u8", needs},
-        {"", "fn f()", "\"unterminated", needs},  // a print that does not lex: read whole
+        {"", "fn f()", "\"unterminated async", needs},  // a print that does not lex: read whole
     };
     for (const Case& c : cases) {
         RecordWriter w;

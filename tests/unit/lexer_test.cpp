@@ -291,6 +291,27 @@ TEST(Lexer, EveryTokenHasASpanIdOfItsOwn) {
     for (size_t i : {1, 2}) EXPECT_EQ(position(l.spans, flat[i].span) + "-" + end_position(l.spans, flat[i].span), "1:2-1:4");
 }
 
+// Without a table the tokens and the errors are those of a lexing with one, every
+// span at the call site.
+TEST(Lexer, WithoutATableEverySpanIsTheCallSite) {
+    const char* sources[] = {"fn f<'a>(x: &'a u8) -> u8 { x.0? + 1 }", "//! Inner.\n#![allow(x)] { [ ( ) ] }",
+                             "\"s\" b'c' 1.5e3f32 r#type 'l: loop {}", "", "a ) b", "\"unterminated", "x\n  ("};
+    for (const char* source : sources) {
+        Lexed with_table;
+        lex_into(with_table, source);
+        Result<TokenStream> bare = lex_at_call_site(source, Edition::E2021);
+        ASSERT_EQ(bare.ok(), with_table.tokens.ok()) << source;
+        if (!bare.ok()) {
+            EXPECT_EQ(bare.error().first_text(), with_table.tokens.error().first_text()) << source;
+            EXPECT_EQ(bare.error().first_span(), Span::call_site()) << source;
+            continue;
+        }
+        EXPECT_EQ(to_string(*bare), to_string(*with_table.tokens)) << source;
+        for (const Flat& f : flatten(*bare)) EXPECT_EQ(f.span, Span::call_site()) << source << ": " << f.text;
+        for (TokenTree t : *bare) EXPECT_EQ(t.span(), Span::call_site()) << source;
+    }
+}
+
 TEST(Lexer, SecondFileOfATable) {
     SpanTable spans;
     ASSERT_TRUE(lex("a", "first.rs", spans).ok());

@@ -19,6 +19,8 @@
 #include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
+#include "tokens/edition.h"
+#include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -74,12 +76,66 @@ ObjectOptional<SyntaxError> unrecordable_return(ast::Fn fn, const attr::Instrume
                                : "the return value cannot be recorded: a closure does not implement `Debug`");
 }
 
-// Whether `unrecordable_return` may refuse the function: it returns an `impl Trait`
-// and its body has a `|`.
-bool may_return_closure(ast::Signature signature, const TokenStream& body) noexcept {
-    return returns_impl_trait(signature) &&
-           any_token(body, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
-}
+// A function body as the decision whether the strict read matters reads it: its
+// tokens, or the compiler's print of them, of which each question is asked as of a
+// text. A print holds the text of every token, so that it answers yes wherever the
+// tokens do (and sometimes where they do not: a word inside a literal).
+class BodyView {
+public:
+    explicit BodyView(const TokenStream& tokens) : tokens_(&tokens) {}
+    explicit BodyView(StringView printed) : printed_(printed) {}
+
+    bool empty() const noexcept {
+        if (tokens_) return tokens_->empty();
+        return first_printed() == StringView::npos;
+    }
+    // A `?` or a `return`.
+    bool may_exit_early() const noexcept {
+        if (tokens_) return vexil::may_exit_early(*tokens_);
+        return printed_.contains('?') || printed_.contains("return");
+    }
+    // A `|`, as a closure starts with.
+    bool has_bar() const noexcept {
+        if (tokens_)
+            return any_token(*tokens_, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
+        return printed_.contains('|');
+    }
+    bool has_async() const noexcept {
+        if (tokens_)
+            return any_token(*tokens_, [](const TokenBuffer& buffer, const TokenEntry& e) {
+                return e.kind == TokenKind::Ident && buffer.text_of(e) == "async";
+            });
+        return printed_.contains("async");
+    }
+    // `#!` first; in a print also an inner doc comment (`//!`, `/*!`), which the compiler
+    // prints as written.
+    bool starts_with_inner_attribute() const noexcept {
+        if (tokens_) {
+            TokenStream::iterator first = tokens_->begin();
+            if (first == tokens_->end() || !(*first).is_punct('#')) return false;
+            ++first;
+            return first != tokens_->end() && (*first).is_punct('!');
+        }
+        size_t at = first_printed();
+        if (at == StringView::npos) return false;
+        StringView rest = printed_.substr(at);
+        return rest.starts_with("#") || rest.starts_with("//!") || rest.starts_with("/*!");
+    }
+
+private:
+    // Where the print's first token starts: it has only ASCII whitespace outside its
+    // literals and comments.
+    size_t first_printed() const noexcept {
+        for (size_t i = 0; i < printed_.size(); ++i) {
+            char c = printed_[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return i;
+        }
+        return StringView::npos;
+    }
+
+    const TokenStream* tokens_ = nullptr;
+    StringView printed_;
+};
 
 }  // namespace
 
@@ -148,21 +204,22 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // instruments an asynchronous-trait desugaring through its future, an `async` block,
 // routes a `return` or `?` to the result events, and refuses `ret` for a closure
 // returned as `impl Trait`. Without any of those both read the same head and body.
-bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args) noexcept {
-    ast::Signature signature = ast::Signature::cast(fn.signature.get());
+bool strict_read_matters(ast::Signature signature, const BodyView& body, const attr::InstrumentArgs& args) noexcept {
     if (signature.const_token()) return true;
-    const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;
-    if (runs_in_labelled_block(signature, args) && may_exit_early(body)) return true;
-    if (args.ret_args && may_return_closure(signature, body)) return true;
-    auto is_async = [](const TokenBuffer& buffer, const TokenEntry& e) {
-        return e.kind == TokenKind::Ident && buffer.text_of(e) == "async";
-    };
-    if (any_token(body, is_async)) return true;
-    TokenStream::iterator first = body.begin();
-    if (!(*first).is_punct('#')) return false;
-    ++first;
-    return first != body.end() && (*first).is_punct('!');
+    if (runs_in_labelled_block(signature, args) && body.may_exit_early()) return true;
+    if (args.ret_args && returns_impl_trait(signature) && body.has_bar()) return true;
+    return body.has_async() || body.starts_with_inner_attribute();
+}
+
+// The same for a withheld body, known by its print: asked of the print first, which is
+// cheap and never says no where the tokens would say yes, then of the tokens lexed
+// from it (in the edition that reserves the fewest prefixes, so that any print of
+// valid tokens lexes). A print that does not lex asks for the body whole.
+bool strict_read_matters(ast::Signature signature, StringView printed, const attr::InstrumentArgs& args) {
+    if (!strict_read_matters(signature, BodyView(printed), args)) return false;
+    Result<TokenStream> tokens = lex_at_call_site(printed, Edition::E2015);
+    return !tokens.ok() || strict_read_matters(signature, BodyView(tokens.value()), args);
 }
 
 // `needs_contents` as BudgetedExpansion says.
@@ -171,9 +228,13 @@ SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item
     if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
     attr::InstrumentArgs& arguments = parsed.value();
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
-    if (lenient.ok() && !strict_read_matters(*lenient, arguments))
-        return instrument_lenient_slotted(*lenient, std::move(arguments));
-    if (body == ItemBody::Printed) {
+    if (lenient.ok()) {
+        ast::Signature signature = ast::Signature::cast(lenient->signature.get());
+        bool matters = body.withheld ? strict_read_matters(signature, body.printed, arguments)
+                                     : strict_read_matters(signature, BodyView(lenient->body_tokens), arguments);
+        if (!matters) return instrument_lenient_slotted(*lenient, std::move(arguments));
+    }
+    if (body.withheld) {
         needs_contents = true;
         return {};
     }

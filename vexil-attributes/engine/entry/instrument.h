@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tokens/error.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -35,16 +36,17 @@ inline constexpr size_t caller_stack_budget = 256 * 1024;
 inline constexpr size_t deep_stack_size = 64 * 1024 * 1024;
 inline constexpr size_t deep_stack_budget = deep_stack_size - 1024 * 1024;
 
-// What the item's last group holds: its own tokens, or (under the plug-in, which
-// withholds a function body) tokens lexed from the compiler's print of them, with no
-// spans of their own: enough to decide whether the expansion needs them, which only
-// the strict read does.
-enum class ItemBody : uint8_t { Whole, Printed };
+// How the item's body came: whole, or (under the plug-in) withheld, its contents left
+// with the compiler, with the compiler's print of them to decide from (bridge_abi.h).
+struct ItemBody {
+    bool withheld = false;
+    StringView printed;
+};
 
 // The expansion, reading with at most `stack_budget` bytes of this thread's stack
 // below the call. `out_of_stack` says that some read stopped at the budget's end and
 // failed as input nested too deeply does: the same input may expand otherwise with
-// more stack. `needs_contents`: the body is Printed and the expansion would read it
+// more stack. `needs_contents`: the body is withheld and the expansion would read it
 // (the strict read, or an item that is no function); nothing else is set then.
 struct BudgetedExpansion {
     SlottedExpansion expansion;
@@ -52,7 +54,7 @@ struct BudgetedExpansion {
     bool needs_contents = false;
 };
 BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget,
-                                    ItemBody body = ItemBody::Whole);
+                                    ItemBody body = {});
 
 // For the tool and the tests (tool_sources.txt): the expansion under the caller's
 // budget and, when that runs out, again on a thread of its own with the deep stack.

@@ -11,7 +11,6 @@
 #include "syntax/tree.h"
 #include "tokens/literal.h"
 #include "tokens/edition.h"
-#include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -68,40 +67,6 @@ bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_coun
     }
 }
 
-// The contents of a withheld group, read from the compiler's print of them: lexed in
-// the edition that reserves the fewest prefixes, and every token at the call site, so
-// that no span id of the input is taken. Good for deciding whether the expansion
-// needs the contents, never for the output. Text that does not lex stands for
-// contents that the expansion must see whole: a `#` and a lone `!`, which read as
-// inner attributes, ask for the strict read.
-void append_printed_contents(TokenStreamBuilder& builder, StringView printed) {
-    SpanTable scratch;
-    Result<TokenStream> lexed = lex(printed, "withheld", scratch, Edition::E2015);
-    if (!lexed.ok()) {
-        builder.punct('#', Spacing::Joint, Span::call_site());
-        builder.punct('!', Spacing::Alone, Span::call_site());
-        return;
-    }
-    const TokenStream& tokens = lexed.value();
-    if (tokens.empty()) return;
-    const TokenBuffer& buffer = *tokens.buffer().get();
-    PodVector<uint32_t> ends;
-    for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {
-        for (; !ends.empty() && ends.back() == i; ends.pop_back()) builder.close_group();
-        const TokenEntry& e = buffer.entries[i];
-        switch (e.kind) {
-            case TokenKind::Group:
-                builder.open_group(e.delimiter, Span::call_site());
-                ends.push_back(i + 1 + e.extent);
-                break;
-            case TokenKind::Punct: builder.punct(e.ch, e.spacing, Span::call_site()); break;
-            case TokenKind::Ident: builder.ident(buffer.text_of(e), Span::call_site()); break;
-            case TokenKind::Literal: builder.literal(buffer.text_of(e), Span::call_site()); break;
-        }
-    }
-    for (; !ends.empty(); ends.pop_back()) builder.close_group();
-}
-
 Delimiter delimiter_of(uint8_t d) {
     switch (d) {
         case VEXIL_DELIMITER_PARENTHESIS: return Delimiter::Parenthesis;
@@ -130,11 +95,15 @@ int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     return VEXIL_STATUS_OK;
 }
 
-// Whether a group of `tokens` came without its contents.
-bool withholds(const VexilTokens& tokens) {
-    for (size_t i = 0; i < tokens.record_count; ++i)
-        if (tokens.records[i].kind == VEXIL_TOKEN_GROUP && tokens.records[i].spacing == VEXIL_GROUP_WITHHELD) return true;
-    return false;
+// The withheld group of `tokens`, with the print of its contents, if there is one (the
+// plug-in withholds one group at most, the body; the expansion checks that).
+ItemBody withheld_body(const VexilTokens& tokens, StringView text) {
+    for (size_t i = 0; i < tokens.record_count; ++i) {
+        const VexilTokenRecord& r = tokens.records[i];
+        if (r.kind == VEXIL_TOKEN_GROUP && r.spacing == VEXIL_GROUP_WITHHELD)
+            return ItemBody{true, text.substr(r.text_offset, r.text_len)};
+    }
+    return ItemBody{};
 }
 
 Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint32_t span_count,
@@ -208,8 +177,6 @@ Result<TokenStream> read_records(const VexilTokenRecord* records, size_t count, 
                                                                               " records, only " +
                                                                               decimal(limit - i - 1) + " fit"));
                 builder.open_group(delimiter_of(r.delimiter), span, Span{r.span_open}, Span{r.span_close});
-                if (r.spacing == VEXIL_GROUP_WITHHELD)
-                    append_printed_contents(builder, text.substr(r.text_offset, r.text_len));
                 group_ends.push_back(i + 1 + r.count);
                 break;
             }
@@ -260,8 +227,8 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         size_t budget = input->stack_budget != 0 ? input->stack_budget : caller_stack_budget;
-        BudgetedExpansion expansion = instrument_within(
-            args.value(), item.value(), budget, ffi::withholds(input->item) ? ItemBody::Printed : ItemBody::Whole);
+        BudgetedExpansion expansion =
+            instrument_within(args.value(), item.value(), budget, ffi::withheld_body(input->item, text));
         if (expansion.needs_contents) return VEXIL_STATUS_NEEDS_CONTENTS;
         if (expansion.out_of_stack && input->stack_budget == 0) return VEXIL_STATUS_NEEDS_DEEP_STACK;
         SlottedExpansion& result = expansion.expansion;

@@ -87,10 +87,11 @@ enum {
 /* VexilTokenRecord.spacing of an input group: WITHHELD marks a function body whose
  * contents stay with the plug-in (`count` is 0); its `text_offset`/`text_len` hold
  * the compiler's print of the contents (the text of any other group is empty). The
- * plug-in withholds the brace group that ends the item. The engine lexes the print to
- * decide: when the expansion must read the contents (the strict read of the body, or
- * an item that is no function) it returns VEXIL_STATUS_NEEDS_CONTENTS, and the
- * plug-in sends the item whole; otherwise the body goes back through its slot. */
+ * plug-in withholds the brace group that ends the item. The engine decides from the
+ * print (and the tokens it lexes from it, where the print alone cannot tell): when the
+ * expansion must read the contents (the strict read of the body, or an item that is
+ * no function) it returns VEXIL_STATUS_NEEDS_CONTENTS, and the plug-in sends the item
+ * whole; otherwise the body goes back through its slot. */
 enum {
     VEXIL_GROUP_WHOLE = 0,
     VEXIL_GROUP_WITHHELD = 1

@@ -72,7 +72,8 @@ private:
 
 class Lexer {
 public:
-    Lexer(StringView source, uint32_t file, SpanTable& spans, Edition edition)
+    // Without a table (`spans` null) every token is at the call site.
+    Lexer(StringView source, uint32_t file, SpanTable* spans, Edition edition)
         : source_(source), file_(file), spans_(spans), edition_(edition), where_(source, start_offset(source)), buffer_(new TokenBuffer),
           hold_(buffer_) {
         // Typical Rust has a token per five or six bytes, most of its text in them.
@@ -132,7 +133,7 @@ private:
 
     StringView source_;
     uint32_t file_;
-    SpanTable& spans_;
+    SpanTable* spans_;
     Edition edition_;
     PositionTracker where_;
     size_t i_ = 0;
@@ -144,13 +145,14 @@ private:
 };
 
 Span Lexer::add_span(size_t lo, size_t hi) {
+    if (!spans_) return Span::call_site();
     SourceLocation location;
     location.file = file_;
     location.lo = uint32_t(lo);
     location.hi = uint32_t(hi);
     where_.locate(lo, location.line, location.column);
     where_.locate(hi, location.end_line, location.end_column);
-    return spans_.add(location);
+    return spans_->add(location);
 }
 
 Status Lexer::check_utf8() {
@@ -284,12 +286,17 @@ Status Lexer::close_group(size_t i) {
     if (open.delimiter != delimiter_of(ch))
         return error_at(i, i + 1, concat("mismatched closing delimiter: `", StringView(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
-    SourceLocation whole = *spans_.location(Span{open.span_open});
-    const SourceLocation& last = *spans_.location(close);
+    if (!spans_) {
+        push_close(Span::call_site(), close);
+        ++i_;
+        return success();
+    }
+    SourceLocation whole = *spans_->location(Span{open.span_open});
+    const SourceLocation& last = *spans_->location(close);
     whole.hi = last.hi;
     whole.end_line = last.end_line;
     whole.end_column = last.end_column;
-    push_close(spans_.add(whole), close);
+    push_close(spans_->add(whole), close);
     ++i_;
     return success();
 }
@@ -565,7 +572,12 @@ void Lexer::push_lifetime(size_t lo, size_t hi) {
 
 Result<TokenStream> lex(StringView source, uint32_t file, SpanTable& spans, Edition edition) {
     if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
-    return Lexer(source, file, spans, edition).run();
+    return Lexer(source, file, &spans, edition).run();
+}
+
+Result<TokenStream> lex_at_call_site(StringView source, Edition edition) {
+    if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
+    return Lexer(source, 0, nullptr, edition).run();
 }
 
 Result<TokenStream> lex(StringView source, StringView file_name, SpanTable& spans, Edition edition) {
