@@ -698,7 +698,11 @@ TEST(FfiExpand, WithheldBodyIsAskedForExactlyWhenItsPrintNeedsTheStrictRead) {
         {"", "fn f()", "let f = async move {} ;", needs},
         {"", "fn f()", "#! [allow(unused)] x", needs},
         {"", "fn f()", "//! Adds one.\nx", needs},  // an inner doc comment, printed as written
+        {"", "fn f()", " \n\t/*! Adds one. */ x", needs},
         {"", "fn f()", "/// On the statement.\nlet x = 1 ; x", ok},
+        {"", "fn f()", "/** On the statement. */ let x = 1 ; x", ok},
+        {"", "fn f()", "#[allow(unused)] let x = 1 ; x", ok},  // an outer attribute: read from the tokens
+        {"", "fn f()", "let s = \"async\" ; s", ok},
         {"ret", "fn f() -> impl Fn()", "|| ()", needs},
         {"ret", "fn f() -> u8", "[1].iter().map(|x| x + 1).sum()", ok},
         {"", "const fn f()", "1", needs},

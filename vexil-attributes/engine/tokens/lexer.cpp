@@ -242,11 +242,11 @@ Status Lexer::next_token() {
 void Lexer::push_text_token(TokenKind kind, StringView text, Span span) {
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void Lexer::push_punct(char ch, Spacing spacing, Span span) {
-    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, {}, {}, span});
 }
 
 void Lexer::push_open(Delimiter delimiter, Span span) {

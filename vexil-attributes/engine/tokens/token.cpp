@@ -65,12 +65,12 @@ void TokenStreamBuilder::ident(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
     if (!buffer_) restart();
-    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, {}, {}, span});
 }
 
 void TokenStreamBuilder::puncts(StringView chars, Span span) {
@@ -82,7 +82,7 @@ void TokenStreamBuilder::literal(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void TokenStreamBuilder::open_group(Delimiter delimiter, Span span, Span open, Span close) {
