@@ -9,6 +9,7 @@
 #include "attr/instrument_args.h"
 #include "entry/instrument.h"
 #include "entry/instrument_block.h"
+#include "entry/testing.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 
@@ -23,7 +24,7 @@ std::vector<std::string> entries(const TokenStream& stream) {
         const TokenEntry& e = buffer->entries[i];
         std::string line = std::to_string(int(e.kind)) + " @" + std::to_string(e.span.id);
         if (e.kind == TokenKind::Group)
-            line += " d" + std::to_string(int(e.delimiter)) + " " + std::to_string(e.a) + "/" + std::to_string(e.b) +
+            line += " d" + std::to_string(int(e.delimiter)) + " " + std::to_string(e.span_open) + "/" + std::to_string(e.span_close) +
                     " n" + std::to_string(e.extent);
         else if (e.kind == TokenKind::Punct)
             line += std::string(" ") + e.ch + (e.spacing == Spacing::Joint ? " joint" : "");
@@ -66,9 +67,9 @@ TEST(Entry, ExpandsAsTheStrictReadWouldOrTheLenientOneWhereItFails) {
             SpanTableScope no_table(nullptr);
             Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args.value());
             ASSERT_TRUE(parsed.ok()) << args_text;
-            Result<TokenStream> strict = instrument_precise(parsed.value(), item.value());
+            Result<TokenStream> strict = instrument_strict(parsed.value(), item.value());
             TokenStream expected =
-                strict.ok() ? strict.value() : instrument_speculative(parsed.value(), item.value());
+                strict.ok() ? strict.value() : instrument_lenient(parsed.value(), item.value());
             EXPECT_EQ(entries(instrument(args.value(), item.value())), entries(expected))
                 << args_text << " / " << item_text;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "ffi/compact_output.h"
 #include "entry/instrument.h"
 #include "test_util.h"
+#include "tokens/lexer.h"
+#include "tokens/span.h"
 #include "tokens/token.h"
 
 namespace vexil::ffi {
@@ -645,6 +648,91 @@ TEST(FfiExpand, WithheldBodyComesBackAsItsContentsOrIsAskedFor) {
         for (size_t i = 0; i < out.record_count; ++i)
             contents += out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == body;
         EXPECT_EQ(contents, c.status == VEXIL_STATUS_OK ? 1u : 0u) << c.name;
+        vexil_expand_output_free(&out);
+    }
+}
+
+// Writes the tokens of `source` as records, one span id each, as the plug-in does.
+void write_source(RecordWriter& w, std::string_view source) {
+    SpanTable spans;
+    Result<TokenStream> lexed = lex(source, "source.rs", spans);
+    ASSERT_TRUE(lexed.ok()) << source;
+    if (lexed->empty()) return;
+    const TokenBuffer& buffer = *lexed->buffer().get();
+    std::vector<uint32_t> ends;
+    for (uint32_t i = lexed->begin_index(); i < lexed->end_index(); ++i) {
+        for (; !ends.empty() && ends.back() == i; ends.pop_back()) w.close();
+        const TokenEntry& e = buffer.entries[i];
+        switch (e.kind) {
+            case TokenKind::Group:
+                w.open(delimiter_code(e.delimiter));
+                ends.push_back(i + 1 + e.extent);
+                break;
+            case TokenKind::Punct: w.punct(e.ch, e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE); break;
+            case TokenKind::Ident: w.ident(std::string_view(buffer.text_of(e))); break;
+            case TokenKind::Literal: w.literal(std::string_view(buffer.text_of(e))); break;
+        }
+    }
+    for (; !ends.empty(); ends.pop_back()) w.close();
+}
+
+// The plug-in withholds a function body with the compiler's print of its contents as
+// the group's text. The engine decides from the print: it asks for the item whole
+// exactly when the strict read could change the expansion, and otherwise gives the
+// body back as its contents, unread.
+TEST(FfiExpand, WithheldBodyIsAskedForExactlyWhenItsPrintNeedsTheStrictRead) {
+    constexpr int32_t ok = VEXIL_STATUS_OK, needs = VEXIL_STATUS_NEEDS_CONTENTS;
+    struct Case {
+        const char* args;
+        const char* head;
+        const char* printed;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"", "fn f()", "x + 1", ok},
+        {"", "fn f()", "", ok},
+        {"", "fn f()", "let y = x? ; return y", ok},  // no event for an early exit to reach
+        {"err", "fn f()", "let y = x? ; y", needs},
+        {"ret", "fn f()", "return 1", needs},
+        {"ret", "fn f()", "let s = \"return? async\" ; s", ok},  // words inside a literal
+        {"", "fn f()", "let f = async move {} ;", needs},
+        {"", "fn f()", "#! [allow(unused)] x", needs},
+        {"", "fn f()", "//! Adds one.\nx", needs},  // an inner doc comment, printed as written
+        {"", "fn f()", " \n\t/*! Adds one. */ x", needs},
+        {"", "fn f()", "/// On the statement.\nlet x = 1 ; x", ok},
+        {"", "fn f()", "/** On the statement. */ let x = 1 ; x", ok},
+        {"", "fn f()", "#[allow(unused)] let x = 1 ; x", ok},  // an outer attribute: read from the tokens
+        {"", "fn f()", "let s = \"async\" ; s", ok},
+        {"ret", "fn f() -> impl Fn()", "|| ()", needs},
+        {"ret", "fn f() -> u8", "[1].iter().map(|x| x + 1).sum()", ok},
+        {"", "const fn f()", "1", needs},
+        {"", "struct S", "x : u8", needs},
+        {"", "fn f()", "\"unterminated async", needs},  // a print that does not lex: read whole
+    };
+    for (const Case& c : cases) {
+        RecordWriter w;
+        write_source(w, c.args);
+        size_t args_count = w.records.size();
+        write_source(w, c.head);
+        size_t body_at = w.records.size();
+        w.open(VEXIL_DELIMITER_BRACE);
+        w.close();
+        w.records[body_at].spacing = VEXIL_GROUP_WITHHELD;
+        w.records[body_at].text_offset = uint32_t(w.text.size());
+        w.records[body_at].text_len = uint32_t(std::strlen(c.printed));
+        w.text += c.printed;
+        VexilExpandInput input{{w.records.data(), args_count},
+                               {w.records.data() + args_count, w.records.size() - args_count},
+                               reinterpret_cast<const uint8_t*>(w.text.data()),
+                               w.text.size(),
+                               w.span_count,
+                               0};
+        VexilExpandOutput out{};
+        ASSERT_EQ(vexil_expand(&input, &out), c.status) << c.head << " { " << c.printed << " } " << message_of(out);
+        size_t contents = 0;
+        for (size_t i = 0; i < out.record_count; ++i)
+            contents += out.records[i].kind == VEXIL_TOKEN_CONTENTS && out.records[i].span == w.records[body_at].span;
+        EXPECT_EQ(contents, c.status == ok ? 1u : 0u) << c.head << " { " << c.printed << " }";
         vexil_expand_output_free(&out);
     }
 }

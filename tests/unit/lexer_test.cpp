@@ -269,6 +269,49 @@ TEST(Lexer, SpansRecordFileRangesAndGroupParts) {
     EXPECT_EQ(position(l.spans, joined) + "-" + end_position(l.spans, joined), "1:1-2:8");
 }
 
+// Every token has a span id of its own, as every token the plug-in receives does, so
+// that an id names one input token: the two halves of a lifetime or a label too,
+// which both cover all of it, as under rustc.
+TEST(Lexer, EveryTokenHasASpanIdOfItsOwn) {
+    const char* sources[] = {"fn f<'a>(x: &'a u8) {}", "'outer: loop { break 'outer; }", "'r#a 'b"};
+    for (const char* source : sources) {
+        Lexed l;
+        lex_into(l, source);
+        ASSERT_TRUE(l.tokens.ok()) << source;
+        std::vector<uint32_t> ids;
+        for (const Flat& f : flatten(*l.tokens)) ids.push_back(f.span.id);
+        for (size_t i = 0; i < ids.size(); ++i)
+            for (size_t j = i + 1; j < ids.size(); ++j) EXPECT_NE(ids[i], ids[j]) << source << ": tokens " << i << ", " << j;
+    }
+    Lexed l;
+    lex_into(l, "&'a");
+    ASSERT_TRUE(l.tokens.ok());
+    std::vector<Flat> flat = flatten(*l.tokens);
+    ASSERT_EQ(kinds(*l.tokens), "PPI");
+    for (size_t i : {1, 2}) EXPECT_EQ(position(l.spans, flat[i].span) + "-" + end_position(l.spans, flat[i].span), "1:2-1:4");
+}
+
+// Without a table the tokens and the errors are those of a lexing with one, every
+// span at the call site.
+TEST(Lexer, WithoutATableEverySpanIsTheCallSite) {
+    const char* sources[] = {"fn f<'a>(x: &'a u8) -> u8 { x.0? + 1 }", "//! Inner.\n#![allow(x)] { [ ( ) ] }",
+                             "\"s\" b'c' 1.5e3f32 r#type 'l: loop {}", "", "a ) b", "\"unterminated", "x\n  ("};
+    for (const char* source : sources) {
+        Lexed with_table;
+        lex_into(with_table, source);
+        Result<TokenStream> bare = lex_at_call_site(source, Edition::E2021);
+        ASSERT_EQ(bare.ok(), with_table.tokens.ok()) << source;
+        if (!bare.ok()) {
+            EXPECT_EQ(bare.error().first_text(), with_table.tokens.error().first_text()) << source;
+            EXPECT_EQ(bare.error().first_span(), Span::call_site()) << source;
+            continue;
+        }
+        EXPECT_EQ(to_string(*bare), to_string(*with_table.tokens)) << source;
+        for (const Flat& f : flatten(*bare)) EXPECT_EQ(f.span, Span::call_site()) << source << ": " << f.text;
+        for (TokenTree t : *bare) EXPECT_EQ(t.span(), Span::call_site()) << source;
+    }
+}
+
 TEST(Lexer, SecondFileOfATable) {
     SpanTable spans;
     ASSERT_TRUE(lex("a", "first.rs", spans).ok());

@@ -36,8 +36,8 @@ std::vector<uint32_t> spans_of(const TokenStream& s) {
         const TokenEntry& e = buffer.entries[i];
         out.push_back(e.span.id);
         if (e.kind == TokenKind::Group) {
-            out.push_back(e.a);
-            out.push_back(e.b);
+            out.push_back(e.span_open);
+            out.push_back(e.span_close);
         }
     }
     return out;

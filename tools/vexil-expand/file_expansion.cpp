@@ -8,6 +8,7 @@
 
 #include "attribute.h"
 #include "entry/instrument.h"
+#include "ffi/compact_output.h"
 #include "tokens/literal.h"
 
 namespace vexil::tool {
@@ -39,95 +40,9 @@ bool mentions_attribute(const TokenStream& s) {
     return false;
 }
 
-// A position in one of the expansion's two inputs.
-struct InputAt {
-    const TokenStream* stream;
-    uint32_t index;
-};
-
-bool same_leaf(const TokenEntry& a, std::string_view a_text, const TokenEntry& b, std::string_view b_text) {
-    if (a.kind != b.kind || a.span != b.span) return false;
-    if (a.kind == TokenKind::Punct) return a.ch == b.ch && a.spacing == b.spacing;
-    return a_text == b_text;
-}
-
-// The output as the compiler's bridge hands it to rustc. Stable rustc cannot give a
-// new group separate spans for its delimiters: a group is the compiler's original,
-// with its own delimiter spans, only when the expansion passed it through unchanged
-// (same spans, same tokens all the way down); any other group has its whole span on
-// both delimiters.
-TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream& args, const TokenStream& item) {
-    std::unordered_map<uint32_t, InputAt> input_groups;  // by whole span
-    for (const TokenStream* input : {&args, &item})
-        for (uint32_t i = input->begin_index(); i < input->end_index(); ++i)
-            if (entry_at(*input, i).kind == TokenKind::Group) input_groups.emplace(entry_at(*input, i).span.id, InputAt{input, i});
-
-    struct Frame {
-        uint32_t output_index;
-        uint32_t end;
-        std::optional<InputAt> original;
-        uint32_t expected;  // the input entry the next child must copy
-    };
-    auto next_sibling = [](const InputAt& at) {
-        const TokenEntry& e = entry_at(*at.stream, at.index);
-        return at.index + 1 + (e.kind == TokenKind::Group ? e.extent : 0);
-    };
-    // A child that copies `copied` (or nothing) was added to the frame.
-    auto child_added = [&](Frame& frame, std::optional<uint32_t> copied) {
-        if (frame.original && copied != frame.expected) frame.original.reset();
-        if (frame.original) frame.expected = next_sibling(InputAt{frame.original->stream, *copied});
-    };
-    std::vector<bool> rebuilt(output.end_index(), false);
-    std::vector<Frame> open;
-    for (uint32_t i = output.begin_index();;) {
-        while (!open.empty() && open.back().end == i) {
-            Frame frame = open.back();
-            open.pop_back();
-            bool unchanged = frame.original && frame.expected == next_sibling(*frame.original);
-            rebuilt[frame.output_index] = !unchanged;
-            if (!open.empty()) child_added(open.back(), unchanged ? std::optional(frame.original->index) : std::nullopt);
-        }
-        if (i >= output.end_index()) break;
-        const TokenEntry& e = entry_at(output, i);
-        if (e.kind == TokenKind::Group) {
-            std::optional<InputAt> original;
-            auto found = input_groups.find(e.span.id);
-            if (found != input_groups.end()) {
-                const TokenEntry& g = entry_at(*found->second.stream, found->second.index);
-                if (g.delimiter == e.delimiter && g.a == e.a && g.b == e.b) original = found->second;
-            }
-            open.push_back({i, i + 1 + e.extent, original, original ? original->index + 1 : 0});
-        } else if (!open.empty() && open.back().original) {
-            Frame& frame = open.back();
-            const TokenStream& in = *frame.original->stream;
-            bool copies = frame.expected < in.end_index() &&
-                          same_leaf(e, e.kind == TokenKind::Punct ? "" : text_at(output, i), entry_at(in, frame.expected),
-                                    entry_at(in, frame.expected).kind == TokenKind::Punct ? "" : text_at(in, frame.expected));
-            child_added(frame, copies ? std::optional(frame.expected) : std::nullopt);
-        }
-        ++i;
-    }
-
-    TokenStreamBuilder out;
-    std::vector<uint32_t> ends;
-    for (uint32_t i = output.begin_index();;) {
-        while (!ends.empty() && ends.back() == i) {
-            out.close_group();
-            ends.pop_back();
-        }
-        if (i >= output.end_index()) break;
-        const TokenEntry& e = entry_at(output, i);
-        if (e.kind == TokenKind::Group) {
-            if (rebuilt[i]) out.open_group(e.delimiter, e.span);
-            else out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
-            ends.push_back(i + 1 + e.extent);
-        } else {
-            out.append(TokenTree(output.buffer(), i));
-        }
-        ++i;
-    }
-    return out.finish();
-}
+// The output as the compiler's bridge hands it to rustc: the plug-in's own rule for
+// which groups keep their delimiters' spans.
+using ffi::as_the_compiler_builds;
 
 bool is_attribute_at(const std::vector<TokenTree>& trees, size_t i) {
     return i + 1 < trees.size() && trees[i].is_punct('#') && trees[i + 1].is_group(Delimiter::Bracket);
@@ -265,7 +180,7 @@ public:
                 continue;
             }
             const TokenEntry& e = t.entry();
-            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
             TokenStream contents = t.contents();
             frames.push_back({std::vector<TokenTree>(contents.begin(), contents.end())});
         }

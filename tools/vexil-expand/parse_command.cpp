@@ -90,7 +90,7 @@ bool first_difference(const TokenStream& input, const TokenStream& printed, cons
         if (same) {
             switch (x.kind) {
                 case TokenKind::Group:
-                    same = x.delimiter == y.delimiter && x.extent == y.extent && x.a == y.a && x.b == y.b;
+                    same = x.delimiter == y.delimiter && x.extent == y.extent && x.span_open == y.span_open && x.span_close == y.span_close;
                     break;
                 case TokenKind::Punct: same = x.ch == y.ch && x.spacing == y.spacing; break;
                 default: same = a.text_of(x) == b.text_of(y); break;

@@ -1,5 +1,6 @@
 //! Hand-written declarations of the engine's C ABI (engine/ffi/bridge_abi.h); keep
-//! both in step.
+//! both in step. The words used here (record, span id, original, contents, source,
+//! withheld, slot, budget) are those of the glossary at the top of that header.
 
 pub const TOKEN_GROUP: u8 = 0;
 pub const TOKEN_IDENT: u8 = 1;
@@ -20,7 +21,8 @@ pub const DELIMITER_NONE: u8 = 3;
 pub const SPACING_ALONE: u8 = 0;
 pub const SPACING_JOINT: u8 = 1;
 
-/// `Record::spacing` of an input group whose contents are withheld.
+/// `Record::spacing` of an input group whose contents are withheld; its text range holds
+/// the compiler's print of them.
 pub const GROUP_WITHHELD: u8 = 1;
 
 /// Bit of a result span id that stands for the call-site span located at the input

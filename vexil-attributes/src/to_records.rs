@@ -55,9 +55,11 @@ impl Input {
         self.check_size()
     }
 
-    /// Appends the records of the item `item`. With `withhold`,
-    /// a function body that the engine only places (see `body_can_stay`) is one group
-    /// record marked `GROUP_WITHHELD`, its contents left with the compiler.
+    /// Appends the records of the item `item`. With `withhold`, the item's last tree, when
+    /// it is a brace group (a function's body), is one group record marked
+    /// `GROUP_WITHHELD` whose text is the compiler's print of its contents, made in one
+    /// call: the contents stay with the compiler unless the engine finds from the print
+    /// that it must read them, and asks for the item whole.
     pub fn add_item(&mut self, item: TokenStream, withhold: bool) -> Result<(), String> {
         if !withhold {
             return self.add_stream(item);
@@ -73,11 +75,17 @@ impl Input {
         }
         if let Some(body) = last {
             match body {
-                TokenTree::Group(group) if self.body_can_stay(start, &group) => {
+                TokenTree::Group(group) if group.delimiter() == Delimiter::Brace && !self.heads_block(start) => {
+                    // Its offset fits: `check_size` below refuses a text too large.
+                    let printed = group.stream().to_string();
                     let head = self.records.len();
+                    let text_offset = self.text.len() as u32;
+                    self.text.push_str(&printed);
                     self.add_group(group);
                     if let Some(record) = self.records.get_mut(head) {
                         record.spacing = abi::GROUP_WITHHELD;
+                        record.text_offset = text_offset;
+                        record.text_len = printed.len() as u32;
                     }
                 }
                 other => self.add_tree(other)?,
@@ -86,38 +94,10 @@ impl Input {
         self.check_size()
     }
 
-    /// Whether the engine can do without the contents of `body`, the last tree of the
-    /// item whose other records start at `start`: it reads a body only to refuse a
-    /// `const fn`, to instrument a function strictly when the body holds `async` or
-    /// starts with an attribute (inner ones, doc comments included, stay the
-    /// function's), to route a `return` or `?` to the result events and to refuse `ret`
-    /// for a closure returned as `impl Trait`. The text is the compiler's, made in one call; a false alarm (`async` in a literal) only
-    /// costs the whole read.
-    fn body_can_stay(&self, start: usize, body: &proc_macro::Group) -> bool {
-        if body.delimiter() != Delimiter::Brace || self.heads_block(start) {
-            return false;
-        }
-        let mut at = start;
-        while at < self.records.len() {
-            let record = &self.records[at];
-            if record.kind == abi::TOKEN_IDENT && record.text_len == 5 {
-                let from = record.text_offset as usize;
-                if let Some("const") = self.text.get(from..from + 5) {
-                    return false;
-                }
-            }
-            at += 1;
-        }
-        let text = body.stream().to_string();
-        let bytes = text.as_bytes();
-        !contains_async(bytes)
-            && !starts_with_attribute(bytes)
-            && !(self.asks_for_events(start) && (may_exit_early(bytes) || bytes.contains(&b'|')))
-    }
-
     /// Whether the item whose records start at `start` is an `impl` block or a trait:
     /// its first top-level `fn`, `impl` or `trait` is not `fn`. The engine reads the
-    /// whole of a block, whose last group holds the methods.
+    /// whole of a block, whose last group holds the methods, and would ask for it again
+    /// if it were withheld: this only saves that second call.
     fn heads_block(&self, start: usize) -> bool {
         let mut at = start;
         while at < self.records.len() {
@@ -137,17 +117,6 @@ impl Input {
             at += 1;
         }
         false
-    }
-
-    /// Whether the argument records, those before `end`, name `ret` or `err`: then a
-    /// body's `return` and `?` are routed to the events, which takes the strict read.
-    fn asks_for_events(&self, end: usize) -> bool {
-        self.records.iter().take(end).any(|record| {
-            let from = record.text_offset as usize;
-            record.kind == abi::TOKEN_IDENT
-                && record.text_len == 3
-                && matches!(self.text.get(from..from + 3), Some("ret" | "err"))
-        })
     }
 
     /// Appends the records of `tree` and everything inside it.
@@ -285,49 +254,6 @@ impl Input {
     }
 }
 
-/// Whether `async` occurs anywhere in `bytes`. A byte loop: `str::contains` brings a
-/// two-way searcher, much code for every build of the crate and slow unoptimised.
-fn contains_async(bytes: &[u8]) -> bool {
-    let mut rest = bytes;
-    while let [first, tail @ ..] = rest {
-        if *first == b'a' {
-            if let [b's', b'y', b'n', b'c', ..] = tail {
-                return true;
-            }
-        }
-        rest = tail;
-    }
-    false
-}
-
-/// Whether the printed stream `bytes` may hold an early exit: a `?` or a `return`.
-fn may_exit_early(bytes: &[u8]) -> bool {
-    let mut rest = bytes;
-    while let [first, tail @ ..] = rest {
-        match *first {
-            b'?' => return true,
-            b'r' if tail.starts_with(b"eturn") => return true,
-            _ => rest = tail,
-        }
-    }
-    false
-}
-
-/// Whether the printed stream `bytes` starts with an attribute: `#`, or an inner doc
-/// comment, which the compiler prints as the comment (`//!`, `/*!`) and which
-/// documents the function. The printed stream has only ASCII whitespace outside its
-/// literals and comments.
-fn starts_with_attribute(bytes: &[u8]) -> bool {
-    let mut rest = bytes;
-    while let [first, tail @ ..] = rest {
-        match *first {
-            b' ' | b'\t' | b'\n' | b'\r' | 0x0b | 0x0c => rest = tail,
-            _ => break,
-        }
-    }
-    matches!(rest, [b'#', ..] | [b'/', b'/' | b'*', b'!', ..])
-}
-
 /// Records by their texts: a sorted vector searched by halves, which an unoptimised
 /// build compiles and runs far cheaper than a hash map, and stays fast on large items.
 pub struct IdentsByText<'a> {
@@ -404,33 +330,6 @@ fn to_u32(n: usize) -> Result<u32, String> {
 #[cfg(test)]
 mod tests {
     use super::*;
-
-    #[test]
-    fn finds_async_and_leading_attributes() {
-        let cases = [
-            ("", false, false),
-            ("async", true, false),
-            ("x.asyn", false, false),
-            ("aasync", true, false),
-            ("asyn c async", true, false),
-            ("let f = async move {}", true, false),
-            ("\"asyncs\"", true, false),
-            ("#![allow(x)] x", false, true),
-            (" \n\t\r\x0b\x0c# x", false, true),
-            ("//! Adds one.\nx", false, true),
-            ("  /*! Adds one. */ x", false, true),
-            ("/// On the statement.\nx", false, false),
-            ("/** On the statement. */ x", false, false),
-            ("x / y", false, false),
-            ("/", false, false),
-            ("x # y", false, false),
-            ("   ", false, false),
-        ];
-        for (text, has_async, attribute_first) in cases {
-            assert_eq!(contains_async(text.as_bytes()), has_async, "{text:?}");
-            assert_eq!(starts_with_attribute(text.as_bytes()), attribute_first, "{text:?}");
-        }
-    }
 
     #[test]
     fn finds_records_by_text() {

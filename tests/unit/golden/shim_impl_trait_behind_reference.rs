@@ -23,6 +23,7 @@ fn f() -> &'a impl Trait {
     }
 }
 // generated tokens at the user's spans:
-// 1:12 `'a`: 'a 'a
+// 1:12 `'a`: ''
+// 1:12 `'a`: a a
 // 1:11 `&'a impl Trait`: #[allow(unknown_lints, unreachable_code, clippy::diverging_sub_expression, clippy::empty_loop, clippy::let_unit_value, clippy::let_with_type_underscore, clippy::needless_return, clippy::unreachable)] if false { let __vexil_attr_fake_return: = loop { }; return __vexil_attr_fake_return; }
 // 1:15 `impl Trait`: _

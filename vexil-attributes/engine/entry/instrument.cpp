@@ -6,6 +6,8 @@
 // comes out as tokens that raise a compile error; the expansion itself never fails.
 #include "entry/instrument.h"
 
+#include "entry/instrument_internal.h"
+
 #include <utility>
 
 #include "entry/instrument_block.h"
@@ -18,6 +20,8 @@
 #include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
+#include "tokens/edition.h"
+#include "tokens/lexer.h"
 #include "tokens/pod_vector.h"
 #include "tokens/span.h"
 #include "tokens/text.h"
@@ -73,16 +77,72 @@ ObjectOptional<SyntaxError> unrecordable_return(ast::Fn fn, const attr::Instrume
                                : "the return value cannot be recorded: a closure does not implement `Debug`");
 }
 
-// Whether `unrecordable_return` may refuse the function: it returns an `impl Trait`
-// and its body has a `|`.
-bool may_return_closure(ast::Signature signature, const TokenStream& body) noexcept {
-    return returns_impl_trait(signature) &&
-           any_token(body, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
-}
+// A function body as the decision whether the strict read matters reads it: its
+// tokens, or the compiler's print of them, of which each question is asked as of a
+// text. A print holds the text of every token, so that it answers yes wherever the
+// tokens do (and sometimes where they do not: a word inside a literal).
+class BodyView {
+public:
+    explicit BodyView(const TokenStream& tokens) : tokens_(&tokens) {}
+    explicit BodyView(StringView printed) : printed_(printed) {}
 
-// The strict path on a parsed item. Takes `args` only when it succeeds, so that a
-// failure leaves them to the lenient path.
-Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& args) {
+    bool empty() const noexcept {
+        if (tokens_) return tokens_->empty();
+        return first_printed() == StringView::npos;
+    }
+    // A `?` or a `return`.
+    bool may_exit_early() const noexcept {
+        if (tokens_) return vexil::may_exit_early(*tokens_);
+        return printed_.contains('?') || printed_.contains("return");
+    }
+    // A `|`, as a closure starts with.
+    bool has_bar() const noexcept {
+        if (tokens_)
+            return any_token(*tokens_, [](const TokenBuffer&, const TokenEntry& e) { return e.kind == TokenKind::Punct && e.ch == '|'; });
+        return printed_.contains('|');
+    }
+    bool has_async() const noexcept {
+        if (tokens_)
+            return any_token(*tokens_, [](const TokenBuffer& buffer, const TokenEntry& e) {
+                return e.kind == TokenKind::Ident && buffer.text_of(e) == "async";
+            });
+        return printed_.contains("async");
+    }
+    // `#!` first; in a print also an inner doc comment (`//!`, `/*!`), which the compiler
+    // prints as written.
+    bool starts_with_inner_attribute() const noexcept {
+        if (tokens_) {
+            TokenStream::iterator first = tokens_->begin();
+            if (first == tokens_->end() || !(*first).is_punct('#')) return false;
+            ++first;
+            return first != tokens_->end() && (*first).is_punct('!');
+        }
+        size_t at = first_printed();
+        if (at == StringView::npos) return false;
+        StringView rest = printed_.substr(at);
+        return rest.starts_with("#") || rest.starts_with("//!") || rest.starts_with("/*!");
+    }
+
+private:
+    // Where the print's first token starts: it has only ASCII whitespace outside its
+    // literals and comments.
+    size_t first_printed() const noexcept {
+        for (size_t i = 0; i < printed_.size(); ++i) {
+            char c = printed_[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return i;
+        }
+        return StringView::npos;
+    }
+
+    const TokenStream* tokens_ = nullptr;
+    StringView printed_;
+};
+
+}  // namespace
+
+namespace entry_detail {
+
+Result<TokenStream> expand_strict(NodeBox&& fn_item, attr::InstrumentArgs& args) {
     ast::Fn fn_view = ast::Fn::cast(fn_item.get());
     ast::Signature signature = fn_view.signature();
     if (!signature) return SyntaxError(Span::call_site(), "expected `fn`");
@@ -102,16 +162,33 @@ Result<TokenStream> instrument_parsed(NodeBox&& fn_item, attr::InstrumentArgs& a
     return with_refusal.finish();
 }
 
-// The lenient path on a read head: the body stays as raw tokens.
-TokenStream instrument_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
+TokenStream expand_lenient(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
     StringView function_name = name_of(ast::Signature::cast(fn.signature.get()));
     return gen_function(fn.as_ref(), std::move(args), function_name, ast::PathType());
 }
 
+// A head nested too deeply is no reason to lose the function (and have every use of
+// it fail too): it stays as written, with the error at the deep token.
+TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
+    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
+    TokenStreamBuilder out;
+    out.append(item);
+    append_compile_error(out, error);
+    return out.finish();
+}
+
+}  // namespace entry_detail
+
+namespace {
+
+using entry_detail::expand_lenient;
+using entry_detail::expand_strict;
+using entry_detail::unreadable;
+
 // The lenient path with a body slot in place of the body's tokens: the generator
 // only ever places them.
 SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::InstrumentArgs&& args) {
-    if (!fn.body_group.valid()) return {instrument_lenient(fn, std::move(args)), {}};
+    if (!fn.body_group.valid()) return {expand_lenient(fn, std::move(args)), {}};
     TokenStreamBuilder slot;
     slot.open_group(Delimiter::None, Span{kBodySlotSpan});
     slot.close_group();
@@ -128,71 +205,75 @@ SlottedExpansion instrument_lenient_slotted(const MaybeItemFn& fn, attr::Instrum
 // instruments an asynchronous-trait desugaring through its future, an `async` block,
 // routes a `return` or `?` to the result events, and refuses `ret` for a closure
 // returned as `impl Trait`. Without any of those both read the same head and body.
-bool strict_read_matters(const MaybeItemFn& fn, const attr::InstrumentArgs& args) noexcept {
-    ast::Signature signature = ast::Signature::cast(fn.signature.get());
+bool strict_read_matters(ast::Signature signature, const BodyView& body, const attr::InstrumentArgs& args) noexcept {
     if (signature.const_token()) return true;
-    const TokenStream& body = fn.body_tokens;
     if (body.empty()) return false;
-    if (runs_in_labelled_block(signature, args) && may_exit_early(body)) return true;
-    if (args.ret_args && may_return_closure(signature, body)) return true;
-    auto is_async = [](const TokenBuffer& buffer, const TokenEntry& e) {
-        return e.kind == TokenKind::Ident && buffer.text_of(e) == "async";
-    };
-    if (any_token(body, is_async)) return true;
-    TokenStream::iterator first = body.begin();
-    if (!(*first).is_punct('#')) return false;
-    ++first;
-    return first != body.end() && (*first).is_punct('!');
+    if (runs_in_labelled_block(signature, args) && body.may_exit_early()) return true;
+    if (args.ret_args && returns_impl_trait(signature) && body.has_bar()) return true;
+    return body.has_async() || body.starts_with_inner_attribute();
 }
 
-// What an item that cannot be read at all becomes. A head nested too deeply is no
-// reason to lose the function (and have every use of it fail too): it stays as
-// written, with the error at the deep token.
-TokenStream unreadable(const SyntaxError& error, const TokenStream& item) {
-    if (error.first_text() != ParseStream::nesting_message) return to_compile_error(error);
-    TokenStreamBuilder out;
-    out.append(item);
-    append_compile_error(out, error);
-    return out.finish();
+// The same for a withheld body, known by its print: asked of the print first, which is
+// cheap and never says no where the tokens would say yes, then of the tokens lexed
+// from it (in the edition that reserves the fewest prefixes, so that any print of
+// valid tokens lexes). A print that does not lex asks for the body whole.
+bool strict_read_matters(ast::Signature signature, StringView printed, const attr::InstrumentArgs& args) {
+    if (!strict_read_matters(signature, BodyView(printed), args)) return false;
+    Result<TokenStream> tokens = lex_at_call_site(printed, Edition::E2015);
+    return !tokens.ok() || strict_read_matters(signature, BodyView(tokens.value()), args);
 }
 
-SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item) {
-    if (is_impl_or_trait(item)) return {instrument_block(args, item), {}};
-    Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
-    if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
-    return instrument_item_fn(std::move(parsed.value()), item);
-}
-
-}  // namespace
-
-SlottedExpansion instrument_item_fn(attr::InstrumentArgs arguments, const TokenStream& item) {
+// The function path under arguments already parsed; `needs_contents` as
+// BudgetedExpansion says.
+SlottedExpansion expand_fn(attr::InstrumentArgs arguments, const TokenStream& item, ItemBody body,
+                           bool& needs_contents) {
     Result<MaybeItemFn> lenient = MaybeItemFn::parse(item);
-    if (lenient.ok() && !strict_read_matters(*lenient, arguments))
-        return instrument_lenient_slotted(*lenient, std::move(arguments));
+    if (lenient.ok()) {
+        ast::Signature signature = ast::Signature::cast(lenient->signature.get());
+        bool matters = body.withheld ? strict_read_matters(signature, body.printed, arguments)
+                                     : strict_read_matters(signature, BodyView(lenient->body_tokens), arguments);
+        if (!matters) return instrument_lenient_slotted(*lenient, std::move(arguments));
+    }
+    if (body.withheld) {
+        needs_contents = true;
+        return {};
+    }
     // A failed strict attempt's error is dropped unread.
     Result<NodeBox> fn_item = parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item);
     if (fn_item.ok()) {
-        Result<TokenStream> precise = instrument_parsed(std::move(fn_item).value(), arguments);
-        if (precise.ok()) return {std::move(precise).value(), {}};
+        Result<TokenStream> strict = expand_strict(std::move(fn_item).value(), arguments);
+        if (strict.ok()) return {std::move(strict).value(), {}};
     }
     if (!lenient.ok()) return {unreadable(lenient.error(), item), {}};
     return instrument_lenient_slotted(*lenient, std::move(arguments));
 }
 
-Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item) {
-    VX_TRY(NodeBox fn_item, parse_whole<NodeBox>(item, Span::call_site(), parse_fn_item));
-    return instrument_parsed(std::move(fn_item), args);
+// A block's methods are read whole, so a withheld block body is asked for first.
+SlottedExpansion expand_slotted(const TokenStream& args, const TokenStream& item, ItemBody body, bool& needs_contents) {
+    if (is_impl_or_trait(item)) {
+        if (body.withheld) {
+            needs_contents = true;
+            return {};
+        }
+        return {instrument_block(args, item), {}};
+    }
+    Result<attr::InstrumentArgs> parsed = attr::parse_instrument_args(args);
+    if (!parsed.ok()) return {to_compile_error(parsed.error()), {}};
+    return expand_fn(std::move(parsed.value()), item, body, needs_contents);
 }
 
-TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item) {
-    Result<MaybeItemFn> fn = MaybeItemFn::parse(item);
-    if (!fn.ok()) return unreadable(fn.error(), item);
-    return instrument_lenient(*fn, std::move(args));
+}  // namespace
+
+SlottedExpansion entry_detail::instrument_item_fn(attr::InstrumentArgs args, const TokenStream& item) {
+    bool needs_contents = false;
+    return expand_fn(std::move(args), item, ItemBody{}, needs_contents);
 }
 
-BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget) {
+BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget,
+                                    ItemBody body) {
     StackBudget budget(stack_budget);
-    BudgetedExpansion out{expand_slotted(args, item), false};
+    BudgetedExpansion out;
+    out.expansion = expand_slotted(args, item, body, out.needs_contents);
     out.out_of_stack = budget.exhausted();
     return out;
 }
@@ -209,7 +290,7 @@ TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& content
         if (is_body_slot(e)) {
             out.append(contents);
         } else if (e.kind == TokenKind::Group) {
-            out.open_group(e.delimiter, e.span, Span{e.a}, Span{e.b});
+            out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
             group_ends.push_back(i + 1 + e.extent);
         } else {
             out.append(TokenTree(stream.buffer(), i));

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "attr/instrument_args.h"
 #include "tokens/error.h"
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace vexil {
@@ -36,15 +36,25 @@ inline constexpr size_t caller_stack_budget = 256 * 1024;
 inline constexpr size_t deep_stack_size = 64 * 1024 * 1024;
 inline constexpr size_t deep_stack_budget = deep_stack_size - 1024 * 1024;
 
+// How the item's body came: whole, or (under the plug-in) withheld, its contents left
+// with the compiler, with the compiler's print of them to decide from (bridge_abi.h).
+struct ItemBody {
+    bool withheld = false;
+    StringView printed;
+};
+
 // The expansion, reading with at most `stack_budget` bytes of this thread's stack
 // below the call. `out_of_stack` says that some read stopped at the budget's end and
 // failed as input nested too deeply does: the same input may expand otherwise with
-// more stack.
+// more stack. `needs_contents`: the body is withheld and the expansion would read it
+// (the strict read, or an item that is no function); nothing else is set then.
 struct BudgetedExpansion {
     SlottedExpansion expansion;
     bool out_of_stack = false;
+    bool needs_contents = false;
 };
-BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget);
+BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& item, size_t stack_budget,
+                                    ItemBody body = {});
 
 // For the tool and the tests (tool_sources.txt): the expansion under the caller's
 // budget and, when that runs out, again on a thread of its own with the deep stack.
@@ -58,15 +68,5 @@ inline bool is_body_slot(const TokenEntry& e) {
 }
 // `stream` with `contents` in place of its body slots.
 TokenStream fill_body_slot(const TokenStream& stream, const TokenStream& contents);
-
-// The function path under arguments already parsed: what the attribute on `item`
-// gives once its arguments have parsed. A block's methods each go through it.
-SlottedExpansion instrument_item_fn(attr::InstrumentArgs args, const TokenStream& item);
-
-// The strict path: the item must parse as a whole function item. Refuses `const fn`
-// and instruments a desugared async method through its future.
-Result<TokenStream> instrument_precise(attr::InstrumentArgs args, const TokenStream& item);
-// The lenient path: only the function's head is parsed.
-TokenStream instrument_speculative(attr::InstrumentArgs args, const TokenStream& item);
 
 }  // namespace vexil

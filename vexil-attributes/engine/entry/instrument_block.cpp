@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "attr/instrument_args.h"
-#include "entry/instrument.h"
+#include "entry/instrument_internal.h"
 #include "expand/params.h"
 #include "quote/compile_error.h"
 #include "syntax/ast.h"
@@ -284,7 +284,7 @@ TokenStream instrument_block(const TokenStream& args, const TokenStream& item) {
             // The warnings of unrecognised arguments are the block's: given once.
             if (warned) method_args.parse_warnings.clear();
             warned = true;
-            append_expansion(out, instrument_item_fn(std::move(method_args), tokens));
+            append_expansion(out, entry_detail::instrument_item_fn(std::move(method_args), tokens));
         }
     }
     out.close_group();

@@ -45,7 +45,7 @@ bool mentions_impl(const TokenStream& tokens) noexcept {
     const TokenBuffer& buffer = *tokens.buffer().get();
     for (uint32_t i = tokens.begin_index(); i < tokens.end_index(); ++i) {
         const TokenEntry& e = buffer.entries[i];
-        if (e.kind == TokenKind::Ident && e.b == 4 && buffer.text_of(e) == "impl") return true;
+        if (e.kind == TokenKind::Ident && e.text_len == 4 && buffer.text_of(e) == "impl") return true;
     }
     return false;
 }

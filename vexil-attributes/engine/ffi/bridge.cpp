@@ -34,6 +34,14 @@ bool fail(String& error, String message) {
     return false;
 }
 
+bool check_text_range(const VexilTokenRecord& r, StringView text, String& error) {
+    uint64_t end = uint64_t(r.text_offset) + r.text_len;
+    if (end > text.size()) return fail(error, "text range out of bounds");
+    if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
+        return fail(error, "text range splits a character");
+    return true;
+}
+
 // Checks the fields of one record that do not depend on its neighbours. Returns false
 // and says why in `error`; a sound record (nearly all) builds no string.
 bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_count, String& error) {
@@ -44,20 +52,16 @@ bool check_record(const VexilTokenRecord& r, StringView text, uint32_t span_coun
             if (r.span_open >= span_count || r.span_close >= span_count) return fail(error, "delimiter span id out of range");
             if (r.spacing > VEXIL_GROUP_WITHHELD) return fail(error, "unknown group flag " + decimal(r.spacing));
             if (r.spacing == VEXIL_GROUP_WITHHELD && r.count != 0) return fail(error, "withheld group with contents");
-            return true;
+            if (r.spacing != VEXIL_GROUP_WITHHELD && r.text_len != 0) return fail(error, "text on a group");
+            return r.text_len == 0 || check_text_range(r, text, error);
         case VEXIL_TOKEN_PUNCT:
             if (r.spacing > VEXIL_SPACING_JOINT) return fail(error, "unknown spacing " + decimal(r.spacing));
             if (!is_punct_char(static_cast<char>(r.ch))) return fail(error, "character " + decimal(r.ch) + " is not punctuation");
             return true;
         case VEXIL_TOKEN_IDENT:
-        case VEXIL_TOKEN_LITERAL: {
-            uint64_t end = uint64_t(r.text_offset) + r.text_len;
+        case VEXIL_TOKEN_LITERAL:
             if (r.text_len == 0) return fail(error, "empty token text");
-            if (end > text.size()) return fail(error, "text range out of bounds");
-            if (!is_char_boundary(text, r.text_offset) || !is_char_boundary(text, size_t(end)))
-                return fail(error, "text range splits a character");
-            return true;
-        }
+            return check_text_range(r, text, error);
         default:
             return fail(error, "unknown token kind " + decimal(r.kind));
     }
@@ -89,6 +93,17 @@ int32_t publish(const CompactOutput& out, VexilExpandOutput* output) noexcept {
     std::memcpy(text, out.text.data(), out.text.size());
     *output = VexilExpandOutput{records, out.records.size(), text, out.text.size(), nullptr, 0};
     return VEXIL_STATUS_OK;
+}
+
+// The withheld group of `tokens`, with the print of its contents, if there is one (the
+// plug-in withholds one group at most, the body; the expansion checks that).
+ItemBody withheld_body(const VexilTokens& tokens, StringView text) {
+    for (size_t i = 0; i < tokens.record_count; ++i) {
+        const VexilTokenRecord& r = tokens.records[i];
+        if (r.kind == VEXIL_TOKEN_GROUP && r.spacing == VEXIL_GROUP_WITHHELD)
+            return ItemBody{true, text.substr(r.text_offset, r.text_len)};
+    }
+    return ItemBody{};
 }
 
 Result<TokenStream> read_input(const VexilTokens& tokens, StringView text, uint32_t span_count,
@@ -212,7 +227,9 @@ extern "C" int32_t vexil_expand(const VexilExpandInput* input, VexilExpandOutput
         auto item = ffi::read_input(input->item, text, input->span_count, "item");
         if (!item.ok()) return ffi::fail_output(output, VEXIL_STATUS_MALFORMED_INPUT, item.error().first_text());
         size_t budget = input->stack_budget != 0 ? input->stack_budget : caller_stack_budget;
-        BudgetedExpansion expansion = instrument_within(args.value(), item.value(), budget);
+        BudgetedExpansion expansion =
+            instrument_within(args.value(), item.value(), budget, ffi::withheld_body(input->item, text));
+        if (expansion.needs_contents) return VEXIL_STATUS_NEEDS_CONTENTS;
         if (expansion.out_of_stack && input->stack_budget == 0) return VEXIL_STATUS_NEEDS_DEEP_STACK;
         SlottedExpansion& result = expansion.expansion;
         ffi::InputIndex index;

@@ -1,9 +1,32 @@
-/* The C ABI between the rustc plug-in (the Rust crate in bridge/) and the engine.
+/* The C ABI between the rustc plug-in (the Rust crate in src/) and the engine.
  *
- * A token stream crosses as a flat array of records in depth-first order: a group's
- * record is followed by the records of its contents, and `count` says how many there
- * are (nested ones included), so neither side needs recursion. Identifier and literal
- * texts are byte ranges of one UTF-8 text buffer.
+ * Words, as this file and the Rust side (src/abi.rs) use them:
+ *   plug-in    the Rust crate that rustc loads; it converts the compiler's token
+ *              streams to records, calls vexil_expand, and converts the result back.
+ *   engine     the C++ behind vexil_expand, which never sees a compiler type.
+ *   record     one VexilTokenRecord: a token, or the head of a group followed by the
+ *              records of its contents (`count` of them, nested ones included).
+ *   span id    an index into the span table that only the plug-in holds; 0 is the
+ *              call site. Each input token and each group's whole, opening and
+ *              closing span has an id of its own.
+ *   original   the compiler's own tree behind an input span id, which the plug-in
+ *              kept: a result record of kind ORIGINAL stands for it unchanged, with
+ *              the spans the compiler gave it (delimiter spans included).
+ *   contents   the trees inside a group, without its delimiters: a result record of
+ *              kind CONTENTS stands for the contents of the compiler's own group.
+ *   source     Rust source text in the result (kind SOURCE) for a run of generated
+ *              trees at the call site, which the compiler lexes back in one call.
+ *   withheld   an input group sent without its contents records (a function's body):
+ *              its text range holds the compiler's print of the contents instead,
+ *              from which the engine decides whether it needs them.
+ *   slot       the engine's placeholder, in its result stream, for the contents of
+ *              the withheld body; it goes out as one CONTENTS record, so that the
+ *              body's tokens never cross the ABI.
+ *   budget     the bytes of the calling thread's stack the engine may use.
+ *
+ * A token stream crosses as a flat array of records in depth-first order, so
+ * neither side needs recursion. Identifier and literal texts are byte ranges of one
+ * UTF-8 text buffer.
  *
  * Spans are ids into a table that only the Rust side holds: id 0 is the call site,
  * and every token, and every group's whole, opening and closing span, has an id of
@@ -62,10 +85,13 @@ enum {
 };
 
 /* VexilTokenRecord.spacing of an input group: WITHHELD marks a function body whose
- * contents stay with the plug-in (`count` is 0). The plug-in withholds only the body
- * that ends an item without `const`, when the body holds no `async` and starts with
- * no `#`: what the engine reads a body for. An engine that needs the contents anyway
- * returns VEXIL_STATUS_NEEDS_CONTENTS, and the plug-in sends the item whole. */
+ * contents stay with the plug-in (`count` is 0); its `text_offset`/`text_len` hold
+ * the compiler's print of the contents (the text of any other group is empty). The
+ * plug-in withholds the brace group that ends the item. The engine decides from the
+ * print (and the tokens it lexes from it, where the print alone cannot tell): when the
+ * expansion must read the contents (the strict read of the body, or an item that is
+ * no function) it returns VEXIL_STATUS_NEEDS_CONTENTS, and the plug-in sends the item
+ * whole; otherwise the body goes back through its slot. */
 enum {
     VEXIL_GROUP_WHOLE = 0,
     VEXIL_GROUP_WITHHELD = 1
@@ -97,7 +123,7 @@ typedef struct VexilTokenRecord {
     uint32_t span;        /* the token, or the whole group */
     uint32_t span_open;   /* groups: the opening delimiter */
     uint32_t span_close;  /* groups: the closing delimiter */
-    uint32_t text_offset; /* identifiers and literals: bytes into the text buffer */
+    uint32_t text_offset; /* identifiers, literals, withheld groups: bytes into the text buffer */
     uint32_t text_len;
     uint32_t count;       /* groups: records of the contents, nested ones included */
     uint8_t kind;

@@ -55,21 +55,17 @@ void InputIndex::add(const TokenStream& stream) {
 
 namespace {
 
-// Per output entry: the tree equals the input tree whose span it carries, and the
-// tree can be written as source text (call-site spans, and text that lexes back
-// to exactly these tokens).
-enum Flag : uint8_t { kOriginal = 1, kSource = 2 };
 constexpr size_t kMaxSourceDepth = 64;
 
 bool same_leaf(const TokenEntry& e, const TokenBuffer& eb, const TokenEntry& f, const TokenBuffer& fb) {
     if (e.kind != f.kind) return false;
     if (e.kind == TokenKind::Punct) return e.ch == f.ch && e.spacing == f.spacing;
     // Lengths first: most leaves compared are generated tokens that only share a span.
-    return e.b == f.b && std::memcmp(eb.text.data() + e.a, fb.text.data() + f.a, e.b) == 0;
+    return e.text_len == f.text_len && std::memcmp(eb.text.data() + e.text_offset, fb.text.data() + f.text_offset, e.text_len) == 0;
 }
 
 bool same_group_head(const TokenEntry& e, const TokenEntry& f) {
-    return f.kind == TokenKind::Group && e.delimiter == f.delimiter && e.a == f.a && e.b == f.b && e.extent == f.extent;
+    return f.kind == TokenKind::Group && e.delimiter == f.delimiter && e.span_open == f.span_open && e.span_close == f.span_close && e.extent == f.extent;
 }
 
 // Per byte: 1 may start an ASCII identifier, 2 may only continue one, 0 neither. A
@@ -121,8 +117,8 @@ bool lexes_as_literal(StringView text) {
 bool leaf_lexes_back(const TokenEntry& e, const TokenBuffer& buffer, const TokenEntry* next) {
     switch (e.kind) {
         // Texts as plain views: `text_of` checks its range, a call per token at -Og.
-        case TokenKind::Ident: return lexes_as_ident(StringView(buffer.text.data() + e.a, e.b));
-        case TokenKind::Literal: return lexes_as_literal(StringView(buffer.text.data() + e.a, e.b));
+        case TokenKind::Ident: return lexes_as_ident(StringView(buffer.text.data() + e.text_offset, e.text_len));
+        case TokenKind::Literal: return lexes_as_literal(StringView(buffer.text.data() + e.text_offset, e.text_len));
         case TokenKind::Punct:
             if (e.ch == '\'')  // not before a raw identifier: `'r#a` is a raw lifetime in newer editions
                 return e.spacing == Spacing::Joint && next && next->kind == TokenKind::Ident && next->span.id == 0 &&
@@ -150,7 +146,7 @@ struct Frame {
 // Computes the flags of every entry in one pass, innermost groups first.
 // Plain pointers and no helper calls in the loop: this runs per output entry, also in
 // builds that inline little (each `operator[]`, `back()` or lambda a call).
-PodVector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
+PodVector<uint8_t> flag_buffer_entries(const TokenBuffer& buffer, uint32_t begin, uint32_t end, const InputIndex& input) {
     PodVector<uint8_t> flag_storage;
     flag_storage.resize(end - begin, 0);
     uint8_t* flags = flag_storage.data();  // entry i at flags[i - begin]
@@ -179,7 +175,7 @@ PodVector<uint8_t> flag_entries(const TokenBuffer& buffer, uint32_t begin, uint3
         if (e.kind == TokenKind::Group) {
             bool copies = owner.buffer && same_group_head(e, owner.buffer->entries[owner.index]);
             // Deep nesting stays out of text: the compiler's lexer recurses on groups.
-            bool source = e.span.id == 0 && e.a == 0 && e.b == 0 && e.delimiter != Delimiter::None &&
+            bool source = e.span.id == 0 && e.span_open == 0 && e.span_close == 0 && e.delimiter != Delimiter::None &&
                           stack.size() <= kMaxSourceDepth;
             stack.push_back(Frame{i, i + 1 + e.extent, copies ? owner : InputIndex::Owner{}, owner.index + 1, true, source});
             top = stack.data() + stack.size() - 1;
@@ -282,7 +278,7 @@ private:
         size_t bound = 0;  // a leaf's text and a space; a group's delimiters and a space
         for (uint32_t i = from; i < to; ++i) {
             const TokenEntry& e = entries_[i];
-            bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.b : 0);
+            bound += 3 + (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal ? e.text_len : 0);
         }
         out_.text.resize(start + bound);
         char* p = out_.text.data() + start;
@@ -304,8 +300,8 @@ private:
                     if (e.spacing == Spacing::Joint) continue;
                     break;
                 default:
-                    std::memcpy(p, buffer_.text.data() + e.a, e.b);
-                    p += e.b;
+                    std::memcpy(p, buffer_.text.data() + e.text_offset, e.text_len);
+                    p += e.text_len;
                     break;
             }
             *p++ = ' ';
@@ -329,8 +325,8 @@ private:
             case TokenKind::Group:
                 r.kind = VEXIL_TOKEN_GROUP;
                 r.delimiter = delimiter_code(e.delimiter);
-                r.span_open = e.a;
-                r.span_close = e.b;
+                r.span_open = e.span_open;
+                r.span_close = e.span_close;
                 break;
             case TokenKind::Punct:
                 r.kind = VEXIL_TOKEN_PUNCT;
@@ -340,7 +336,7 @@ private:
             default:
                 r.kind = e.kind == TokenKind::Ident ? VEXIL_TOKEN_IDENT : VEXIL_TOKEN_LITERAL;
                 r.text_offset = uint32_t(out_.text.size());
-                r.text_len = e.b;
+                r.text_len = e.text_len;
                 out_.text += buffer_.text_of(e);
                 break;
         }
@@ -381,9 +377,14 @@ CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, 
     // reserved once, without a pass that adds up the texts.
     out.records.reserve(end - begin);
     out.text.reserve(buffer.text.size() + 3 * size_t(end - begin));
-    Writer writer(buffer, begin, flag_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
+    Writer writer(buffer, begin, flag_buffer_entries(buffer, begin, end, input), body.valid() ? body.span().id : 0, out);
     writer.write(begin, end);
     return out;
+}
+
+PodVector<uint8_t> flag_entries(const TokenStream& stream, const InputIndex& input) {
+    if (stream.empty()) return {};
+    return flag_buffer_entries(*stream.buffer().get(), stream.begin_index(), stream.end_index(), input);
 }
 
 }  // namespace vexil::ffi

@@ -67,4 +67,21 @@ struct CompactOutput {
 };
 CompactOutput write_compact(const TokenStream& stream, const InputIndex& input, const TokenTree& body = {});
 
+// What write_compact makes of each entry of `stream`, one flag byte per entry from the
+// stream's first. kOriginal: the tree is the compiler's own, passed through unchanged
+// (same spans and tokens all the way down), and goes back as a reference to it. This
+// is the one rule for the delimiter spans of output groups: only such a group keeps
+// the compiler's spans for its delimiters, since stable rustc cannot give a group the
+// plug-in builds separate ones, so that any other group has its whole span on both.
+// kSource: the tree can be written as source text (call-site spans, and text that
+// lexes back to exactly these tokens).
+enum EntryFlag : uint8_t { kOriginal = 1, kSource = 2 };
+PodVector<uint8_t> flag_entries(const TokenStream& stream, const InputIndex& input);
+
+// `output`, an expansion of `args` and `item` with its body slots filled, as the
+// compiler holds it once the plug-in has handed it back: groups that are not
+// kOriginal get their whole span on both delimiters. For the tool
+// (tool_sources.txt), which shows the spans the compiler sees.
+TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream& args, const TokenStream& item);
+
 }  // namespace vexil::ffi

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ffi/bridge.h"
+#include "ffi/compact_output.h"
 
 namespace vexil::ffi {
 
@@ -34,9 +35,9 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
         const TokenEntry& e = buffer.entries[i];
         if (e.kind == TokenKind::Group && e.extent > end - i - 1)
             return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output group extends past its stream");
-        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.a) + e.b > buffer.text.size())
+        if ((e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) && uint64_t(e.text_offset) + e.text_len > buffer.text.size())
             return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output token text out of its buffer");
-        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.b;
+        if (e.kind == TokenKind::Ident || e.kind == TokenKind::Literal) text_len += e.text_len;
     }
     if (text_len >= UINT32_MAX)
         return fail_output(output, VEXIL_STATUS_INTERNAL_ERROR, "output stream too large");
@@ -64,22 +65,47 @@ int32_t write_records(const TokenStream& stream, VexilExpandOutput* output) noex
             case TokenKind::Group:
                 r.delimiter = delimiter_code(e.delimiter);
                 r.count = e.extent;
-                r.span_open = e.a;
-                r.span_close = e.b;
+                r.span_open = e.span_open;
+                r.span_close = e.span_close;
                 break;
             case TokenKind::Punct:
                 r.ch = static_cast<uint8_t>(e.ch);
                 r.spacing = e.spacing == Spacing::Joint ? VEXIL_SPACING_JOINT : VEXIL_SPACING_ALONE;
                 break;
             default:
-                std::memcpy(text + offset, buffer.text.data() + e.a, e.b);
+                std::memcpy(text + offset, buffer.text.data() + e.text_offset, e.text_len);
                 r.text_offset = uint32_t(offset);
-                r.text_len = e.b;
-                offset += e.b;
+                r.text_len = e.text_len;
+                offset += e.text_len;
                 break;
         }
     }
     return VEXIL_STATUS_OK;
+}
+
+TokenStream as_the_compiler_builds(const TokenStream& output, const TokenStream& args, const TokenStream& item) {
+    if (output.empty()) return output;
+    InputIndex input;
+    input.add(args);
+    input.add(item);
+    PodVector<uint8_t> flags = flag_entries(output, input);
+    const TokenBuffer& buffer = *output.buffer().get();
+    uint32_t begin = output.begin_index();
+    TokenStreamBuilder out;
+    PodVector<uint32_t> ends;
+    for (uint32_t i = begin; i < output.end_index(); ++i) {
+        for (; !ends.empty() && ends.back() == i; ends.pop_back()) out.close_group();
+        const TokenEntry& e = buffer.entries[i];
+        if (e.kind != TokenKind::Group) {
+            out.append(TokenTree(output.buffer(), i));
+            continue;
+        }
+        if (flags[i - begin] & kOriginal) out.open_group(e.delimiter, e.span, Span{e.span_open}, Span{e.span_close});
+        else out.open_group(e.delimiter, e.span);
+        ends.push_back(i + 1 + e.extent);
+    }
+    for (; !ends.empty(); ends.pop_back()) out.close_group();
+    return out.finish();
 }
 
 }  // namespace vexil::ffi

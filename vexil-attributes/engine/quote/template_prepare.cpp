@@ -83,8 +83,8 @@ private:
         for (uint32_t i = begin_; i < end_; ++i) {
             const TokenEntry& e = entry(i);
             if (e.kind == TokenKind::Group) {
-                add(Span{e.a});
-                add(Span{e.b});
+                add(Span{e.span_open});
+                add(Span{e.span_close});
             } else {
                 add(e.span);
             }

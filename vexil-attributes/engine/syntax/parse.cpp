@@ -399,7 +399,7 @@ ParseStream ParseStream::nested(const TokenTree& group) const {
 Span ParseStream::current_span() const {
     if (pos_ >= end_) return scope_;
     const TokenEntry& e = buffer_->entries[pos_];
-    return e.kind == TokenKind::Group ? Span{e.a} : e.span;
+    return e.kind == TokenKind::Group ? Span{e.span_open} : e.span;
 }
 
 SyntaxError ParseStream::error(StringView message) const {

@@ -72,7 +72,8 @@ private:
 
 class Lexer {
 public:
-    Lexer(StringView source, uint32_t file, SpanTable& spans, Edition edition)
+    // Without a table (`spans` null) every token is at the call site.
+    Lexer(StringView source, uint32_t file, SpanTable* spans, Edition edition)
         : source_(source), file_(file), spans_(spans), edition_(edition), where_(source, start_offset(source)), buffer_(new TokenBuffer),
           hold_(buffer_) {
         // Typical Rust has a token per five or six bytes, most of its text in them.
@@ -132,7 +133,7 @@ private:
 
     StringView source_;
     uint32_t file_;
-    SpanTable& spans_;
+    SpanTable* spans_;
     Edition edition_;
     PositionTracker where_;
     size_t i_ = 0;
@@ -144,13 +145,14 @@ private:
 };
 
 Span Lexer::add_span(size_t lo, size_t hi) {
+    if (!spans_) return Span::call_site();
     SourceLocation location;
     location.file = file_;
     location.lo = uint32_t(lo);
     location.hi = uint32_t(hi);
     where_.locate(lo, location.line, location.column);
     where_.locate(hi, location.end_line, location.end_column);
-    return spans_.add(location);
+    return spans_->add(location);
 }
 
 Status Lexer::check_utf8() {
@@ -194,7 +196,7 @@ Result<TokenStream> Lexer::run() {
     if (!open_.empty()) {
         const TokenEntry& open = buffer_->entries[open_.back()];
         char ch = open.delimiter == Delimiter::Parenthesis ? '(' : open.delimiter == Delimiter::Bracket ? '[' : '{';
-        return SyntaxError(Span{open.a}, concat("unclosed delimiter: `", StringView(&ch, 1), "`"));
+        return SyntaxError(Span{open.span_open}, concat("unclosed delimiter: `", StringView(&ch, 1), "`"));
     }
     return TokenStream(hold_, 0, uint32_t(buffer_->entries.size()));
 }
@@ -240,16 +242,16 @@ Status Lexer::next_token() {
 void Lexer::push_text_token(TokenKind kind, StringView text, Span span) {
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({kind, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void Lexer::push_punct(char ch, Spacing spacing, Span span) {
-    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, {}, {}, span});
 }
 
 void Lexer::push_open(Delimiter delimiter, Span span) {
     open_.push_back(uint32_t(buffer_->entries.size()));
-    buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, span.id, span.id, span});
+    buffer_->entries.push_back(TokenEntry::group_head(delimiter, span, span, span));
 }
 
 void Lexer::push_close(Span whole, Span close) {
@@ -257,7 +259,7 @@ void Lexer::push_close(Span whole, Span close) {
     open_.pop_back();
     TokenEntry& open = buffer_->entries[index];
     open.extent = uint32_t(buffer_->entries.size()) - index - 1;
-    open.b = close.id;
+    open.span_close = close.id;
     open.span = whole;
 }
 
@@ -284,12 +286,17 @@ Status Lexer::close_group(size_t i) {
     if (open.delimiter != delimiter_of(ch))
         return error_at(i, i + 1, concat("mismatched closing delimiter: `", StringView(&ch, 1), "`"));
     Span close = add_span(i, i + 1);
-    SourceLocation whole = *spans_.location(Span{open.a});
-    const SourceLocation& last = *spans_.location(close);
+    if (!spans_) {
+        push_close(Span::call_site(), close);
+        ++i_;
+        return success();
+    }
+    SourceLocation whole = *spans_->location(Span{open.span_open});
+    const SourceLocation& last = *spans_->location(close);
     whole.hi = last.hi;
     whole.end_line = last.end_line;
     whole.end_column = last.end_column;
-    push_close(spans_.add(whole), close);
+    push_close(spans_->add(whole), close);
     ++i_;
     return success();
 }
@@ -553,10 +560,11 @@ Status Lexer::lifetime_or_char() {
 }
 
 // As rustc hands a lifetime to a macro: both tokens span the whole lifetime.
+// Both halves cover the whole lifetime, as under rustc, but each has a span id of its
+// own, as every token the plug-in receives does: an id names one token.
 void Lexer::push_lifetime(size_t lo, size_t hi) {
-    Span span = add_span(lo, hi);
-    push_punct('\'', Spacing::Joint, span);
-    push_text_token(TokenKind::Ident, source_.substr(lo + 1, hi - (lo + 1)), span);
+    push_punct('\'', Spacing::Joint, add_span(lo, hi));
+    push_text_token(TokenKind::Ident, source_.substr(lo + 1, hi - (lo + 1)), add_span(lo, hi));
     i_ = hi;
 }
 
@@ -564,7 +572,12 @@ void Lexer::push_lifetime(size_t lo, size_t hi) {
 
 Result<TokenStream> lex(StringView source, uint32_t file, SpanTable& spans, Edition edition) {
     if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
-    return Lexer(source, file, spans, edition).run();
+    return Lexer(source, file, &spans, edition).run();
+}
+
+Result<TokenStream> lex_at_call_site(StringView source, Edition edition) {
+    if (source.size() >= UINT32_MAX) return SyntaxError(Span::call_site(), "source file is too large");
+    return Lexer(source, 0, nullptr, edition).run();
 }
 
 Result<TokenStream> lex(StringView source, StringView file_name, SpanTable& spans, Edition edition) {

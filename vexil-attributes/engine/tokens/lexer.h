@@ -1,6 +1,7 @@
 // The lexer: Rust source text to the token stream a procedural macro would receive.
 //
-// Serves tests and the tool; under rustc the compiler lexes. By edition: from 2021
+// Serves tests and the tool; under rustc the compiler lexes, and the plug-in lexes only
+// the compiler's print of a function body, to decide whether it needs the body. By edition: from 2021
 // reserved prefixes (`foo"x"`, `a#b`, `'a#`) are errors and C strings and raw
 // lifetimes exist (before, `a#b` is three tokens); from 2024 `#"x"` and `##` are
 // reserved, before they are plain punctuation. The default is 2021.
@@ -34,6 +35,10 @@ Result<TokenStream> lex(StringView source, StringView file_name, SpanTable& span
                         Edition edition = Edition::E2021);
 // The same for a file already registered in `spans`.
 Result<TokenStream> lex(StringView source, uint32_t file, SpanTable& spans, Edition edition = Edition::E2021);
+// The same with every token, and every error, at the call site and no table: for a
+// text read only to look at its tokens (the plug-in reads the compiler's print of a
+// function body so).
+Result<TokenStream> lex_at_call_site(StringView source, Edition edition);
 
 // Identifier characters (`_` starts identifiers too).
 bool is_ident_start(char32_t c);

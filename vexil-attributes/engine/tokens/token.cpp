@@ -65,12 +65,12 @@ void TokenStreamBuilder::ident(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({TokenKind::Ident, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void TokenStreamBuilder::punct(char ch, Spacing spacing, Span span) {
     if (!buffer_) restart();
-    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, 0, 0, span});
+    buffer_->entries.push_back({TokenKind::Punct, Delimiter::None, spacing, ch, 0, {}, {}, span});
 }
 
 void TokenStreamBuilder::puncts(StringView chars, Span span) {
@@ -82,13 +82,13 @@ void TokenStreamBuilder::literal(StringView text, Span span) {
     if (!buffer_) restart();
     uint32_t offset = uint32_t(buffer_->text.size());
     buffer_->text.append(text);
-    buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, offset, uint32_t(text.size()), span});
+    buffer_->entries.push_back({TokenKind::Literal, Delimiter::None, Spacing::Alone, 0, 0, {offset}, {uint32_t(text.size())}, span});
 }
 
 void TokenStreamBuilder::open_group(Delimiter delimiter, Span span, Span open, Span close) {
     if (!buffer_) restart();
     open_.push_back(uint32_t(buffer_->entries.size()));
-    buffer_->entries.push_back({TokenKind::Group, delimiter, Spacing::Alone, 0, 0, open.id, close.id, span});
+    buffer_->entries.push_back(TokenEntry::group_head(delimiter, span, open, close));
 }
 
 void TokenStreamBuilder::close_group() {
@@ -131,23 +131,23 @@ void TokenStreamBuilder::copy_entries(const TokenBuffer& from, uint32_t begin, u
     uint64_t low = UINT64_MAX, high = 0, total = 0;
     for (const TokenEntry* e = copied; e != last; ++e) {
         if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
-        if (e->a < low) low = e->a;
-        if (uint64_t(e->a) + e->b > high) high = uint64_t(e->a) + e->b;
-        total += e->b;
+        if (e->text_offset < low) low = e->text_offset;
+        if (uint64_t(e->text_offset) + e->text_len > high) high = uint64_t(e->text_offset) + e->text_len;
+        total += e->text_len;
     }
     if (total == 0) return;
     if (high - low <= 2 * total + 64) {
         uint32_t base = uint32_t(buffer_->text.size());
         buffer_->text.append(StringView(from.text).substr(size_t(low), size_t(high - low)));
         for (TokenEntry* e = copied; e != last; ++e)
-            if (e->kind == TokenKind::Ident || e->kind == TokenKind::Literal) e->a = base + uint32_t(e->a - low);
+            if (e->kind == TokenKind::Ident || e->kind == TokenKind::Literal) e->text_offset = base + uint32_t(e->text_offset - low);
         return;
     }
     for (TokenEntry* e = copied; e != last; ++e) {
         if (e->kind != TokenKind::Ident && e->kind != TokenKind::Literal) continue;
         uint32_t offset = uint32_t(buffer_->text.size());
-        buffer_->text.append(StringView(from.text).substr(e->a, e->b));
-        e->a = offset;
+        buffer_->text.append(StringView(from.text).substr(e->text_offset, e->text_len));
+        e->text_offset = offset;
     }
 }
 

@@ -20,17 +20,32 @@ enum class TokenKind : uint8_t { Group, Ident, Punct, Literal };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
-// One flat buffer entry. Groups use `a`/`b` for their opening and closing spans,
-// identifiers and literals for the offset and length of their text.
+// One flat buffer entry. Its two words hold what the kind needs: a group the span
+// ids of its delimiters, an identifier or a literal where its text lies in the
+// buffer's text; punctuation neither (both 0). Each kind reads only its own names.
 struct TokenEntry {
     TokenKind kind;
     Delimiter delimiter;  // groups
     Spacing spacing;      // punctuation
     char ch;              // punctuation
     uint32_t extent;      // groups: number of entries of the contents, nested ones included
-    uint32_t a;
-    uint32_t b;
+    union {
+        uint32_t text_offset;  // identifiers and literals: bytes into the buffer's text
+        uint32_t span_open;    // groups: the opening delimiter's span id
+    };
+    union {
+        uint32_t text_len;     // identifiers and literals
+        uint32_t span_close;   // groups: the closing delimiter's span id
+    };
     Span span;            // the token, or the whole group
+
+    // A group's head, its delimiters' spans named (its extent is set as it closes).
+    static TokenEntry group_head(Delimiter delimiter, Span span, Span open, Span close) {
+        TokenEntry e{TokenKind::Group, delimiter, Spacing::Alone, 0, 0, {}, {}, span};
+        e.span_open = open.id;
+        e.span_close = close.id;
+        return e;
+    }
 };
 static_assert(sizeof(TokenEntry) == 20);
 
@@ -43,8 +58,8 @@ public:
     // Called on every identifier peek: one bounds check, no library call on the way.
     StringView text_of(const TokenEntry& e) const {
         size_t size = text.size();
-        if (e.a > size) return StringView(text).substr(e.a);  // out of range: throws as substr does
-        return StringView(text.data() + e.a, e.b < size - e.a ? e.b : size - e.a);
+        if (e.text_offset > size) return StringView(text).substr(e.text_offset);  // out of range: throws as substr does
+        return StringView(text.data() + e.text_offset, e.text_len < size - e.text_offset ? e.text_len : size - e.text_offset);
     }
 
 private:
@@ -108,8 +123,8 @@ public:
     Span span() const { return entry().span; }
 
     Delimiter delimiter() const { return entry().delimiter; }
-    Span span_open() const { return Span{entry().a}; }
-    Span span_close() const { return Span{entry().b}; }
+    Span span_open() const { return Span{entry().span_open}; }
+    Span span_close() const { return Span{entry().span_close}; }
     TokenStream contents() const;  // groups only
 
     // Raw identifiers: `r#type` is raw; its unraw text is `type`.
