@@ -159,6 +159,8 @@ depth=20000
 { printf '#[instrument]\nfn f() { '; printf '%*s' $depth '' | tr ' ' '{'; printf '%*s' $depth '' | tr ' ' '}'; printf ' }\n'; } >"$scratch/deep.rs"
 size=$(timeout 20 "$tool" --plain "$scratch/deep.rs" | wc -c)
 [ "$size" -gt $((2 * depth)) ] && [ "$size" -lt $((100 * 2 * depth)) ]; check "a body $depth blocks deep expands to output linear in its size ($size bytes)" $?
+"$tool" parse --roundtrip --check-tree "$nested" "$example" >"$scratch/out" 2>&1
+[ $? -eq 0 ] && grep -qx '2 passed, 0 failed' "$scratch/out"; check "parse --check-tree finds the declared shapes" $?
 
 # ---- the command line -------------------------------------------------------------
 "$tool" --no-such-flag >"$scratch/discarded" 2>&1; [ $? -eq 2 ]; check "a bad command line exits with 2" $?

@@ -1,6 +1,7 @@
-// `vexil-expand parse [--roundtrip] [--edition E] FILE...`: parses every file strictly
-// as a Rust source file and reports the first error of each file that fails; with
-// `--roundtrip` it also checks that printing the tree gives back the lexed tokens.
+// `vexil-expand parse [--roundtrip] [--check-tree] [--edition E] FILE...`: parses every
+// file strictly as a Rust source file and reports the first error of each file that
+// fails; with `--roundtrip` it also checks that printing the tree gives back the lexed
+// tokens, with `--check-tree` that the tree has the shapes node_kinds.def declares.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,12 +16,13 @@
 #include "tokens/span.h"
 #include "tokens/token.h"
 #include "syntax/tree.h"
+#include "syntax/tree_check.h"
 
 namespace vexil::tool {
 
 namespace {
 
-constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--edition E] FILE...\n";
+constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--check-tree] [--edition E] FILE...\n";
 
 constexpr std::string_view help_text = R"(
 Parses every FILE strictly as a Rust source file and prints the first error of each
@@ -29,6 +31,9 @@ file that fails, as `FILE:LINE:COLUMN: message`, then `N passed, M failed`.
 options:
   --roundtrip    also check that printing each tree gives back exactly the tokens
                  the file was lexed to (kind, text, spacing, delimiters, spans)
+  --check-tree   also check that every node of each tree has the child nodes its
+                 kind declares (kinds, order, counts); a file that breaks it
+                 reports its first offending node and how many more there are
   --edition E    lex and parse as edition E (2015, 2018, 2021, 2024): reserved
                  prefixes (`a#b`, `foo"x"`) from 2021, `async`, `await`, `dyn` and
                  `try` keywords from 2018, `gen` from 2024. By default each file's
@@ -102,7 +107,7 @@ bool first_difference(const TokenStream& input, const TokenStream& printed, cons
 }
 
 // Checks one file; gives the message for the first problem, or an empty one.
-std::string check_file(const std::string& file, bool roundtrip, PodOptional<Edition> forced_edition) {
+std::string check_file(const std::string& file, bool roundtrip, bool check_shapes, PodOptional<Edition> forced_edition) {
     std::optional<std::string> source = read_source(file);
     if (!source) return file + ": cannot read the file";
     Edition edition = forced_edition.value_or(cargo_edition_of(file));
@@ -120,11 +125,21 @@ std::string check_file(const std::string& file, bool roundtrip, PodOptional<Edit
         std::string message;
         if (first_difference(tokens.value(), printed, spans, file, message)) return message;
     }
+    if (check_shapes) {
+        Result<Unit> shapes = check_tree(*tree.value());
+        if (!shapes.ok()) {
+            const ObjectVector<ErrorMessage>& found = shapes.error().messages();
+            std::string message = where(spans, found[0].start, file) + ": tree shape: " + std::string(found[0].text);
+            if (found.size() > 1) message += " (and " + std::to_string(found.size() - 1) + " more)";
+            return message;
+        }
+    }
     return {};
 }
 
 int run(Arguments args) {
     bool roundtrip = false;
+    bool check_shapes = false;
     PodOptional<Edition> edition;
     std::vector<std::string> files;
     bool options_done = false;
@@ -136,6 +151,8 @@ int run(Arguments args) {
             return exit_ok;
         } else if (!options_done && arg == "--roundtrip") {
             roundtrip = true;
+        } else if (!options_done && arg == "--check-tree") {
+            check_shapes = true;
         } else if (!options_done && (arg == "--edition" || arg.substr(0, 10) == "--edition=")) {
             std::string_view value = arg.size() > 9 ? arg.substr(10) : i + 1 < args.size() ? args[++i] : "";
             edition = edition_from_text(value);
@@ -160,7 +177,7 @@ int run(Arguments args) {
     }
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
-        std::string message = check_file(file, roundtrip, edition);
+        std::string message = check_file(file, roundtrip, check_shapes, edition);
         if (message.empty()) {
             ++passed;
         } else {
