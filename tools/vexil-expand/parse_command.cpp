@@ -2,7 +2,10 @@
 // file strictly as a Rust source file and reports the first error of each file that
 // fails; with `--roundtrip` it also checks that printing the tree gives back the lexed
 // tokens, with `--check-tree` that the tree has the shapes node_kinds.def declares.
+#include <pthread.h>
+
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +13,7 @@
 
 #include "cargo_edition.h"
 #include "commands.h"
+#include "entry/instrument.h"
 #include "source_file.h"
 #include "syntax/items.h"
 #include "tokens/lexer.h"
@@ -137,6 +141,46 @@ std::string check_file(const std::string& file, bool roundtrip, bool check_shape
     return {};
 }
 
+// The check of one file on a thread with the stack the plug-in takes for deep input,
+// under its budget: a file nested deeper than the stack holds fails as nested too
+// deeply instead of overflowing the stack of the main thread (8 MiB hold about 5,000
+// levels). Where no such thread can be made, the main thread's stack is budgeted.
+std::string check_file_on_deep_stack(const std::string& file, bool roundtrip, bool check_shapes,
+                                     PodOptional<Edition> edition) {
+    struct Job {
+        const std::string* file;
+        bool roundtrip, check_shapes;
+        PodOptional<Edition> edition;
+        std::string message;
+        std::exception_ptr failure;
+
+        static void* run(void* self) noexcept {
+            auto& job = *static_cast<Job*>(self);
+            try {
+                StackBudget budget(deep_stack_budget);
+                job.message = check_file(*job.file, job.roundtrip, job.check_shapes, job.edition);
+            } catch (...) {
+                job.failure = std::current_exception();
+            }
+            return nullptr;
+        }
+    } job{&file, roundtrip, check_shapes, edition, {}, {}};
+    pthread_attr_t attributes;
+    bool started = false;
+    pthread_t thread;
+    if (pthread_attr_init(&attributes) == 0) {
+        started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
+                  pthread_create(&thread, &attributes, &Job::run, &job) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started || pthread_join(thread, nullptr) != 0) {
+        StackBudget budget(caller_stack_budget);
+        return check_file(file, roundtrip, check_shapes, edition);
+    }
+    if (job.failure) std::rethrow_exception(job.failure);
+    return std::move(job.message);
+}
+
 int run(Arguments args) {
     bool roundtrip = false;
     bool check_shapes = false;
@@ -177,7 +221,7 @@ int run(Arguments args) {
     }
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
-        std::string message = check_file(file, roundtrip, check_shapes, edition);
+        std::string message = check_file_on_deep_stack(file, roundtrip, check_shapes, edition);
         if (message.empty()) {
             ++passed;
         } else {
