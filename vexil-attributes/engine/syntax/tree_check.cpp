@@ -141,11 +141,10 @@ public:
             if (target.at_end()) {
                 bool declared = false;
                 for (Group g(row); !g.at_end(); g = Group(g.end)) declared = declared || g.matches(child);
-                report(child.span(), declared ? concat("`", node_kind_name(node.kind), "` has a `",
-                                                       concat(node_kind_name(child.kind),
-                                                              "` child out of its declared order or count"))
-                                              : concat("`", node_kind_name(node.kind), "` has an undeclared `",
-                                                       concat(node_kind_name(child.kind), "` child")));
+                report(child.span(), declared ? concat(quoted(node.kind), " has a ", quoted(child.kind),
+                                                       " child out of its declared order or count")
+                                              : concat(quoted(node.kind), " has an undeclared ", quoted(child.kind),
+                                                       " child"));
                 continue;
             }
             for (Group g = group; g.begin != target.begin; g = Group(g.end))
@@ -173,8 +172,9 @@ private:
             if (s != group.begin) wanted += " or ";
             wanted += concat("`", s->matcher.name(), "`");
         }
-        report(at, concat("`", node_kind_name(node.kind), "` lacks its required ", concat(wanted, " child")));
+        report(at, concat(quoted(node.kind), " lacks its required ", wanted, " child"));
     }
+    static String quoted(NodeKind kind) { return concat("`", node_kind_name(kind), "`"); }
 
     ObjectVector<ErrorMessage> found_;
 };
