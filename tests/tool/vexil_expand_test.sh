@@ -191,6 +191,13 @@ depth=20000
 { printf '#[instrument]\nfn f() { '; printf '%*s' $depth '' | tr ' ' '{'; printf '%*s' $depth '' | tr ' ' '}'; printf ' }\n'; } >"$scratch/deep.rs"
 size=$(timeout 20 "$tool" --plain "$scratch/deep.rs" | wc -c)
 [ "$size" -gt $((2 * depth)) ] && [ "$size" -lt $((100 * 2 * depth)) ]; check "a body $depth blocks deep expands to output linear in its size ($size bytes)" $?
+# Parsed whole: up to the nesting limit, and past it a failure, not a crash.
+{ printf 'fn f() { '; printf '%*s' 8000 '' | tr ' ' '{'; printf '%*s' 8000 '' | tr ' ' '}'; printf ' }\n'; } >"$scratch/deep-parse.rs"
+timeout 20 "$tool" parse --roundtrip --check-tree "$scratch/deep-parse.rs" "$nested" "$example" >"$scratch/out" 2>&1
+[ $? -eq 0 ] && grep -qx '3 passed, 0 failed' "$scratch/out"; check "parse --check-tree finds the declared shapes, 8000 blocks deep too" $?
+timeout 20 "$tool" parse "$scratch/deep.rs" >"$scratch/out" 2>&1; status=$?
+[ $status -eq 1 ] && grep -q 'deep.rs:2:[0-9]*: this code is nested too deeply to be parsed$' "$scratch/out"
+check "parse of a file $depth blocks deep fails as nested too deeply (exit status $status)" $?
 
 # ---- the command line -------------------------------------------------------------
 "$tool" --no-such-flag >"$scratch/discarded" 2>&1; [ $? -eq 2 ]; check "a bad command line exits with 2" $?

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "entry/instrument.h"
+#include "test_util.h"
 #include "syntax/ast.h"
 #include "syntax/items.h"
 #include "syntax/statements.h"
@@ -254,6 +255,14 @@ TEST(FragmentDifferential, WrappingAFragmentChangesNothingRecorded) {
         if (!tokens.ok()) continue;
         Result<NodeBox> file = parse_file(tokens.value());
         if (!file.ok()) continue;
+        EXPECT_EQ(test::shape_failures(*file.value(),
+                                       [&](Span span) {
+                                           const SourceLocation* at = spans.location(span);
+                                           return at ? std::to_string(at->line) + ":" + std::to_string(at->column)
+                                                     : std::string("?");
+                                       }),
+                  "")
+            << path;
         size_t taken = 0;
         TokenStream args;
         each_function(*file.value(), [&](const Node& fn) {

@@ -295,7 +295,9 @@ TEST(InvisibleGroups, DeepFragmentsFailCleanlyEverywhere) {
             test::on_deep_stack([&] {
                 Result<NodeBox> file = parse_file(tokens);
                 if (depth == 2 || c.deep == Parses) {
-                    EXPECT_TRUE(file.ok()) << c.outer << ": " << file.error().first_text();
+                    ASSERT_TRUE(file.ok()) << c.outer << ": " << file.error().first_text();
+                    EXPECT_EQ(test::shape_failures(*file.value(), [&](Span span) { return outer.where(span); }), "")
+                        << c.outer;
                 } else {
                     ASSERT_FALSE(file.ok()) << c.outer;
                     if (c.deep == TooDeep) {

@@ -203,7 +203,9 @@ TEST(SyntaxExpressions, Attributes) {
         {"#[a] #[b] (x)", "AttrExpr[Attr[# [ a ]] Attr[# [ b ]] ParenExpr(x)]"},
         {"#[a] [1]", "AttrExpr[Attr[# [ a ]] ArrayExpr[[1]]]"},
         {"#[a] async move {}", "BlockExpr[Attr[# [ a ]] async move Block{}]"},
-        {"#[a] ..b", "RangeExpr[Attr[# [ a ]] .. b]"},
+        {"#[a] x..y", "RangeExpr[PathExpr[Attr[# [ a ]] Path[$x]] .. y]"},
+        {"#[a] x as u8 + y", "BinaryExpr[CastExpr[PathExpr[Attr[# [ a ]] Path[$x]] as PathType[Path[$u8]]] + y]"},
+        {"#[a] x = y", "BinaryExpr[PathExpr[Attr[# [ a ]] Path[$x]] = y]"},
         {"a + #[b] c", "BinaryExpr[a + PathExpr[Attr[# [ b ]] Path[$c]]]"},
         {"#[a] || 1", "ClosureExpr[Attr[# [ a ]] ClosureParamList[||] 1]"},
     });
@@ -242,6 +244,9 @@ TEST(SyntaxExpressions, Failures) {
         {"if let a = b {} else c", "expected `{` or `if`, found `c` @ 1:22"},
         {"if a", "unexpected end of input, expected curly braces @ call-site"},
         {"S { a, ..b, }", "cannot use a comma after the base struct @ 1:11"},
+        // No operand takes them, and rustc refuses them.
+        {"#[a] ..b", "attributes are not allowed on range expressions starting with `..` @ 1:6"},
+        {"&#[a] ..=b", "attributes are not allowed on range expressions starting with `..` @ 1:7"},
         {"S { a b }", "unexpected token, expected `}` @ 1:7"},
         {"S { fn: 1 }", "expected identifier, found keyword `fn` @ 1:5"},
         {"|x| -> u8 x", "expected `{`, found `x` @ 1:11"},

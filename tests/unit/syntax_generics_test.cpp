@@ -45,7 +45,7 @@ const Case generic_params[] = {
     // Empty bound lists after `:` are allowed.
     {"<'a:, T:>", "GenericParamList[< LifetimeParam[Lifetime['$a] :] , TypeParam[$T :] >]"},
     {"<T: for<'a> Fn(&'a u8) + ?Sized + (Send) + (?Sized)>",
-     "GenericParamList[< TypeParam[$T : TypeBoundList[TypeBound[ForBinder[for < LifetimeParam[Lifetime['$a]] >] "
+     "GenericParamList[< TypeParam[$T : TypeBoundList[TypeBound[ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] >]] "
      "Path[PathSegment[$Fn ParenthesizedArgs(RefType[& Lifetime['$a] PathType[Path[$u8]]])]]] + TypeBound[? "
      "Path[$Sized]] + TypeBound(Path[$Send]) + TypeBound(? Path[$Sized])]] >]"},
     {"<T: Trait<Output = u8>, U = Vec<T>>",
@@ -81,7 +81,7 @@ const Case where_clauses[] = {
     {"where T: Clone, 'a: 'b + 'c, for<'a> F: Fn(&'a u8), T::Item: Clone,",
      "WhereClause[where WherePred[PathType[Path[$T]] : TypeBoundList[TypeBound[Path[$Clone]]]] , "
      "WherePred[Lifetime['$a] : TypeBoundList[TypeBound[Lifetime['$b]] + TypeBound[Lifetime['$c]]]] , "
-     "WherePred[ForBinder[for < LifetimeParam[Lifetime['$a]] >] PathType[Path[$F]] : "
+     "WherePred[ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] >]] PathType[Path[$F]] : "
      "TypeBoundList[TypeBound[Path[PathSegment[$Fn ParenthesizedArgs(RefType[& Lifetime['$a] "
      "PathType[Path[$u8]]])]]]]] , WherePred[PathType[Path[$T :: $Item]] : TypeBoundList[TypeBound[Path[$Clone]]]] ,]"},
     {"where", "WhereClause[where]"},
@@ -143,8 +143,8 @@ TEST(SyntaxGenerics, OptionalRulesGiveNothingWhenAbsent) {
 
 TEST(SyntaxGenerics, ForBindersAndLifetimes) {
     const Case binders[] = {
-        {"for<'a, 'b,>", "ForBinder[for < LifetimeParam[Lifetime['$a]] , LifetimeParam[Lifetime['$b]] ,>]"},
-        {"for<>", "ForBinder[for <>]"},
+        {"for<'a, 'b,>", "ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] , LifetimeParam[Lifetime['$b]] ,>]]"},
+        {"for<>", "ForBinder[for GenericParamList[<>]]"},
         {"for<T>", "expected lifetime, found `T` @ 1:5"},
         {"for<'a", "unexpected end of input, expected `,` or `>` @ call-site"},
     };

@@ -89,6 +89,7 @@ std::string parse_shape(const std::string& source, bool* round_trips = nullptr) 
     if (!lexed.lex_error.empty()) return "lex error: " + lexed.lex_error;
     Result<NodeBox> file = parse_file(lexed.tokens);
     if (!file.ok()) return "error: " + std::string(file.error().first_text()) + " @" + lexed.where(file.error().first_span());
+    test::expect_declared_shapes(lexed, *file.value());
     if (round_trips) *round_trips = same_tokens(to_tokens(*file.value()), lexed.tokens);
     const Node& root = *file.value();
     if (root.children.size() == 1 && root.children[0].is_node()) return shape_of(root.children[0].node());
@@ -165,6 +166,7 @@ TEST(FnItem, StrictParseNeedsABody) {
         std::string got = r.ok() ? "ok" : std::string(r.error().first_text()) + " @" + lexed.where(r.error().first_span());
         EXPECT_EQ(got, c.result) << c.source;
         if (r.ok()) {
+            test::expect_declared_shapes(lexed, *r.value());
             EXPECT_EQ(r.value()->kind, NodeKind::Fn);
             EXPECT_TRUE(same_tokens(to_tokens(*r.value()), lexed.tokens));
         }
@@ -207,6 +209,7 @@ TEST(FnItem, LaterKeywordsReadAsWhatFitsWhereTheEditionIsUnknown) {
                 continue;
             }
             ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().first_text() << " @" << lexed.where(r.error().first_span());
+            test::expect_declared_shapes(lexed, *r.value());
             EXPECT_TRUE(same_tokens(to_tokens(*r.value()), lexed.tokens)) << c.source;
             EXPECT_NE(syntax_test::compact(*r.value()).find(c.shows), std::string::npos) << c.source << "\n" << syntax_test::compact(*r.value());
         }

@@ -65,7 +65,7 @@ const ShapeCase type_shapes[] = {
      "PathType[Path[$u16]]) RetType[-> PathType[Path[$u32]]]]]] + TypeBound[Path[$Send]] + "
      "TypeBound[Lifetime['$static]]]]"},
     {"dyn for<'a> Fn(&'a u8) + Send",
-     "DynTraitType[dyn TypeBoundList[TypeBound[ForBinder[for < LifetimeParam[Lifetime['$a]] >] "
+     "DynTraitType[dyn TypeBoundList[TypeBound[ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] >]] "
      "Path[PathSegment[$Fn ParenthesizedArgs(RefType[& Lifetime['$a] PathType[Path[$u8]]])]]] + "
      "TypeBound[Path[$Send]]]]"},
     {"Box<dyn Fn() -> u8 + Send>",
@@ -87,12 +87,12 @@ const ShapeCase type_shapes[] = {
      "PathType[Path[PathSegment[$Box GenericArgList[< TypeArg[DynTraitType[TypeBoundList[TypeBound[Lifetime['$a]] + "
      "TypeBound[Path[$Trait]]]]] >]]]]"},
     {"for<'a> Fn(&'a u8)",
-     "DynTraitType[TypeBoundList[TypeBound[ForBinder[for < LifetimeParam[Lifetime['$a]] >] "
+     "DynTraitType[TypeBoundList[TypeBound[ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] >]] "
      "Path[PathSegment[$Fn ParenthesizedArgs(RefType[& Lifetime['$a] PathType[Path[$u8]]])]]]]]"},
     {"(dyn Trait)", "ParenType(DynTraitType[dyn TypeBoundList[TypeBound[Path[$Trait]]]])"},
     // Function pointers.
     {"for<'a> unsafe extern \"C\" fn(x: u8, ...) -> u8",
-     "FnPtrType[ForBinder[for < LifetimeParam[Lifetime['$a]] >] unsafe Abi[extern \"C\"] fn "
+     "FnPtrType[ForBinder[for GenericParamList[< LifetimeParam[Lifetime['$a]] >]] unsafe Abi[extern \"C\"] fn "
      "ParamList(Param[$x : PathType[Path[$u8]]] , VariadicParam[...]) RetType[-> PathType[Path[$u8]]]]"},
     {"fn(#[attr] x: u8, _: u16, u32,)",
      "FnPtrType[fn ParamList(Param[Attr[# [ attr ]] $x : PathType[Path[$u8]]] , Param[_ : PathType[Path[$u16]]] , "

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "syntax/parse.h"
+#include "syntax/tree_check.h"
 #include "tokens/edition.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
@@ -97,10 +98,29 @@ private:
     uint32_t first_file_ = 0;
 };
 
+// What the tree checker finds in a tree, one "message @ position" a line, the position
+// given by `where(span)`; empty when every node has the children its kind declares.
+template <class Where>
+std::string shape_failures(const Node& tree, Where&& where) {
+    Result<Unit> shapes = check_tree(tree);
+    std::string out;
+    if (!shapes.ok())
+        for (const ErrorMessage& m : shapes.error().messages()) out += std::string(m.text) + " @ " + where(m.start) + "\n";
+    return out;
+}
+
+// Each node of a parsed tree has the children node_kinds.def declares for its kind.
+inline void expect_declared_shapes(const Source& src, const Node& tree) {
+    EXPECT_EQ(shape_failures(tree, [&](Span span) { return src.where(span); }), "") << src.text();
+}
+
 // A parse of the whole stream by `parse` (a `Result<NodeBox>(ParseStream&)` callable).
+// The tree it gives must have the declared shapes.
 template <class F>
 Result<NodeBox> parse_all(const Source& src, F&& parse) {
-    return parse_whole<NodeBox>(src.tokens, Span::call_site(), std::forward<F>(parse));
+    Result<NodeBox> r = parse_whole<NodeBox>(src.tokens, Span::call_site(), std::forward<F>(parse));
+    if (r.ok() && r.value()) expect_declared_shapes(src, *r.value());
+    return r;
 }
 
 // The message and `line:col` of a failed parse, as one string "message @ line:col".

@@ -1,7 +1,8 @@
-// `vexil-expand parse [--roundtrip] [--dump] [--edition E] FILE...`: parses every file
-// strictly as a Rust source file and reports the first error of each file that fails;
-// with `--roundtrip` it also checks that printing the tree gives back the lexed tokens,
-// with `--dump` it prints the tree (the form the parser's test files expect).
+// `vexil-expand parse [--roundtrip] [--check-tree] [--dump] [--edition E] FILE...`:
+// parses every file strictly as a Rust source file and reports the first error of each
+// file that fails; with `--roundtrip` it also checks that printing the tree gives back
+// the lexed tokens, with `--check-tree` that the tree has the shapes node_kinds.def
+// declares, with `--dump` it prints the tree (the form the parser's test files expect).
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "entry/instrument.h"
 #include "syntax/items.h"
 #include "syntax/parse.h"
+#include "syntax/tree_check.h"
 #include "tokens/lexer.h"
 #include "tokens/span.h"
 #include "tokens/token.h"
@@ -26,7 +28,7 @@ namespace vexil::tool {
 
 namespace {
 
-constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--dump] [--edition E] FILE...\n";
+constexpr std::string_view usage = "usage: vexil-expand parse [--roundtrip] [--check-tree] [--dump] [--edition E] FILE...\n";
 
 constexpr std::string_view help_text = R"(
 Parses every FILE strictly as a Rust source file and prints the first error of each
@@ -35,6 +37,9 @@ file that fails, as `FILE:LINE:COLUMN: message`, then `N passed, M failed`.
 options:
   --roundtrip    also check that printing each tree gives back exactly the tokens
                  the file was lexed to (kind, text, spacing, delimiters, spans)
+  --check-tree   also check that every node of each tree has the child nodes its
+                 kind declares (kinds, order, counts); a file that breaks it
+                 reports its first offending node and how many more there are
   --dump         print each file's tree instead of the summary: a line per node,
                  `Kind LINE:COL-LINE:COL` (a group node with its delimiters,
                  `Block {} 1:10-3:2`), indented by two spaces per level, and each
@@ -216,11 +221,17 @@ Problem problem_at(const SpanTable& spans, Span span, const std::string& file, S
 
 // Checks one file; gives the first problem, if any. With `tree`, the parsed tree is
 // printed into it.
-std::optional<Problem> check_file(const std::string& file, bool roundtrip, PodOptional<Edition> forced_edition,
-                                  std::string* tree) {
+// What is checked of every file, beside its parse.
+struct Checks {
+    bool roundtrip = false;
+    bool shapes = false;
+    PodOptional<Edition> edition;
+};
+
+std::optional<Problem> check_file(const std::string& file, const Checks& checks, std::string* tree) {
     std::optional<std::string> source = read_source(file);
     if (!source) return Problem{{}, file + ": cannot read the file"};
-    Edition edition = forced_edition.value_or(cargo_edition_of(file));
+    Edition edition = checks.edition.value_or(cargo_edition_of(file));
     EditionScope grammar(edition);
     SpanTable spans;
     SpanTableScope scope(&spans);
@@ -231,10 +242,19 @@ std::optional<Problem> check_file(const std::string& file, bool roundtrip, PodOp
     Span eof = end_of_file_span(*source, file_id, spans);
     Result<NodeBox> parsed = parse_file(tokens.value(), eof);
     if (!parsed.ok()) return problem_at(spans, parsed.error().first_span(), file, parsed.error().first_text());
-    if (roundtrip) {
+    if (checks.roundtrip) {
         TokenStream printed = to_tokens(*parsed.value());
         std::string message;
         if (first_difference(tokens.value(), printed, spans, file, message)) return Problem{{}, message};
+    }
+    if (checks.shapes) {
+        Result<Unit> shapes = check_tree(*parsed.value());
+        if (!shapes.ok()) {
+            const ObjectVector<ErrorMessage>& found = shapes.error().messages();
+            std::string text = "tree shape: " + std::string(found[0].text);
+            if (found.size() > 1) text += " (and " + std::to_string(found.size() - 1) + " more)";
+            return problem_at(spans, found[0].start, file, StringView(text));
+        }
     }
     if (tree) *tree = dump_tree(*parsed.value(), spans);
     return std::nullopt;
@@ -243,20 +263,18 @@ std::optional<Problem> check_file(const std::string& file, bool roundtrip, PodOp
 // check_file on a thread with the stack the plug-in gives deep input, under a budget
 // that makes a parse deeper than that stack fail as too deeply nested instead of
 // overflowing it; on this thread, under the same budget, when no such thread starts.
-std::optional<Problem> check_file_on_deep_stack(const std::string& file, bool roundtrip, PodOptional<Edition> edition,
-                                                std::string* tree) {
+std::optional<Problem> check_file_on_deep_stack(const std::string& file, const Checks& checks, std::string* tree) {
     struct Job {
         const std::string* file;
-        bool roundtrip;
-        PodOptional<Edition> edition;
+        const Checks* checks;
         std::string* tree;
         std::optional<Problem> problem;
         size_t budget;
-    } job{&file, roundtrip, edition, tree, std::nullopt, deep_stack_budget};
+    } job{&file, &checks, tree, std::nullopt, deep_stack_budget};
     auto work = [](void* p) -> void* {
         Job& j = *static_cast<Job*>(p);
         StackBudget budget(j.budget);
-        j.problem = check_file(*j.file, j.roundtrip, j.edition, j.tree);
+        j.problem = check_file(*j.file, *j.checks, j.tree);
         return nullptr;
     };
     pthread_attr_t attributes;
@@ -274,9 +292,8 @@ std::optional<Problem> check_file_on_deep_stack(const std::string& file, bool ro
 }
 
 int run(Arguments args) {
-    bool roundtrip = false;
+    Checks checks;
     bool dump = false;
-    PodOptional<Edition> edition;
     std::vector<std::string> files;
     bool options_done = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -286,13 +303,15 @@ int run(Arguments args) {
             std::fwrite(help_text.data(), 1, help_text.size(), stdout);
             return exit_ok;
         } else if (!options_done && arg == "--roundtrip") {
-            roundtrip = true;
+            checks.roundtrip = true;
+        } else if (!options_done && arg == "--check-tree") {
+            checks.shapes = true;
         } else if (!options_done && arg == "--dump") {
             dump = true;
         } else if (!options_done && (arg == "--edition" || arg.substr(0, 10) == "--edition=")) {
             std::string_view value = arg.size() > 9 ? arg.substr(10) : i + 1 < args.size() ? args[++i] : "";
-            edition = edition_from_text(value);
-            if (!edition) {
+            checks.edition = edition_from_text(value);
+            if (!checks.edition) {
                 std::fprintf(stderr, "vexil-expand parse: unknown edition `%.*s` (expected 2015, 2018, 2021 or 2024)\n",
                              int(value.size()), value.data());
                 return exit_usage;
@@ -314,7 +333,7 @@ int run(Arguments args) {
     size_t passed = 0, failed = 0;
     for (const std::string& file : files) {
         std::string tree;
-        std::optional<Problem> problem = check_file_on_deep_stack(file, roundtrip, edition, dump ? &tree : nullptr);
+        std::optional<Problem> problem = check_file_on_deep_stack(file, checks, dump ? &tree : nullptr);
         if (problem) ++failed;
         else ++passed;
         if (dump) {

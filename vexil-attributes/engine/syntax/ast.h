@@ -121,7 +121,8 @@ private:
     };
 
 VX_CATEGORY_VIEW(Expr,
-    /* The outer attributes written on the expression (an AttrExpr's too), in order. */
+    /* The outer attributes written on the expression (an AttrExpr's too), in order; */
+    /* none on a binary, cast or range expression, whose leftmost operand holds them. */
     ViewList<Attr> attrs() const;
     /* The expression under an AttrExpr; the expression itself otherwise. */
     Expr without_attrs() const;)
@@ -153,22 +154,22 @@ public:
 // accessors that return views are member templates over the view they return (its
 // default is the only one used): an includer then analyses only the accessors it
 // calls, not the hundreds it does not.
-#define VX_CHILD(kind, accessor, child)                                               \
+#define VX_CHILD(kind, accessor, child, count)                                        \
     template <class View = child>                                                     \
     View accessor() const {                                                           \
         return View::cast(detail::first_of_kind(node_, NodeKind::child));             \
     }
-#define VX_CHILDREN(kind, accessor, child)                                            \
+#define VX_CHILDREN(kind, accessor, child, count)                                     \
     template <class View = child>                                                     \
     ViewList<View> accessor() const {                                                 \
         return ViewList<View>(detail::all_of_kind(node_, NodeKind::child));           \
     }
-#define VX_NTH(kind, accessor, category, n)                                           \
+#define VX_NTH(kind, accessor, category, n, count)                                    \
     template <class View = category>                                                  \
     View accessor() const {                                                           \
         return View::cast(detail::nth_in(node_, NodeCategory::category, n));          \
     }
-#define VX_ALL(kind, accessor, category)                                              \
+#define VX_ALL(kind, accessor, category, count)                                       \
     template <class View = category>                                                  \
     ViewList<View> accessor() const {                                                 \
         return ViewList<View>(detail::all_in(node_, NodeCategory::category));         \
@@ -177,6 +178,8 @@ public:
 #define VX_NAME(kind, accessor) const TokenTree* accessor() const;
 #define VX_GROUP(kind, accessor) const TokenTree* accessor() const;
 #define VX_METHOD(kind, type, accessor) type accessor() const;
+// A child declared for the tree checker alone: no accessor.
+#define VX_SLOT(kind, name, child, count)
 #define VX_NODE(name, category, ...)                              \
     class name : public KindView<name, NodeKind::name> {          \
     public:                                                       \
@@ -192,12 +195,14 @@ public:
 #undef VX_NAME
 #undef VX_GROUP
 #undef VX_METHOD
+#undef VX_SLOT
 
 // The other accessors' definitions (VX_METHOD ones are in ast.cpp).
-#define VX_CHILD(kind, accessor, child)
-#define VX_CHILDREN(kind, accessor, child)
-#define VX_NTH(kind, accessor, category, n)
-#define VX_ALL(kind, accessor, category)
+#define VX_CHILD(kind, accessor, child, count)
+#define VX_CHILDREN(kind, accessor, child, count)
+#define VX_NTH(kind, accessor, category, n, count)
+#define VX_ALL(kind, accessor, category, count)
+#define VX_SLOT(kind, name, child, count)
 #define VX_TOKEN(kind, accessor, text) \
     inline const TokenTree* kind::accessor() const { return detail::keyword(node_, text); }
 #define VX_NAME(kind, accessor) \
@@ -216,6 +221,7 @@ public:
 #undef VX_NAME
 #undef VX_GROUP
 #undef VX_METHOD
+#undef VX_SLOT
 
 // The view of what a macro fragment's invisible group stands for (see vexil::see_through
 // in syntax/tree.h), of the same kind of view: a GroupPat's pattern as a Pat.

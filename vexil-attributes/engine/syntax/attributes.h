@@ -1,9 +1,6 @@
 // Attributes and visibilities.
 //
-// Shapes:
-//   Attr        `#` `!`? bracket-group      (the brackets' contents kept as one token)
-//   Visibility  (nothing) | `pub` | `pub` parenthesis-group    (`pub(crate)`, `pub(in a::b)`;
-//               the group kept as one token)
+// The shapes of the nodes (their children, in order) are declared in node_kinds.def.
 #pragma once
 
 #include "syntax/parse.h"

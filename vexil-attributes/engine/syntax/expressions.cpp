@@ -306,6 +306,12 @@ Result<NodeBox> parse_primary(ParseStream& input, Restrictions r) {
     return parse_compound(input, r);
 }
 
+// A range without a start has no operand to take the attributes written before it, and
+// rustc refuses them there (`#[a] ..b`).
+SyntaxError range_attrs_error(const ParseStream& input) {
+    return input.error("attributes are not allowed on range expressions starting with `..`");
+}
+
 // prefix := attrs (`-` | `!` | `*` | `&` (`mut` | `raw` (`const`|`mut`))?) prefix | postfix
 // The attributes belong to the operator expression, or to the whole postfix chain.
 Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) {
@@ -340,8 +346,8 @@ Result<NodeBox> parse_prefix(ParseStream& input, Restrictions r, NodeBox attrs) 
     // A range without a start is an operand too: `&..`, `-..a` (the end extends as far as
     // in any range, `&..a + b` is `&(..(a + b))`).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox&& range, parse_prefix_range(input, operand_r));
-        return attach_attrs(std::move(range), std::move(attrs));
+        if (attrs && !attrs->children.empty()) return range_attrs_error(input);
+        return parse_prefix_range(input, operand_r);
     }
     VX_TRY(NodeBox&& base, parse_primary(input, r));
     VX_TRY(NodeBox&& chain, parse_postfix(input, r, std::move(base)));
@@ -421,8 +427,8 @@ Result<NodeBox> parse_assoc(ParseStream& input, Restrictions r, Prec min) {
     }
     // A range without a start takes no operator after it (`..a = b` does not parse).
     if (peek_range_op(input)) {
-        VX_TRY(NodeBox&& range, parse_prefix_range(input, r));
-        return attach_attrs(std::move(range), std::move(attrs));
+        if (attrs && !attrs->children.empty()) return range_attrs_error(input);
+        return parse_prefix_range(input, r);
     }
     VX_TRY(NodeBox&& lhs, parse_prefix(input, r, std::move(attrs)));
     return parse_assoc_rest(input, r, min, std::move(lhs));

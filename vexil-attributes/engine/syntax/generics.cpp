@@ -155,21 +155,23 @@ Result<NodeBox> parse_lifetime(ParseStream& input) {
 }
 
 // for-binder := `for` `<` (lifetime-param (`,` lifetime-param)* `,`?)? `>`
-// `for<'a, 'b>`
+// `for<'a, 'b>`: the parameters are a GenericParamList, as in the grammar's
+// `for` GenericParams, holding lifetime parameters only.
 Result<NodeBox> parse_opt_for_binder(ParseStream& input) {
     if (!input.peek_keyword("for") || !input.peek_punct("<", 1)) return NodeBox();
     NodeBox binder = input.bump_into_new(NodeKind::ForBinder);
-    input.bump_into(*binder);
+    NodeBox params = input.bump_into_new(NodeKind::GenericParamList);
     while (!input.peek_punct(">")) {
         NodeBox param = make_node(NodeKind::LifetimeParam);
         VX_CHECK(parse_outer_attrs(input, *param));
         VX_CHECK(parse_lifetime_param(input, *param));
-        binder->add(std::move(param));
+        params->add(std::move(param));
         if (!input.peek_punct(",")) break;
-        input.bump_into(*binder);
+        input.bump_into(*params);
     }
     if (!input.peek_punct(">")) return input.error("expected `,` or `>`");
-    input.bump_into(*binder);
+    input.bump_into(*params);
+    binder->add(std::move(params));
     return binder;
 }
 

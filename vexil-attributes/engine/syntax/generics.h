@@ -11,7 +11,7 @@ Result<NodeBox> parse_opt_generic_params(ParseStream& input);
 Result<NodeBox> parse_opt_where_clause(ParseStream& input);
 // `'` ident       -> Lifetime (the identifier has the Name role)
 Result<NodeBox> parse_lifetime(ParseStream& input);
-// `for` `<` lifetimes `>` -> ForBinder, or an empty box.
+// `for` `<` lifetimes `>` -> ForBinder (holding a GenericParamList), or an empty box.
 Result<NodeBox> parse_opt_for_binder(ParseStream& input);
 
 }  // namespace vexil

@@ -1,17 +1,6 @@
 // Items, function signatures, whole source files.
 //
-// Tree shapes (children in order; `?` optional, `*` repeated):
-//   Fn          Attr* Visibility `default`? Signature (Block | `;`)
-//   Signature   `const`? `async`? (`unsafe` | `safe`)? Abi? `fn` name GenericParamList?
-//               ParamList RetType? WhereClause?
-//   Abi         `extern` string-literal?
-//   ParamList   ( (SelfParam | Param | VariadicParam) (`,` ...)* `,`? )   a parenthesis group
-//   Param       Attr* pattern `:` type
-//   SelfParam   Attr* (`&` Lifetime? `mut`? `self` | `mut`? `self` (`:` type)?)
-//   VariadicParam  Attr* (pattern `:`)? `.` `.` `.`
-// A `$i:item` fragment is a GroupItem: an invisible group holding the item.
-// Every item starts with its outer attributes and a Visibility node (empty when none is
-// written; macro invocations and `macro_rules!` have none).
+// The shapes of the nodes (their children, in order) are declared in node_kinds.def.
 #pragma once
 
 #include "syntax/parse.h"

@@ -1,14 +1,6 @@
 // Paths: `a::b`, `::std::vec::Vec::<T>`, `<T as Trait>::f`, `Fn(A) -> B`.
 //
-// Shapes:
-//   Path           `::`? PathSegment (`::` PathSegment)*   (an invisible group holding
-//                  a path is a Path node with the group's delimiter None; a group in
-//                  such a group, a Path group node holding that Path)
-//   PathSegment    ident(Name) (GenericArgList | `::`? ParenthesizedArgs RetType?)?
-//   GenericArgList `::`? `<` (arg `,`)* arg? `>`, each arg a TypeArg, LifetimeArg,
-//                  ConstArg or AssocTypeArg
-//   ParenthesizedArgs  a parenthesis group of types and commas (`Fn(A, B)`)
-//   QualifiedSelf  `<` Type (`as` Path)? `>`
+// The shapes of the nodes (their children, in order) are declared in node_kinds.def.
 #pragma once
 
 #include "syntax/parse.h"

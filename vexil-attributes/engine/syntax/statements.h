@@ -1,18 +1,6 @@
 // Statements.
 //
-// Shapes (children in order; `?` optional, `*` repeated):
-//   Block      brace group: Attr* (inner) statement*
-//   LetStmt    Attr* `let` pattern (`:` type)? (`=` expr LetElse?)? `;`
-//   LetElse    `else` Block
-//   ExprStmt   expr `;`?         (outer attributes written before it are the expression's)
-//   ItemStmt   item              (a `;` after an item is an EmptyStmt of its own)
-//   MacroStmt  Attr* Path `!` group-token `;`?
-//   EmptyStmt  `;`
-//   GroupStmt  invisible group: statement  (a `$s:stmt` or `$i:item` fragment; a `;` after
-//              the group is an EmptyStmt of its own)
-// A macro invocation at the start of a statement is a MacroStmt when `;` follows it, or
-// when its delimiters are braces and neither `.` nor `?` follows; otherwise it begins an
-// expression (`m!(x).f();`, and a `m!(x)` that ends a block).
+// The shapes of the nodes (their children, in order) are declared in node_kinds.def.
 #pragma once
 
 #include <cstdint>

@@ -1,27 +1,6 @@
 // Types.
 //
-// Shapes:
-//   PathType       QualifiedSelf? Path
-//   RefType        `&` Lifetime? `mut`? type
-//   PtrType        `*` (`const` | `mut`) type
-//   SliceType      bracket group: type
-//   ArrayType      bracket group: type `;` expr
-//   TupleType      parenthesis group: (type `,`)* type?      (`()`, `(T,)`, `(A, B)`)
-//   ParenType      parenthesis group: type                   (`(T)`)
-//   NeverType      `!`            InferType   `_`
-//   ImplTraitType  `impl` TypeBoundList
-//   DynTraitType   `dyn`? TypeBoundList          (a bare trait object has no `dyn`)
-//   FnPtrType      ForBinder? `unsafe`? Abi? `fn` ParamList RetType?
-//                  ParamList: parenthesis group of Param (`#[a]`* (name `:`)? type) and
-//                  VariadicParam (`#[a]`* (name `:`)? `...`), with commas
-//   MacroType      Path `!` group
-//   GroupType      invisible group: type
-//   TypeBoundList  TypeBound (`+` TypeBound)* `+`?
-//   TypeBound      Lifetime | UseBoundArgs | (`?` | ForBinder)? Path, or a parenthesis
-//                  group holding the latter: `(?Sized)`, `(for<'a> Fn(&'a u8))`
-//   UseBoundArgs   `use` `<` (Lifetime | ident)* `>`
-//   RetType        `->` type
-//   Abi            `extern` string-literal?
+// The shapes of the nodes (their children, in order) are declared in node_kinds.def.
 #pragma once
 
 #include "syntax/parse.h"
