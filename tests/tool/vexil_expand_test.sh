@@ -68,6 +68,28 @@ done
 inner=$("$tool" --plain --fn in_module "$nested")
 contains "$inner" '::vexil::Level::DEBUG, "inner"'; check "the inner function is expanded in the outer one's output" $?
 
+# A method of an instrumented block comes out as the block's expansion has it: under
+# the block's arguments, left as written when marked, by its own attribute when it has one.
+cat >"$scratch/block.rs" <<'RS'
+struct S;
+#[instrument(skip(self), level = "debug")]
+impl S {
+    fn get(&self, key: u32) -> u32 { key }
+    #[no_instrument]
+    fn len(&self) -> usize { 0 }
+    #[instrument(ret)]
+    fn own(&self) -> u8 { 1 }
+}
+RS
+block_listing=$("$tool" --spans "$scratch/block.rs")
+for name in get len own; do
+    part=$("$tool" --spans --fn "$name" "$scratch/block.rs")
+    [[ "$block_listing" == *"$part"* ]]; check "method \`$name\` of an instrumented block is its --fn expansion" $?
+done
+got=$("$tool" --plain --fn get "$scratch/block.rs")
+contains "$got" '::vexil::Level::DEBUG, "get", key = key,'; check "--fn on a method takes the block's arguments" $?
+[ "$("$tool" --plain --fn len "$scratch/block.rs")" = 'fn len(&self) -> usize { 0 }' ]; check "--fn on a method marked #[no_instrument] gives it as written" $?
+
 "$tool" --fn no_such_function "$nested" >"$scratch/discarded" 2>"$scratch/err"; status=$?
 [ $status -eq 1 ] && grep -qF 'no function named `no_such_function`' "$scratch/err"; check "--fn with an unknown name fails" $?
 

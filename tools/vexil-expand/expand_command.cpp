@@ -44,7 +44,8 @@ standard error as `FILE:LINE:COLUMN: error: message` (or `warning:`), in source 
 
 options:
   --fn NAME      print only the expansion of the functions named NAME; one that does
-                 not carry the attribute is expanded as if it carried `#[instrument]`
+                 not carry the attribute is expanded as if it carried `#[instrument]`,
+                 a method of an instrumented block as the block's attribute expands it
   --args 'ARGS'  the arguments, as written between the attribute's parentheses; they
                  replace those of every expanded attribute
   --edition E    the file's edition (2015, 2018, 2021, 2024); by default that of the

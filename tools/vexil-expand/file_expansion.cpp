@@ -8,6 +8,7 @@
 
 #include "attribute.h"
 #include "entry/instrument.h"
+#include "entry/instrument_block.h"
 #include "ffi/compact_output.h"
 #include "tokens/literal.h"
 
@@ -146,6 +147,11 @@ public:
                 continue;
             }
             if (selecting(depth)) {
+                if (size_t end = instrumented_block_end(trees, i)) {
+                    select_in_block(stream_of(trees, i, end), depth);
+                    frame.next = end;
+                    continue;
+                }
                 if (trees[i].is_ident("fn") && i + 1 < trees.size() && trees[i + 1].is_ident() &&
                     trees[i + 1].unraw_text() == *request_.function) {
                     size_t start = fn_item_start(trees, i), end = item_end(trees, i);
@@ -194,25 +200,65 @@ public:
 private:
     bool selecting(int depth) const { return request_.function && depth == 0; }
 
+    // One past the end of the `impl` block or trait at `i` that carries the attribute,
+    // or 0: its methods are selected from its expansion, under the block's arguments.
+    static size_t instrumented_block_end(const std::vector<TokenTree>& trees, size_t i) {
+        if (!is_attribute_at(trees, i)) return 0;
+        size_t run_end = i;
+        bool ours = false;
+        for (; is_attribute_at(trees, run_end); run_end += 2) ours |= names_instrument(trees[run_end + 1].contents());
+        if (!ours) return 0;
+        size_t end = item_end(trees, run_end);
+        return is_impl_or_trait(stream_of(trees, i, end)) ? end : 0;
+    }
+
+    // The methods named as asked for, from the expansion of `block`: each as the
+    // block's attribute left it, a method with an attribute of its own expanded by it.
+    void select_in_block(const TokenStream& block, int depth) {
+        TokenStream output = expand_once(block);
+        std::vector<TokenTree> top(output.begin(), output.end());
+        auto body = std::find_if(top.rbegin(), top.rend(), [](const TokenTree& t) { return t.is_group(Delimiter::Brace); });
+        if (body == top.rend()) return;
+        TokenStream contents = body->contents();
+        std::vector<TokenTree> items(contents.begin(), contents.end());
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            if (!items[i].is_ident("fn") || !items[i + 1].is_ident() || items[i + 1].unraw_text() != *request_.function)
+                continue;
+            size_t start = fn_item_start(items, i), end = item_end(items, i);
+            TokenStream method = stream_of(items, start, end);
+            selected_.append(mentions_attribute(method) ? expand_item(method, depth + 1) : method);
+            i = end - 1;
+        }
+    }
+
     // One expansion, with the ones its output holds.
     TokenStream expand_item(const TokenStream& tokens, int depth) {
-        Result<AttributeSplit> split = split_instrument_attribute(tokens);
-        if (!split.ok()) {
-            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, std::string(m.text)});
-            return tokens;
-        }
-        Span call_site = split->args ? split->attribute_span : tokens.begin() != tokens.end() ? (*tokens.begin()).span() : Span();
-        TokenStream args = request_.args ? *request_.args : split->args.value_or(TokenStream());
-        TokenStream output = as_the_compiler_builds(instrument(args, split->item), args, split->item);
-        ++expanded_;
-        std::vector<Diagnostic> found = diagnostics_of_expansion(split->item, output, call_site);
-        diagnostics_.insert(diagnostics_.end(), found.begin(), found.end());
+        Span call_site;
+        TokenStream output = expand_once(tokens, &call_site);
         if (!mentions_attribute(output)) return output;
         if (depth + 1 >= recursion_limit) {
             diagnostics_.push_back({Severity::Error, call_site, "recursion limit reached while expanding `#[instrument]`"});
             return output;
         }
         return expand_items(output, depth + 1);
+    }
+
+    // The attribute's expansion of `tokens`, its diagnostics kept; `call_site` is where
+    // those of the expansion's own tokens go.
+    TokenStream expand_once(const TokenStream& tokens, Span* call_site = nullptr) {
+        Result<AttributeSplit> split = split_instrument_attribute(tokens);
+        if (!split.ok()) {
+            for (const ErrorMessage& m : split.error().messages()) diagnostics_.push_back({Severity::Error, m.start, std::string(m.text)});
+            return tokens;
+        }
+        Span site = split->args ? split->attribute_span : tokens.begin() != tokens.end() ? (*tokens.begin()).span() : Span();
+        if (call_site) *call_site = site;
+        TokenStream args = request_.args ? *request_.args : split->args.value_or(TokenStream());
+        TokenStream output = as_the_compiler_builds(instrument(args, split->item), args, split->item);
+        ++expanded_;
+        std::vector<Diagnostic> found = diagnostics_of_expansion(split->item, output, site);
+        diagnostics_.insert(diagnostics_.end(), found.begin(), found.end());
+        return output;
     }
 
     const ExpansionRequest& request_;
