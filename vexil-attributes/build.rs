@@ -91,17 +91,8 @@ fn main() {
     };
     watch();
 
-    let choice = match opt_level::choose(
-        env_text(opt_level::VARIABLE).as_deref(),
-        env_text("OPT_LEVEL").as_deref(),
-        compiler_family::family(&compiler),
-    ) {
-        Ok(choice) => choice,
-        Err(message) => fail(&message),
-    };
-    build.opt_level_str(&choice.level);
-    for flag in choice.flags {
-        build.flag(flag);
+    if let Err(message) = compiler_family::apply_opt_level(&mut build, &compiler) {
+        fail(&message);
     }
     if compiler.is_like_msvc() {
         build.flag("/utf-8");

@@ -59,12 +59,19 @@ expected=$("$tool" --spans "$scratch/plain.rs" 2>"$scratch/discarded-err" | sed 
 actual=$("$tool" --spans "$nested" | outside_items)
 [ -n "$expected" ] && [ "$expected" = "$actual" ]; check "everything outside the instrumented items is unchanged" $?
 
+# Each function NAME of FILE comes out in the whole file's listing as `--fn NAME` has it.
+each_is_its_fn_expansion() {  # FILE WHAT NAME...
+    local file=$1 what=$2 listing part name
+    shift 2
+    listing=$("$tool" --spans "$file")
+    for name in "$@"; do
+        part=$("$tool" --spans --fn "$name" "$file")
+        [[ "$listing" == *"$part"* ]]; check "$what \`$name\` is its --fn expansion" $?
+    done
+}
+
 # An outermost function comes out as its own expansion (`--fn`) would.
-listing=$("$tool" --spans "$nested")
-for name in in_module method area; do
-    part=$("$tool" --spans --fn "$name" "$nested")
-    [[ "$listing" == *"$part"* ]]; check "\`$name\` in the file is its --fn expansion" $?
-done
+each_is_its_fn_expansion "$nested" "in the file," in_module method area
 inner=$("$tool" --plain --fn in_module "$nested")
 contains "$inner" '::vexil::Level::DEBUG, "inner"'; check "the inner function is expanded in the outer one's output" $?
 
@@ -81,11 +88,7 @@ impl S {
     fn own(&self) -> u8 { 1 }
 }
 RS
-block_listing=$("$tool" --spans "$scratch/block.rs")
-for name in get len own; do
-    part=$("$tool" --spans --fn "$name" "$scratch/block.rs")
-    [[ "$block_listing" == *"$part"* ]]; check "method \`$name\` of an instrumented block is its --fn expansion" $?
-done
+each_is_its_fn_expansion "$scratch/block.rs" "of an instrumented block, method" get len own
 got=$("$tool" --plain --fn get "$scratch/block.rs")
 contains "$got" '::vexil::Level::DEBUG, "get", key = key,'; check "--fn on a method takes the block's arguments" $?
 [ "$("$tool" --plain --fn len "$scratch/block.rs")" = 'fn len(&self) -> usize { 0 }' ]; check "--fn on a method marked #[no_instrument] gives it as written" $?

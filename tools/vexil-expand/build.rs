@@ -69,17 +69,8 @@ fn main() {
         .define("VEXIL_EXPAND_NO_MAIN", None)
         .define("VEXIL_VERSION", Some(format!("\"{version}\"").as_str()));
     let compiler = build.get_compiler();
-    let choice = match opt_level::choose(
-        env::var(opt_level::VARIABLE).ok().as_deref(),
-        env::var("OPT_LEVEL").ok().as_deref(),
-        compiler_family::family(&compiler),
-    ) {
-        Ok(choice) => choice,
-        Err(message) => fail(&message),
-    };
-    build.opt_level_str(&choice.level);
-    for flag in choice.flags {
-        build.flag(flag);
+    if let Err(message) = compiler_family::apply_opt_level(&mut build, &compiler) {
+        fail(&message);
     }
     build.flag(if compiler.is_like_msvc() { "/std:c++20" } else { "-std=c++20" });
     let units = match write_units(&sources, &PathBuf::from(env::var_os("OUT_DIR").unwrap_or_default())) {

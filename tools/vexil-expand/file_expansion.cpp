@@ -49,6 +49,14 @@ bool is_attribute_at(const std::vector<TokenTree>& trees, size_t i) {
     return i + 1 < trees.size() && trees[i].is_punct('#') && trees[i + 1].is_group(Delimiter::Bracket);
 }
 
+// One past the run of outer attributes that starts at `i`; `ours` says whether one of
+// them is `#[instrument]`.
+size_t attribute_run_end(const std::vector<TokenTree>& trees, size_t i, bool& ours) {
+    ours = false;
+    for (; is_attribute_at(trees, i); i += 2) ours |= names_instrument(trees[i + 1].contents());
+    return i;
+}
+
 // Whether the group at `i` holds tokens that are not items or statements of this
 // file: the arguments of a macro invocation (`m!(..)`, `macro_rules! m {..}`) or an
 // attribute's contents. `!(a)` after an operator or a keyword is an expression.
@@ -163,12 +171,8 @@ public:
                     continue;
                 }
             } else if (is_attribute_at(trees, i)) {
-                size_t run_end = i;
                 bool ours = false;
-                while (is_attribute_at(trees, run_end)) {
-                    ours |= names_instrument(trees[run_end + 1].contents());
-                    run_end += 2;
-                }
+                size_t run_end = attribute_run_end(trees, i, ours);
                 if (ours) {
                     size_t end = item_end(trees, run_end);
                     out.append(expand_item(stream_of(trees, i, end), depth));
@@ -204,9 +208,8 @@ private:
     // or 0: its methods are selected from its expansion, under the block's arguments.
     static size_t instrumented_block_end(const std::vector<TokenTree>& trees, size_t i) {
         if (!is_attribute_at(trees, i)) return 0;
-        size_t run_end = i;
         bool ours = false;
-        for (; is_attribute_at(trees, run_end); run_end += 2) ours |= names_instrument(trees[run_end + 1].contents());
+        size_t run_end = attribute_run_end(trees, i, ours);
         if (!ours) return 0;
         size_t end = item_end(trees, run_end);
         return is_impl_or_trait(stream_of(trees, i, end)) ? end : 0;

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <pthread.h>
-
 #include "cargo_edition.h"
 #include "commands.h"
 #include "source_file.h"
@@ -262,33 +260,22 @@ std::optional<Problem> check_file(const std::string& file, const Checks& checks,
 
 // check_file on a thread with the stack the plug-in gives deep input, under a budget
 // that makes a parse deeper than that stack fail as too deeply nested instead of
-// overflowing it; on this thread, under the same budget, when no such thread starts.
+// overflowing it; on this thread, under the caller's budget, when no such thread starts.
 std::optional<Problem> check_file_on_deep_stack(const std::string& file, const Checks& checks, std::string* tree) {
     struct Job {
         const std::string* file;
         const Checks* checks;
         std::string* tree;
         std::optional<Problem> problem;
-        size_t budget;
-    } job{&file, &checks, tree, std::nullopt, deep_stack_budget};
-    auto work = [](void* p) -> void* {
-        Job& j = *static_cast<Job*>(p);
-        StackBudget budget(j.budget);
+    } job{&file, &checks, tree, std::nullopt};
+    auto check = [](void* context) {
+        Job& j = *static_cast<Job*>(context);
+        StackBudget budget(deep_stack_budget);
         j.problem = check_file(*j.file, *j.checks, j.tree);
-        return nullptr;
     };
-    pthread_attr_t attributes;
-    pthread_t thread;
-    bool started = pthread_attr_init(&attributes) == 0;
-    if (started) {
-        started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
-                  pthread_create(&thread, &attributes, work, &job) == 0;
-        pthread_attr_destroy(&attributes);
-    }
-    if (started && pthread_join(thread, nullptr) == 0) return std::move(job.problem);
-    job.budget = caller_stack_budget;
-    work(&job);
-    return std::move(job.problem);
+    if (run_on_deep_stack(check, &job)) return std::move(job.problem);
+    StackBudget budget(caller_stack_budget);
+    return check_file(file, checks, tree);
 }
 
 int run(Arguments args) {

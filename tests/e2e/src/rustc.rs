@@ -26,8 +26,7 @@ impl Toolchain {
     pub fn locate() -> Result<Toolchain, String> {
         let exe = std::env::current_exe().map_err(|e| format!("cannot find the test binary: {e}"))?;
         let deps_dir = exe.parent().ok_or("test binary has no directory")?.to_path_buf();
-        let plugin_prefix = format!("{}vexil_attributes-", std::env::consts::DLL_PREFIX);
-        let plugin = newest(&deps_dir, &plugin_prefix, std::env::consts::DLL_SUFFIX)?;
+        let plugin = newest_plugin(&deps_dir)?;
         let framework = newest(&deps_dir, "libvexil-", ".rlib")?;
         Ok(Toolchain { deps_dir, plugin, framework })
     }
@@ -75,6 +74,12 @@ impl Toolchain {
             .arg(source);
         command
     }
+}
+
+/// The most recently built plug-in in the `deps` directory `dir`.
+pub fn newest_plugin(dir: &Path) -> Result<PathBuf, String> {
+    let prefix = format!("{}vexil_attributes-", std::env::consts::DLL_PREFIX);
+    newest(dir, &prefix, std::env::consts::DLL_SUFFIX)
 }
 
 /// The most recently built file of `dir` named `prefix*suffix`: a crate rebuilt by

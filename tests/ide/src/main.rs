@@ -190,18 +190,7 @@ fn run() -> Result<usize, String> {
 fn plugin() -> Result<PathBuf, String> {
     let exe = std::env::current_exe().map_err(|e| format!("cannot find this program: {e}"))?;
     let deps = exe.parent().ok_or("this program has no directory")?.join("deps");
-    let prefix = format!("{}vexil_attributes-", std::env::consts::DLL_PREFIX);
-    let mut best: Option<(std::time::SystemTime, PathBuf)> = None;
-    for entry in std::fs::read_dir(&deps).map_err(|e| format!("cannot read {}: {e}", deps.display()))?.flatten() {
-        let name = entry.file_name().to_string_lossy().into_owned();
-        if name.starts_with(&prefix) && name.ends_with(std::env::consts::DLL_SUFFIX) {
-            let modified = entry.metadata().and_then(|m| m.modified()).map_err(|e| e.to_string())?;
-            if best.as_ref().is_none_or(|(newest, _)| modified > *newest) {
-                best = Some((modified, entry.path()));
-            }
-        }
-    }
-    best.map(|(_, path)| path).ok_or(format!("no {prefix}*{} in {}", std::env::consts::DLL_SUFFIX, deps.display()))
+    vexil_e2e::rustc::newest_plugin(&deps)
 }
 
 /// The version check, the span mode an IDE asks for, and the list of macros.

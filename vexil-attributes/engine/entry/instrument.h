@@ -61,6 +61,12 @@ BudgetedExpansion instrument_within(const TokenStream& args, const TokenStream& 
 // Without such a thread the caller's budget decides.
 SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& item);
 
+// For the tool and the tests (tool_sources.txt): runs `work(context)` on a thread of its
+// own with a stack of `deep_stack_size`, under this thread's span table and edition,
+// and waits for it. False when no such thread can be made: then nothing ran. An
+// exception that `work` throws is thrown again here.
+bool run_on_deep_stack(void (*work)(void* context), void* context);
+
 // A body slot: an empty invisible group whose span id no token has.
 inline constexpr uint32_t kBodySlotSpan = UINT32_MAX;
 inline bool is_body_slot(const TokenEntry& e) {

@@ -20,58 +20,67 @@ namespace vexil {
 namespace {
 
 #ifdef VEXIL_DEEP_STACK_THREAD
-// One expansion on a thread of its own with a large stack. The work is on the engine's
-// own values, which the calling thread hands over while it waits: the thread takes its
-// span table and edition, and its own tree arena, since no tree outlives the call.
-struct DeepExpansion {
-    const TokenStream* args;
-    const TokenStream* item;
+// The work on a thread of its own. It is on the engine's own values, which the calling
+// thread hands over while it waits: the thread takes its span table and edition, and
+// its own tree arena, since no tree outlives the call.
+struct DeepStackJob {
+    void (*work)(void*);
+    void* context;
     SpanTable* spans;
     Edition edition;
-    SlottedExpansion result;
     std::exception_ptr failure;
 
     static void* run(void* self) noexcept {
-        auto& job = *static_cast<DeepExpansion*>(self);
+        auto& job = *static_cast<DeepStackJob*>(self);
         try {
             SpanTableScope spans(job.spans);
             EditionScope edition(job.edition);
             TreeArenaScope trees;
-            job.result = instrument_within(*job.args, *job.item, deep_stack_budget).expansion;
+            job.work(job.context);
         } catch (...) {
             job.failure = std::current_exception();
         }
         return nullptr;
     }
 };
+#endif
 
-// The expansion on a deep stack into `out`; false when no such thread can be made.
-bool expand_on_deep_stack(const TokenStream& args, const TokenStream& item, SlottedExpansion& out) {
-    DeepExpansion job{&args, &item, SpanTableScope::current(), current_edition(), {}, {}};
+}  // namespace
+
+bool run_on_deep_stack(void (*work)(void* context), void* context) {
+#ifdef VEXIL_DEEP_STACK_THREAD
+    DeepStackJob job{work, context, SpanTableScope::current(), current_edition(), {}};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_t thread;
     bool started = pthread_attr_setstacksize(&attributes, deep_stack_size) == 0 &&
-                   pthread_create(&thread, &attributes, &DeepExpansion::run, &job) == 0;
+                   pthread_create(&thread, &attributes, &DeepStackJob::run, &job) == 0;
     pthread_attr_destroy(&attributes);
     if (!started || pthread_join(thread, nullptr) != 0) return false;
     if (job.failure) std::rethrow_exception(job.failure);
-    out = std::move(job.result);
     return true;
-}
+#else
+    (void)work;
+    (void)context;
+    return false;
 #endif
-
-}  // namespace
+}
 
 // Deep input that the caller's stack cannot take runs again on a stack of its own:
 // rustc accepts code nested about 1,000 levels deep, which must read as it does.
 SlottedExpansion instrument_slotted(const TokenStream& args, const TokenStream& item) {
     BudgetedExpansion shallow = instrument_within(args, item, caller_stack_budget);
     if (!shallow.out_of_stack) return std::move(shallow.expansion);
-#ifdef VEXIL_DEEP_STACK_THREAD
-    SlottedExpansion deep;
-    if (expand_on_deep_stack(args, item, deep)) return deep;
-#endif
+    struct Deep {
+        const TokenStream* args;
+        const TokenStream* item;
+        SlottedExpansion result;
+    } deep{&args, &item, {}};
+    auto expand = [](void* context) {
+        auto& d = *static_cast<Deep*>(context);
+        d.result = instrument_within(*d.args, *d.item, deep_stack_budget).expansion;
+    };
+    if (run_on_deep_stack(expand, &deep)) return std::move(deep.result);
     // Without a thread the caller's stack decides: what it could not read fails as
     // input nested too deeply does.
     return std::move(shallow.expansion);
